@@ -1,0 +1,193 @@
+// The console services over the screen model; every call leaves the terminal in step.
+#include "console/console.h"
+
+#include <cstring>
+
+#include "console/keys.h"
+#include "console/render.h"
+#include "console/screen.h"
+#include "runtime/dos_name.h"
+#include "runtime/file_ops.h"
+#include "runtime/run_end.h"
+
+namespace console {
+
+bool break_check = true;
+static Screen screen;
+static Shadow shadow;
+static Device device;
+
+// Bytes taken from the terminal while looking for a break, before read_key wanted them.
+static uint8_t queued[64];
+static int queued_count = 0;
+static bool scan_waiting = false;
+static uint8_t scan_code = 0;
+
+static void emit(const char* bytes, size_t n) { device.terminal.write(bytes, n); }
+
+static void present() { render(screen, shadow, emit); }
+
+static void finish_output() { render_finish(screen, shadow, emit); }
+
+void use_device(const Device& d) {
+  device = d;
+  screen_reset(screen);
+  shadow_reset(shadow);
+  break_check = true;
+  queued_count = 0;
+  scan_waiting = false;
+  signal_pending = 0;
+  runtime::before_run_end = finish_output;
+}
+
+[[noreturn]] static void end_by_break(bool show) {
+  signal_pending = 0;
+  break_check = false;
+  if (show) {
+    screen_put(screen, '^');
+    screen_put(screen, 'C');
+    screen_put(screen, 13);
+    screen_put(screen, 10);
+    present();
+  }
+  runtime::halt(255);
+}
+
+void break_run() { end_by_break(true); }
+
+// A signal ends the run: SIGINT as a break, the others without the "^C".
+static void take_signal() {
+  int sig = signal_pending;
+  if (sig != 0) end_by_break(sig == SIGINT);
+}
+
+// Takes what input is waiting, so a break key pressed since the last call is seen now.
+static void poll_break() {
+  for (;;) {
+    int b = device.terminal.read_byte(0);
+    if (b == input_interrupted) take_signal();
+    if (b < 0) return;
+    if (b == 3) break_run();
+    if (queued_count < static_cast<int>(sizeof queued)) queued[queued_count++] = static_cast<uint8_t>(b);
+  }
+}
+
+// Done at the start of each service: signals, then the break check.
+static void enter() {
+  take_signal();
+  if (break_check) poll_break();
+}
+
+void write_text(const void* chars, size_t n) {
+  enter();
+  const uint8_t* p = static_cast<const uint8_t*>(chars);
+  for (size_t i = 0; i < n; ++i) screen_put(screen, p[i]);
+  present();
+}
+
+void write_line_end() { write_text("\r\n", 2); }
+
+void clear_screen() {
+  enter();
+  screen_clear(screen);
+  present();
+}
+
+void move_cursor(int column, int row) {
+  enter();
+  screen_move(screen, column, row);
+  present();
+}
+
+void set_text_colour(uint8_t colour) {
+  enter();
+  screen_set_text_colour(screen, colour);
+}
+
+void set_background(uint8_t colour) {
+  enter();
+  screen_set_background(screen, colour);
+}
+
+uint8_t* text_buffer() { return screen.cells; }
+
+void refresh() {
+  enter();
+  present();
+}
+
+uint8_t current_attribute() { return screen.attribute; }
+int cursor_column() { return screen.column; }
+int cursor_row() { return screen.row; }
+
+static int next_byte(int wait_ms) {
+  if (queued_count > 0) {
+    uint8_t b = queued[0];
+    std::memmove(queued, queued + 1, static_cast<size_t>(--queued_count));
+    return b;
+  }
+  return device.terminal.read_byte(wait_ms);
+}
+
+uint8_t read_key() {
+  enter();
+  if (scan_waiting) {
+    scan_waiting = false;
+    return scan_code;
+  }
+  uint8_t ch = 0, scan = 0;
+  int r = decode_key(next_byte, &ch, &scan);
+  if (r == input_interrupted) take_signal();
+  if (r != 0) end_by_break(false);  // end of input or a lost terminal
+  if (ch == 3 && break_check) break_run();
+  if (ch == 0) {
+    scan_waiting = true;
+    scan_code = scan;
+  }
+  return ch;
+}
+
+void tone_on(uint16_t freq_hz) {
+  enter();
+  if (freq_hz > 18) device.speaker.tone_on(freq_hz);
+}
+
+void tone_off() {
+  enter();
+  device.speaker.tone_off();
+}
+
+void pause(uint16_t pause_ms) {
+  enter();
+  if (pause_ms == 0) return;
+  if (!device.clock.sleep_ms(pause_ms)) take_signal();
+}
+
+Date get_date() {
+  enter();
+  DateTime now{};
+  device.clock.now(&now);
+  return {now.year, now.month, now.day, now.day_of_week};
+}
+
+Time get_time() {
+  enter();
+  DateTime now{};
+  device.clock.now(&now);
+  return {now.hour, now.minute, now.second, now.hundredths};
+}
+
+bool find_entry(const char* name, uint8_t mask) {
+  enter();
+  char path[runtime::host_path_max];
+  if (runtime::resolve_dos_name(name, false, path, sizeof path) != 0) return false;
+  int kind = runtime::file_ops.kind(path);
+  switch (kind) {
+    case runtime::entry_file: return true;  // an ordinary file matches every mask
+    case runtime::entry_directory: return (mask & attr_directory) != 0;
+    case runtime::entry_other: return (mask & attr_system) != 0;  // devices, pipes, sockets
+    default: return false;
+  }
+}
+
+}  // namespace console

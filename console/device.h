@@ -1,0 +1,51 @@
+// The host behind the console, one narrow table per concern, so tests can put stand-ins in place.
+#pragma once
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+
+namespace console {
+
+struct DateTime {
+  uint16_t year, month, day, day_of_week;  // day_of_week 0 = Sunday
+  uint16_t hour, minute, second, hundredths;
+};
+
+// What Terminal::read_byte gives besides a byte 0-255.
+enum : int { input_timeout = -1, input_end = -2, input_interrupted = -3 };
+
+struct Terminal {
+  // Sends rendered bytes to the terminal. A lost terminal shows on input, not here.
+  void (*write)(const char* bytes, size_t n);
+  // Waits up to wait_ms (-1: no limit) for one input byte. Returns the byte, input_timeout,
+  // input_end (end of input or hang-up), or input_interrupted (a signal arrived; see signal_pending).
+  int (*read_byte)(int wait_ms);
+};
+
+struct Clock {
+  // The local date and time now.
+  void (*now)(DateTime* out);
+  // Sleeps ms milliseconds. Returns false when a signal cut it short.
+  bool (*sleep_ms)(uint32_t ms);
+};
+
+struct Speaker {
+  // Starts a steady tone (already above 18 Hz); the next call or tone_off ends it.
+  void (*tone_on)(uint16_t freq_hz);
+  void (*tone_off)();
+};
+
+struct Device {
+  Terminal terminal;
+  Clock clock;
+  Speaker speaker;
+};
+
+// The signal that ends the run at the next console call (SIGINT, SIGTERM, SIGHUP), or 0.
+extern volatile std::sig_atomic_t signal_pending;
+
+// Puts a device in place and resets the screen model: blank, attribute 7, cursor at 1,1,
+// nothing painted yet, break_check on.
+void use_device(const Device& device);
+
+}  // namespace console

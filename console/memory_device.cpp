@@ -1,0 +1,82 @@
+#include "console/memory_device.h"
+
+#include <ctime>
+
+namespace console {
+
+static MemoryConsole* current = nullptr;
+
+static void memory_write(const char* bytes, size_t n) {
+  if (current->keep_output) current->output.append(bytes, n);
+}
+
+static int memory_read_byte(int wait_ms) {
+  MemoryConsole& m = *current;
+  if (wait_ms == 0 && m.polls++ == m.break_at_poll) return 3;
+  if (m.key_pos < m.keys.size()) return static_cast<uint8_t>(m.keys[m.key_pos++]);
+  if (wait_ms >= 0) {
+    m.now_ms += static_cast<uint64_t>(wait_ms);
+    return input_timeout;
+  }
+  if (m.signal_at_wait != 0) {
+    signal_pending = m.signal_at_wait;
+    m.signal_at_wait = 0;
+    return input_interrupted;
+  }
+  return input_end;
+}
+
+static void memory_now(DateTime* out) {
+  MemoryConsole& m = *current;
+  std::tm start{};
+  start.tm_year = m.start.year - 1900;
+  start.tm_mon = m.start.month - 1;
+  start.tm_mday = m.start.day;
+  start.tm_hour = m.start.hour;
+  start.tm_min = m.start.minute;
+  start.tm_sec = m.start.second;
+  uint64_t ms = m.now_ms + m.start.hundredths * 10ull;
+  std::time_t t = timegm(&start) + static_cast<std::time_t>(ms / 1000);
+  std::tm now{};
+  gmtime_r(&t, &now);
+  out->year = static_cast<uint16_t>(now.tm_year + 1900);
+  out->month = static_cast<uint16_t>(now.tm_mon + 1);
+  out->day = static_cast<uint16_t>(now.tm_mday);
+  out->day_of_week = static_cast<uint16_t>(now.tm_wday);
+  out->hour = static_cast<uint16_t>(now.tm_hour);
+  out->minute = static_cast<uint16_t>(now.tm_min);
+  out->second = static_cast<uint16_t>(now.tm_sec);
+  out->hundredths = static_cast<uint16_t>(ms % 1000 / 10);
+}
+
+static bool memory_sleep(uint32_t ms) {
+  current->pauses_ms.push_back(ms);
+  current->now_ms += ms;
+  return true;
+}
+
+static void end_tone() {
+  if (current->tones.empty() || current->tones.back().ended) return;
+  current->tones.back().length_ms = current->now_ms - current->tones.back().start_ms;
+  current->tones.back().ended = true;
+}
+
+static void memory_tone_on(uint16_t freq_hz) {
+  end_tone();
+  current->tones.push_back({freq_hz, current->now_ms, 0, false});
+}
+
+static void memory_tone_off() { end_tone(); }
+
+static const Device memory_device = {
+    {memory_write, memory_read_byte},
+    {memory_now, memory_sleep},
+    {memory_tone_on, memory_tone_off},
+};
+
+void use_memory_console(MemoryConsole& m) {
+  current = &m;
+  use_device(memory_device);
+}
+
+}  // namespace console

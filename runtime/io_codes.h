@@ -1,0 +1,38 @@
+// The run-time error codes of file operations, in one enum.
+#pragma once
+#include <cstdint>
+
+namespace runtime {
+
+enum IoCode : int16_t {
+  io_ok = 0,
+  io_file_not_found = 2,
+  io_path_not_found = 3,
+  io_too_many_open_files = 4,
+  io_access_denied = 5,
+  io_bad_handle = 6,
+  io_general_failure = 31,  // a host error with no closer DOS meaning
+  io_read_past_eof = 100,
+  io_disk_write_error = 101,
+  io_not_assigned = 102,
+  io_not_open = 103,
+  io_not_open_for_input = 104,
+  io_not_open_for_output = 105,
+  io_write_protected = 150,
+  io_drive_not_ready = 152,
+  io_hardware_failure = 162,
+};
+
+// Which kind of operation failed: a full disk means 101 only on a write.
+enum class HostOp { open, read, write, seek, close, other };
+
+// Maps a host errno to its I/O error code.
+int16_t host_error_code(int host_errno, HostOp op);
+
+// The pending I/O error code of the run: set by a failing operation, 0 when nothing is pending.
+int16_t io_result();          // fetches and clears it
+int16_t io_pending();         // reads it without clearing
+void set_io_error(int16_t code);  // keeps the first code while one is pending
+void clear_io_error();
+
+}  // namespace runtime

@@ -1,0 +1,31 @@
+// Record files: fixed-size records without a header, record k at byte k * size.
+// Each operation leaves its outcome in the pending I/O code; follow it with RG_CHECK_IO().
+#pragma once
+#include <cstdint>
+
+namespace runtime {
+
+struct RecordFile {
+  char name[80];         // the assigned name, at most 79 characters
+  int handle;            // -1 when closed
+  int32_t record_size;
+  int32_t position;      // record index of the next read or write
+};
+
+// Gives f a name (its first 79 characters); f is closed.
+void assign(RecordFile& f, const char* name);
+// Opens the existing file for reading and writing at record 0 (closes it first when open).
+void reset(RecordFile& f, int32_t record_size);
+// Creates the file, an existing one cut to length 0, at record 0.
+void rewrite(RecordFile& f, int32_t record_size);
+// Reads one record at the position into buffer, which then advances; 100 when short.
+void read_record(RecordFile& f, void* buffer);
+// Writes one record at the position, which then advances; 101 when the disk took fewer bytes.
+void write_record(RecordFile& f, const void* buffer);
+// Moves the position to a record index; at or past the end is no error.
+void seek(RecordFile& f, int32_t index);
+// Number of whole records; 0 with a pending code on failure.
+int32_t record_count(RecordFile& f);
+void close(RecordFile& f);
+
+}  // namespace runtime

@@ -1,0 +1,41 @@
+// Text files: lines ending in CR LF, read and written through a buffer.
+// Reads and writes do nothing while an I/O code is pending.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/pstring.h"
+
+namespace runtime {
+
+enum TextMode : uint8_t { text_closed = 0, text_input = 1, text_output = 2 };
+
+struct TextFile {
+  char name[80];
+  int handle;
+  TextMode mode;
+  bool at_eof_mark;       // a byte 26 was read: the text has ended
+  int64_t file_offset;    // host offset of the next fill or flush
+  uint16_t buffer_pos;
+  uint16_t buffer_end;
+  uint8_t buffer[512];
+};
+
+void assign(TextFile& f, const char* name);
+// Opens an existing file for reading.
+void reset(TextFile& f);
+// Creates the file (an existing one cut to length 0) for writing.
+void rewrite(TextFile& f);
+// Opens an existing file for writing at its end; a byte 26 in the last 128 bytes cuts the file there.
+void append(TextFile& f);
+// Reads one line into line (up to 255 characters; the rest of a longer line is skipped).
+void read_line(TextFile& f, Text& line);
+// Writes bytes; 105 when the file is not open for writing.
+void write_bytes(TextFile& f, const void* bytes, size_t n);
+void write_text(TextFile& f, const char* text);
+void write_line_end(TextFile& f);
+// Writes the buffered bytes to the file.
+void flush(TextFile& f);
+void close(TextFile& f);
+
+}  // namespace runtime
