@@ -10,7 +10,7 @@ namespace runtime {
 
 void assign(RecordFile& f, const char* name) {
   size_t n = std::strlen(name);
-  if (n > 79) n = 79;
+  if (n > 255) n = 255;
   std::memcpy(f.name, name, n);
   f.name[n] = '\0';
   f.handle = -1;

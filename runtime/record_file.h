@@ -6,13 +6,13 @@
 namespace runtime {
 
 struct RecordFile {
-  char name[80];         // the assigned name, at most 79 characters
+  char name[256];        // the assigned name, whole (at most 255 characters)
   int handle;            // -1 when closed
   int32_t record_size;
   int32_t position;      // record index of the next read or write
 };
 
-// Gives f a name (its first 79 characters); f is closed.
+// Gives f a name of up to 255 characters; f is closed.
 void assign(RecordFile& f, const char* name);
 // Opens the existing file for reading and writing at record 0 (closes it first when open).
 void reset(RecordFile& f, int32_t record_size);

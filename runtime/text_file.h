@@ -11,7 +11,7 @@ namespace runtime {
 enum TextMode : uint8_t { text_closed = 0, text_input = 1, text_output = 2 };
 
 struct TextFile {
-  char name[80];
+  char name[256];
   int handle;
   TextMode mode;
   bool at_eof_mark;       // a byte 26 was read: the text has ended

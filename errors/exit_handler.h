@@ -1,0 +1,23 @@
+// The exit handler: the termination hook that reports a run-time error in ERROR.LOG and on screen.
+#pragma once
+
+#include "runtime/pstring.h"
+
+namespace errors {
+
+// Names the tool in the error log and on the error screen; empty until the program sets it.
+extern runtime::Str<60> program_title;
+
+// Puts exit_handler in place as the termination hook, keeping the one it replaces to chain to.
+void install_exit_handler();
+
+// Run by the run end. After a run-time error: appends a report with rows 1 to 23 of the screen to
+// ERROR.LOG, draws the error screen and clears the error address (the exit code stays). After a
+// halt with a non-zero code: pauses 1000 ms. After a normal end: nothing. Then runs the previous
+// hook. A failing log write ends the run at once as a new run-time error.
+void exit_handler();
+
+// True when a directory entry of that name exists, whatever its attributes.
+bool entry_exists(const char* name);
+
+}  // namespace errors

@@ -1,0 +1,58 @@
+#include "initializer/initializer_run.h"
+
+#include <type_traits>
+
+#include "console/colour_write.h"
+#include "console/console.h"
+#include "logon/records.h"
+#include "runtime/record_file.h"
+#include "runtime/run_end.h"
+
+namespace initializer {
+
+// Fixed text A and fixed text B of the record.
+constexpr char bbs_name[] = "|01(|09Renegade BBS|01)";
+constexpr char tool_name[] = "|01(|09Kelpward v0.05\xE1|01)";
+static_assert(sizeof bbs_name - 1 == 23 && sizeof tool_name - 1 == 26);
+
+struct RunState {
+  uint16_t hour, minute, day_of_week;
+  logon::LastCallerRecord record;
+  runtime::RecordFile laston;
+};
+static_assert(std::is_trivially_destructible_v<RunState>);
+
+static RunState state;
+
+void run_kelpward() {
+  console::clear_screen();
+  console::colour_write("|11T|03O|08RVANE |05(|13v0.05\xE1|05)");
+  console::colour_write_line(" |03(|1110-05 Exp - 05-11 Exp|03)");
+  console::colour_write_line("|01(|09Renegade|01) |11L|03a|08ston.dat |11C|03r|08eater");
+  console::colour_write_line("|08Replaces laston.dat in this directory with a single fresh record");
+
+  console::Time now = console::get_time();
+  state.hour = now.hour;
+  state.minute = now.minute;
+  state.day_of_week = console::get_date().day_of_week;
+
+  runtime::assign(state.laston, "laston.dat");
+  runtime::rewrite(state.laston, logon::last_caller_record_size);
+  RG_CHECK_IO();
+  logon::compose_last_caller(state.record, {bbs_name, tool_name, state.hour, state.minute,
+                                            state.day_of_week, 1});
+  console::colour_write("|03Creating file : ");
+  runtime::write_record(state.laston, &state.record);
+  RG_CHECK_IO();
+  console::pause(130);
+  console::tone_on(1000);
+  console::pause(100);
+  console::tone_off();
+  console::colour_write_line("|15Done");
+  console::colour_write_line("|03Laston.dat created ");
+  runtime::close(state.laston);
+  RG_CHECK_IO();
+  runtime::halt(0);
+}
+
+}  // namespace initializer

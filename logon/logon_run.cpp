@@ -1,0 +1,198 @@
+#include "logon/logon_run.h"
+
+#include <type_traits>
+
+#include "console/colour_write.h"
+#include "console/console.h"
+#include "errors/exit_handler.h"
+#include "logon/records.h"
+#include "runtime/io_codes.h"
+#include "runtime/record_file.h"
+#include "runtime/run_end.h"
+#include "runtime/text_file.h"
+
+namespace logon {
+
+// The run's state, for the whole run; plain data, since the run end jumps out of every frame.
+struct RunState {
+  runtime::Text sysop_name;
+  runtime::Text location;
+  uint8_t answer;
+  uint16_t hour, minute, day_of_week;
+  int32_t today;  // index of the current day's record in history.dat
+  SystemRecord system;
+  HistoryRecord history;
+  LastCallerRecord caller;
+  runtime::TextFile setup;
+  runtime::RecordFile renegade, history_file, laston;
+  runtime::Text name;
+};
+static_assert(std::is_trivially_destructible_v<RunState>);
+
+static RunState state;
+
+// Waits for Y or N in either case; every other key is ignored without a sound.
+static uint8_t key_loop() {
+  for (;;) {
+    uint8_t ch = console::read_key();
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
+    if (ch == 'Y' || ch == 'N') return ch;
+  }
+}
+
+static void echo_answer(uint8_t answer) {
+  console::write_text(answer == 'Y' ? "Yes" : "No");
+  console::write_line_end();
+}
+
+static void alarm_tones() {
+  static const struct { uint16_t freq_hz, length_ms; } steps[] = {
+      {1100, 100}, {900, 100}, {800, 50}, {900, 100}, {1100, 100},
+  };
+  for (const auto& step : steps) {
+    console::tone_on(step.freq_hz);
+    console::pause(step.length_ms);
+  }
+  console::tone_off();
+}
+
+[[noreturn]] static void fatal_message(const char* text) {
+  console::write_line_end();
+  console::write_text(" Error : ");
+  console::write_text(text);
+  console::write_text("\x07");
+  console::write_line_end();
+  console::pause(100);
+  runtime::halt(1);
+}
+
+static bool ordinary_file(const char* name) { return console::find_entry(name, console::attr_archive); }
+
+static void read_setup() {
+  runtime::assign(state.setup, "torvane.cfg");
+  runtime::reset(state.setup);
+  RG_CHECK_IO();
+  runtime::read_line(state.setup, state.sysop_name);
+  RG_CHECK_IO();
+  runtime::read_line(state.setup, state.location);
+  RG_CHECK_IO();
+  runtime::close(state.setup);
+  RG_CHECK_IO();
+}
+
+static void banner() {
+  console::clear_screen();
+  console::colour_write("|11T|03O|08RVANE |05(|13v0.5\xE2|05)");
+  console::colour_write_line(" |03(|1110-05 Exp - 05-11 Exp|03)");
+  console::colour_write_line("|01(|09Renegade|01) |11S|03y|08sop |11L|03o|08cal |11L|03o|08gon");
+  console::colour_write_line("|08Answer |14Y|08 twice: your logon goes to laston.dat, today's count to history.dat");
+  uint8_t rule[72];
+  rule[0] = '|';
+  rule[1] = '0';
+  rule[2] = '8';
+  rule[3] = '-';
+  for (int i = 0; i < 68; ++i) rule[4 + i] = 0xC4;
+  console::colour_write(rule, sizeof rule);
+  console::colour_write("--");
+}
+
+// Opens a file in the BBS's data directory; a name that cannot be made is a path not found.
+static void open_data_file(runtime::RecordFile& f, const char* file, int32_t record_size) {
+  if (!data_file_name(state.system, file, state.name))
+    runtime::run_error(runtime::io_path_not_found, runtime::source_segment(__FILE__), __LINE__);
+  state.name.chars[state.name.length] = 0;
+  runtime::assign(f, reinterpret_cast<const char*>(state.name.chars));
+  runtime::reset(f, record_size);
+}
+
+static void record_logon() {
+  console::Time now = console::get_time();
+  state.hour = now.hour;
+  state.minute = now.minute;
+  state.day_of_week = console::get_date().day_of_week;
+
+  runtime::assign(state.renegade, "renegade.dat");
+  runtime::reset(state.renegade, system_record_size);
+  RG_CHECK_IO();
+  runtime::read_record(state.renegade, &state.system);
+  RG_CHECK_IO();
+
+  open_data_file(state.history_file, "history.dat", history_record_size);
+  RG_CHECK_IO();
+  state.today = runtime::record_count(state.history_file) - 1;
+  RG_CHECK_IO();
+  runtime::seek(state.history_file, state.today);
+  RG_CHECK_IO();
+  runtime::read_record(state.history_file, &state.history);
+  RG_CHECK_IO();
+
+  open_data_file(state.laston, "laston.dat", last_caller_record_size);
+  RG_CHECK_IO();
+  last_caller_shift(state.laston, state.caller);
+
+  set_system_counter(state.system, 0);
+  compose_last_caller(state.caller, {state.sysop_name.view(), state.location.view(), state.hour,
+                                     state.minute, state.day_of_week, 0});
+  runtime::write_record(state.laston, &state.caller);
+  RG_CHECK_IO();
+  runtime::close(state.laston);
+  RG_CHECK_IO();
+}
+
+static void update_files() {
+  set_day_counter(state.history, static_cast<uint16_t>(day_counter(state.history) + 1));
+  set_system_counter(state.system, system_counter(state.system) + 1);
+
+  // The day's record goes back where it was read from.
+  runtime::seek(state.history_file, state.today);
+  RG_CHECK_IO();
+  runtime::write_record(state.history_file, &state.history);
+  RG_CHECK_IO();
+  // Back where it came from: record 0, never over a further record of a longer file.
+  runtime::seek(state.renegade, 0);
+  RG_CHECK_IO();
+  runtime::write_record(state.renegade, &state.system);
+  RG_CHECK_IO();
+  runtime::close(state.renegade);
+  RG_CHECK_IO();
+  runtime::close(state.history_file);
+  RG_CHECK_IO();
+}
+
+void run_torvane() {
+  errors::install_exit_handler();
+  runtime::assign(errors::program_title, "Torvane");
+  console::break_check = false;
+  read_setup();
+
+  banner();
+  console::move_cursor(1, 5);
+  console::colour_write("|03Do you wish to logon localy? |08(|14y|10/|14n|08) |05: ");
+  state.answer = key_loop();
+  echo_answer(state.answer);
+  if (state.answer == 'N') {
+    console::write_line_end();
+    alarm_tones();
+    console::colour_write("|20     No Changes made.");
+    runtime::halt(0);
+  }
+  if (!ordinary_file("torvane.cfg")) fatal_message("TORVANE.CFG not found.");
+
+  record_logon();
+
+  console::move_cursor(1, 6);
+  console::colour_write("|03Do you wish to update files? |08(|14y|10/|14n|08) |05: ");
+  state.answer = key_loop();
+  echo_answer(state.answer);
+  if (state.answer == 'N') {
+    alarm_tones();
+    console::write_line_end();
+    console::colour_write("     No Changes made.");
+    console::write_line_end();
+    runtime::halt(1);
+  }
+  update_files();
+  runtime::halt(0);
+}
+
+}  // namespace logon

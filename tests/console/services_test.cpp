@@ -1,0 +1,166 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <string>
+
+#include "console/memory_device.h"
+#include "tests/support/run_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::run_captured;
+using testing_support::screen_row;
+
+console::MemoryConsole* m_ptr = nullptr;
+std::string keys_read;
+
+void read_three_keys() {
+  console::break_check = false;
+  for (int i = 0; i < 3; ++i) keys_read += static_cast<char>(console::read_key());
+}
+
+TEST(ReadKey, ExtendedKeysGiveZeroThenTheScanCode) {
+  console::MemoryConsole m;
+  m.keys = "\x1b[Ay";  // Up arrow, then y
+  keys_read.clear();
+  auto r = run_captured(m, read_three_keys);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(keys_read, std::string("\0\x48y", 3));
+}
+
+TEST(ReadKey, EndOfInputEndsTheRunAsABreak) {
+  console::MemoryConsole m;
+  m.keys = "a";
+  keys_read.clear();
+  auto r = run_captured(m, read_three_keys);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(keys_read, "a");
+  EXPECT_EQ(r.message, "");
+}
+
+TEST(BreakKey, WithBreakCheckOffCtrlCIsAKey) {
+  console::MemoryConsole m;
+  m.keys = "\x03zz";
+  keys_read.clear();
+  auto r = run_captured(m, read_three_keys);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(keys_read, "\x03zz");
+}
+
+TEST(BreakKey, WithBreakCheckOnCtrlCEndsTheRunWith255AndCaretC) {
+  console::MemoryConsole m;
+  m.keys = "x\x03";
+  keys_read.clear();
+  auto r = run_captured(m, [] {
+    console::write_text("before");
+    keys_read += static_cast<char>(console::read_key());
+    console::write_text("never");
+  });
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.message, "");
+  EXPECT_EQ(screen_row(1).substr(0, 8), "before^C");
+  EXPECT_EQ(console::cursor_row(), 2);
+  EXPECT_EQ(console::cursor_column(), 1);
+  EXPECT_EQ(testing_support::row_of("never"), 0);
+}
+
+TEST(BreakKey, APressBetweenCallsIsSeenAtTheNextConsoleCall) {
+  console::MemoryConsole m;
+  m.break_at_poll = 2;  // found during the third console call
+  auto r = run_captured(m, [] {
+    console::write_text("1");
+    console::write_text("2");
+    console::write_text("3");
+    console::write_text("4");
+  });
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(screen_row(1).substr(0, 5), "12^C ");
+}
+
+TEST(BreakKey, SigintEndsTheRunEvenWithBreakCheckOff) {
+  console::MemoryConsole m;
+  m.signal_at_wait = SIGINT;
+  keys_read.clear();
+  auto r = run_captured(m, read_three_keys);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.message, "");
+  EXPECT_EQ(screen_row(1).substr(0, 2), "^C");
+}
+
+TEST(BreakKey, SigtermEndsTheRunWithoutCaretC) {
+  console::MemoryConsole m;
+  m.signal_at_wait = SIGTERM;
+  auto r = run_captured(m, read_three_keys);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(screen_row(1), std::string(80, ' '));
+}
+
+TEST(Speaker, TonesAndPausesOnTheVirtualClock) {
+  console::MemoryConsole m;
+  auto r = run_captured(m, [] {
+    console::tone_on(18);  // too low: nothing
+    console::tone_on(1000);
+    console::pause(100);
+    console::tone_on(800);
+    console::pause(50);
+    console::tone_off();
+    console::pause(0);
+  });
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(m.tones.size(), 2u);
+  EXPECT_EQ(m.tones[0].freq_hz, 1000);
+  EXPECT_EQ(m.tones[0].length_ms, 100u);
+  EXPECT_EQ(m.tones[1].freq_hz, 800);
+  EXPECT_EQ(m.tones[1].start_ms, 100u);
+  EXPECT_EQ(m.tones[1].length_ms, 50u);
+  EXPECT_EQ(m.now_ms, 150u);
+}
+
+TEST(Clock, DateAndTimeFromTheDevice) {
+  console::MemoryConsole m;
+  m.start = {2026, 3, 7, 0, 23, 59, 59, 50};
+  console::Date d{};
+  console::Time t{};
+  console::use_memory_console(m);
+  d = console::get_date();
+  t = console::get_time();
+  EXPECT_EQ(d.year, 2026);
+  EXPECT_EQ(d.month, 3);
+  EXPECT_EQ(d.day, 7);
+  EXPECT_EQ(d.day_of_week, 6);  // a Saturday
+  EXPECT_EQ(t.hour, 23);
+  EXPECT_EQ(t.minute, 59);
+  console::pause(500);
+  d = console::get_date();
+  t = console::get_time();
+  EXPECT_EQ(d.day, 8);
+  EXPECT_EQ(d.day_of_week, 0);
+  EXPECT_EQ(t.hour, 0);
+  EXPECT_EQ(t.hundredths, 0);
+}
+
+TEST(FindEntry, MasksOnAPosixHost) {
+  TempDir dir{};
+  make_temp_dir(dir);
+  std::string base = dir.path;
+  write_file(base + "/TORVANE.CFG", "x");
+  write_file(base + "/locked", "x");
+  chmod((base + "/locked").c_str(), 0);
+  mkdir((base + "/ERROR.LOG").c_str(), 0755);
+  console::MemoryConsole m;
+  console::use_memory_console(m);
+  struct Case { std::string name; uint8_t mask; bool found; } cases[] = {
+      {base + "/torvane.cfg", 0x20, true},  {base + "/TORVANE.CFG", 0x3F, true},
+      {base + "/locked", 0x20, true},       {base + "/error.log", 0x20, false},
+      {base + "/error.log", 0x3F, true},    {base + "/missing", 0x3F, false},
+      {base + "/no/such/thing", 0x3F, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(console::find_entry(c.name.c_str(), c.mask), c.found) << c.name;
+  remove_temp_dir(dir);
+}
+
+}  // namespace

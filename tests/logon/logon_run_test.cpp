@@ -1,0 +1,291 @@
+#include "logon/logon_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/memory_device.h"
+#include "logon/records.h"
+#include "tests/support/bbs_fixture.h"
+#include "tests/support/run_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace testing_support;
+
+bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string composed(const std::string& name, const std::string& location, uint16_t h, uint16_t m, uint16_t dow) {
+  logon::LastCallerRecord r;
+  logon::compose_last_caller(r, {name, location, h, m, dow, 0});
+  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+struct LogonRun : ::testing::Test {
+  TempDir dir{};
+  std::string main_dir, data_dir;
+  char saved_cwd[1024] = {};
+  console::MemoryConsole m;
+  std::string renegade, history, laston;
+
+  void SetUp() override {
+    make_temp_dir(dir);
+    main_dir = std::string(dir.path) + "/RG";
+    data_dir = main_dir + "/DATA";
+    mkdir(main_dir.c_str(), 0755);
+    mkdir(data_dir.c_str(), 0755);
+    renegade = system_record("DATA\\", 77);
+    history = history_file(3, 41);
+    laston = laston_file(4);
+    write_file(main_dir + "/renegade.dat", renegade);
+    write_file(main_dir + "/torvane.cfg", "The Sysop\r\nThe Moon\r\n");
+    write_file(data_dir + "/history.dat", history);
+    write_file(data_dir + "/laston.dat", laston);
+    m.start = {2026, 12, 22, 0, 13, 5, 0, 0};  // a Tuesday
+    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
+    ASSERT_EQ(chdir(main_dir.c_str()), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(saved_cwd), 0);
+    remove_temp_dir(dir);
+  }
+  RunResult run(const std::string& keys) {
+    m.keys = keys;
+    return run_captured(m, logon::run_torvane);
+  }
+  std::string new_record() { return composed("The Sysop", "The Moon", 13, 5, 2); }
+  void expect_alarm_tones() {
+    ASSERT_EQ(m.tones.size(), 5u);
+    const uint16_t freqs[] = {1100, 900, 800, 900, 1100};
+    const uint64_t lengths[] = {100, 100, 50, 100, 100};
+    uint64_t start = m.tones[0].start_ms;
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(m.tones[i].freq_hz, freqs[i]);
+      EXPECT_EQ(m.tones[i].length_ms, lengths[i]);
+      EXPECT_TRUE(m.tones[i].ended);
+      EXPECT_EQ(m.tones[i].start_ms, start);  // one tone passes into the next
+      start += lengths[i];
+    }
+    EXPECT_EQ(start - m.tones[0].start_ms, 450u);
+  }
+};
+
+TEST_F(LogonRun, BannerAndFirstQuestion) {
+  auto r = run("n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(screen_row(1).substr(0, 49), "TORVANE (v0.5\xE2) (10-05 Exp - 05-11 Exp)" + std::string(9, ' '));
+  EXPECT_EQ(attribute_at(1, 1), 11);
+  EXPECT_EQ(attribute_at(2, 1), 3);
+  EXPECT_EQ(attribute_at(3, 1), 8);
+  EXPECT_EQ(attribute_at(10, 1), 13);  // "v0.5"
+  EXPECT_EQ(screen_row(2).substr(0, 33), "(Renegade) Sysop Local Logon     ");
+  EXPECT_EQ(attribute_at(2, 2), 9);
+  EXPECT_EQ(screen_row(4), "-" + std::string(68, '\xC4') + "--" + std::string(9, ' '));
+  EXPECT_EQ(attribute_at(1, 4), 8);
+  EXPECT_EQ(screen_row(5).substr(0, 46), "Do you wish to logon localy? (y/n) : No      ");
+  EXPECT_EQ(attribute_at(1, 5), 3);
+  EXPECT_EQ(attribute_at(32, 5), 14);   // y
+  EXPECT_EQ(attribute_at(33, 5), 10);   // /
+  EXPECT_EQ(attribute_at(38, 5), 5);    // "No" in the question's last colour
+}
+
+TEST_F(LogonRun, YesYesRecordsTheLogonAndCountsIt) {
+  write_file(main_dir + "/renegade.dat", renegade = system_record("DATA\\", 0xFFFFFFFF));
+  write_file(data_dir + "/history.dat", history = history_file(3, 65535));
+  auto r = run("yY");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.message, "");
+  EXPECT_EQ(read_file(data_dir + "/laston.dat"), new_record() + laston);
+  std::string h = read_file(data_dir + "/history.dat");
+  std::string expected_history = history;
+  expected_history[90 + 21] = 0;
+  expected_history[90 + 22] = 0;  // 65535 + 1 wraps to 0
+  EXPECT_EQ(h, expected_history);
+  std::string expected_renegade = renegade;
+  expected_renegade.replace(5902, 4, std::string("\x01\0\0\0", 4));
+  EXPECT_EQ(read_file(main_dir + "/renegade.dat"), expected_renegade);
+  EXPECT_EQ(screen_row(6).substr(0, 37), "Do you wish to update files? (y/n) : ");
+  EXPECT_EQ(screen_row(6).substr(37, 4), "Yes ");
+  EXPECT_EQ(console::cursor_row(), 7);
+  EXPECT_TRUE(m.tones.empty());
+  EXPECT_TRUE(m.pauses_ms.empty());
+  EXPECT_FALSE(file_exists(main_dir + "/ERROR.LOG"));
+}
+
+TEST_F(LogonRun, DayCounterCountsUpByOne) {
+  auto r = run("yy");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(le16(read_file(data_dir + "/history.dat"), 90 + 21), 42);
+  EXPECT_EQ(le32(read_file(main_dir + "/renegade.dat"), 5902), 1u);
+}
+
+TEST_F(LogonRun, YesNoLeavesTheOtherFilesAlone) {
+  auto r = run("yn");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read_file(data_dir + "/laston.dat"), new_record() + laston);
+  EXPECT_EQ(read_file(data_dir + "/history.dat"), history);
+  EXPECT_EQ(read_file(main_dir + "/renegade.dat"), renegade);
+  expect_alarm_tones();
+  EXPECT_EQ(screen_row(6).substr(37, 3), "No ");
+  EXPECT_EQ(screen_row(7), std::string(80, ' '));
+  EXPECT_EQ(screen_row(8).substr(0, 22), "     No Changes made. ");
+  EXPECT_EQ(attribute_at(6, 8), 5);
+  EXPECT_EQ(console::cursor_row(), 9);
+  // the alarm, then the exit handler's pause after exit code 1
+  EXPECT_EQ(m.pauses_ms, (std::vector<uint64_t>{100, 100, 50, 100, 100, 1000}));
+}
+
+TEST_F(LogonRun, NoOpensNoBbsFile) {
+  unlink((main_dir + "/renegade.dat").c_str());
+  chmod(data_dir.c_str(), 0);
+  auto r = run("N");
+  chmod(data_dir.c_str(), 0755);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(data_dir + "/laston.dat"), laston);
+  EXPECT_EQ(screen_row(6), std::string(80, ' '));
+  EXPECT_EQ(screen_row(7).substr(0, 22), "     No Changes made. ");
+  EXPECT_EQ(attribute_at(6, 7), 0x84);  // blinking red
+  expect_alarm_tones();
+  EXPECT_EQ(m.pauses_ms.size(), 5u);  // no pause after exit code 0
+}
+
+TEST_F(LogonRun, OtherKeysAreIgnoredWithoutEcho) {
+  auto r = run(std::string("xq\r\x03 7", 6) + "Yn");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(screen_row(5).substr(37, 4), "Yes ");
+  EXPECT_EQ(m.tones.size(), 5u);
+}
+
+TEST_F(LogonRun, ExtendedKeyWhoseScanCodeIsALetterAnswers) {
+  auto r = run("\x1b" "2n");  // Alt-2 gives 0 then scan code 0x79, a 'y'
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(screen_row(5).substr(37, 4), "Yes ");
+}
+
+TEST_F(LogonRun, MissingSetupFileEndsWithCode2BeforeTheScreenIsCleared) {
+  unlink((main_dir + "/torvane.cfg").c_str());
+  auto r = run("yy");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.message, "");
+  std::string log = read_file(main_dir + "/ERROR.LOG");
+  EXPECT_NE(log.find("Exitcode = 2\r\n"), std::string::npos);
+  // the dump shows the blank screen: nothing had been written yet
+  std::string blank_dump;
+  for (int i = 0; i < 23; ++i) blank_dump += std::string(80, ' ') + "\r\n";
+  EXPECT_NE(log.find(blank_dump), std::string::npos);
+  EXPECT_EQ(read_file(data_dir + "/laston.dat"), laston);
+}
+
+TEST_F(LogonRun, SetupFileThatIsNoOrdinaryFileGivesTheFatalMessage) {
+  unlink((main_dir + "/torvane.cfg").c_str());
+  ASSERT_EQ(symlink("/dev/null", (main_dir + "/torvane.cfg").c_str()), 0);
+  auto r = run("y");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(screen_row(5).substr(37, 4), "Yes ");
+  EXPECT_EQ(screen_row(6), std::string(80, ' '));
+  EXPECT_EQ(screen_row(7).substr(0, 32), " Error : TORVANE.CFG not found. ");
+  EXPECT_EQ(attribute_at(2, 7), 5);
+  EXPECT_EQ(m.pauses_ms, (std::vector<uint64_t>{100, 1000}));
+  EXPECT_EQ(read_file(data_dir + "/laston.dat"), laston);
+  EXPECT_EQ(read_file(data_dir + "/history.dat"), history);
+}
+
+TEST_F(LogonRun, SetupFileLines) {
+  struct Case { const char* what; std::string cfg; std::string name; std::string location; } cases[] = {
+      {"one line only", "Sysop Sam\r\n", "Sysop Sam", ""},
+      {"no line end at all", "Sysop Sam", "Sysop Sam", ""},
+      {"LF-only line ends", "Sam\nHome\n", "Sam\nHome\n", ""},
+      {"byte 26 ends the text", "Sam\r\nHo\x1Ame\r\n", "Sam", "Ho"},
+      {"a line over 255 characters", std::string(300, 'S') + "\r\nHome\r\n", std::string(36, 'S'), "Home"},
+      {"empty file", "", "", ""},
+      {"third line not read", "A\r\nB\r\nC\r\n", "A", "B"},
+  };
+  for (const auto& c : cases) {
+    write_file(main_dir + "/torvane.cfg", c.cfg);
+    write_file(data_dir + "/laston.dat", laston);
+    m = console::MemoryConsole{};
+    m.start = {2026, 12, 22, 0, 0, 7, 0, 0};
+    auto r = run("yn");
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(read_file(data_dir + "/laston.dat").substr(0, 92), composed(c.name, c.location, 0, 7, 2)) << c.what;
+  }
+}
+
+TEST_F(LogonRun, HistoryWithoutARecordFailsWith100BeforeAnyWrite) {
+  write_file(data_dir + "/history.dat", std::string(44, 'h'));
+  auto r = run("yy");
+  EXPECT_EQ(r.status, 100);
+  EXPECT_EQ(read_file(data_dir + "/laston.dat"), laston);
+  EXPECT_EQ(read_file(main_dir + "/renegade.dat"), renegade);
+}
+
+TEST_F(LogonRun, ShortRenegadeDatFailsWith100) {
+  write_file(main_dir + "/renegade.dat", renegade.substr(0, 9470));
+  auto r = run("yy");
+  EXPECT_EQ(r.status, 100);
+  EXPECT_EQ(read_file(data_dir + "/laston.dat"), laston);
+  EXPECT_EQ(read_file(data_dir + "/history.dat"), history);
+}
+
+TEST_F(LogonRun, LongerRenegadeDatIsWrittenBackAtRecord0) {
+  std::string second = system_record("OTHER\\", 5);
+  write_file(main_dir + "/renegade.dat", renegade + second);
+  auto r = run("yy");
+  EXPECT_EQ(r.status, 0);
+  std::string after = read_file(main_dir + "/renegade.dat");
+  EXPECT_EQ(after.substr(9471), second);
+  EXPECT_EQ(le32(after, 5902), 1u);
+}
+
+TEST_F(LogonRun, DataPathWithoutTrailingSeparatorIsJoinedAsItIs) {
+  write_file(main_dir + "/renegade.dat", renegade = system_record("DATA", 3));
+  write_file(main_dir + "/DATAhistory.dat", history);
+  write_file(main_dir + "/DATAlaston.dat", laston_file(1));
+  auto r = run("yy");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(main_dir + "/DATAlaston.dat"), new_record() + laston_file(1));
+  EXPECT_EQ(read_file(data_dir + "/laston.dat"), laston);
+}
+
+TEST_F(LogonRun, DataPathLongerThanANameAllowsIsAPathNotFound) {
+  write_file(main_dir + "/renegade.dat", renegade = system_record(std::string(250, 'D'), 3));
+  auto r = run("yy");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(read_file(main_dir + "/renegade.dat"), renegade);
+}
+
+TEST_F(LogonRun, UpperCaseFilesUnderADosDataPath) {
+  for (const char* f : {"/renegade.dat", "/torvane.cfg"}) unlink((main_dir + f).c_str());
+  unlink((data_dir + "/history.dat").c_str());
+  unlink((data_dir + "/laston.dat").c_str());
+  write_file(main_dir + "/RENEGADE.DAT", renegade = system_record("C:\\RG\\DATA\\", 9));
+  write_file(main_dir + "/TORVANE.CFG", "The Sysop\r\nThe Moon\r\n");
+  write_file(data_dir + "/HISTORY.DAT", history);
+  write_file(data_dir + "/LASTON.DAT", laston);
+  auto r = run("yy");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(data_dir + "/LASTON.DAT"), new_record() + laston);
+  EXPECT_EQ(le16(read_file(data_dir + "/HISTORY.DAT"), 90 + 21), 42);
+  EXPECT_EQ(le32(read_file(main_dir + "/RENEGADE.DAT"), 5902), 1u);
+  EXPECT_FALSE(file_exists(data_dir + "/laston.dat"));
+  EXPECT_FALSE(file_exists(main_dir + "/renegade.dat"));
+}
+
+TEST_F(LogonRun, LastCallerFilesOfAnySize) {
+  for (int n : {0, 1, 2, 255, 256, 257, 300}) {
+    write_file(data_dir + "/laston.dat", laston_file(n));
+    m = console::MemoryConsole{};
+    m.start = {2026, 12, 22, 0, 13, 5, 0, 0};
+    auto r = run("yn");
+    EXPECT_EQ(r.status, 1) << n;
+    EXPECT_EQ(read_file(data_dir + "/laston.dat"), new_record() + laston_file(n)) << n;
+  }
+}
+
+}  // namespace

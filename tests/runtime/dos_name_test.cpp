@@ -1,0 +1,123 @@
+#include "runtime/dos_name.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "runtime/io_codes.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// A tree like a DOS install copied to Linux:
+//   T/BBS/RENEGADE.DAT  T/BBS/DATA/LASTON.DAT  T/BBS/DATA/HISTORY.DAT
+//   T/BBS/RG/DATA/LASTON.DAT (a stale copy, without HISTORY.DAT)
+//   T/BBS/MIXED/Laston.dat and T/BBS/MIXED/LASTON.DAT and T/BBS/MIXED/laston.dat
+struct DosNames : ::testing::Test {
+  TempDir dir{};
+  std::string t, saved;
+  void SetUp() override {
+    make_temp_dir(dir);
+    t = dir.path;
+    for (const char* d : {"/BBS", "/BBS/DATA", "/BBS/RG", "/BBS/RG/DATA", "/BBS/MIXED", "/BBS/NODE1"})
+      mkdir((t + d).c_str(), 0755);
+    for (const char* f : {"/BBS/RENEGADE.DAT", "/BBS/DATA/LASTON.DAT", "/BBS/DATA/HISTORY.DAT",
+                          "/BBS/RG/DATA/LASTON.DAT", "/BBS/MIXED/Laston.dat", "/BBS/MIXED/LASTON.DAT"})
+      write_file(t + f, "x");
+    char cwd[1024];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    saved = cwd;
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(saved.c_str()), 0);
+    remove_temp_dir(dir);
+  }
+  void cd(const std::string& sub) { ASSERT_EQ(chdir((t + sub).c_str()), 0); }
+  std::pair<int, std::string> resolve(const std::string& name, bool creating = false) {
+    char out[runtime::host_path_max] = "untouched";
+    int16_t code = runtime::resolve_dos_name(name.c_str(), creating, out, sizeof out);
+    return {code, code == 0 ? std::string(out) : std::string()};
+  }
+};
+
+TEST_F(DosNames, RelativeNames) {
+  cd("/BBS");
+  struct Case { const char* name; int code; std::string path; } cases[] = {
+      {"renegade.dat", 0, "RENEGADE.DAT"},
+      {"RENEGADE.DAT", 0, "RENEGADE.DAT"},
+      {"data\\laston.dat", 0, "DATA/LASTON.DAT"},
+      {"Data/History.Dat", 0, "DATA/HISTORY.DAT"},
+      {"DATA\\missing.dat", 2, ""},
+      {"NOWHERE\\laston.dat", 3, ""},
+      {"renegade.dat\\laston.dat", 3, ""},  // a file on the way is no directory
+      {"C:renegade.dat", 0, "RENEGADE.DAT"},  // drive-relative: the current directory
+      {".\\DATA\\..\\renegade.dat", 0, "./DATA/../RENEGADE.DAT"},
+  };
+  for (const auto& c : cases) {
+    auto [code, path] = resolve(c.name);
+    EXPECT_EQ(code, c.code) << c.name;
+    EXPECT_EQ(path, c.path) << c.name;
+  }
+}
+
+TEST_F(DosNames, ExactCaseWinsElseTheFirstInByteOrder) {
+  cd("/BBS/MIXED");
+  write_file(t + "/BBS/MIXED/laston.dat", "x");
+  EXPECT_EQ(resolve("laston.dat").second, "laston.dat");
+  EXPECT_EQ(resolve("Laston.dat").second, "Laston.dat");
+  EXPECT_EQ(resolve("LASTON.dat").second, "LASTON.DAT");  // "LASTON.DAT" < "Laston.dat" < "laston.dat"
+}
+
+TEST_F(DosNames, CreatingReusesAMatchOrKeepsTheAskedCase) {
+  cd("/BBS");
+  EXPECT_EQ(resolve("data\\laston.dat", true), (std::pair<int, std::string>{0, "DATA/LASTON.DAT"}));
+  EXPECT_EQ(resolve("data\\new.dat", true), (std::pair<int, std::string>{0, "DATA/new.dat"}));
+  EXPECT_EQ(resolve("gone\\new.dat", true).first, 3);
+}
+
+TEST_F(DosNames, DriveRootIsTheNearestAncestorHoldingTheDirectory) {
+  // From BBS/NODE1, C:\BBS\DATA\ lies under T: BBS/NODE1 and BBS hold no BBS/DATA.
+  cd("/BBS/NODE1");
+  EXPECT_EQ(resolve("C:\\BBS\\DATA\\LASTON.DAT").second, t + "/BBS/DATA/LASTON.DAT");
+  EXPECT_EQ(resolve("c:\\bbs\\data\\history.dat").second, t + "/BBS/DATA/HISTORY.DAT");
+  EXPECT_EQ(resolve("\\BBS\\DATA\\history.dat").second, t + "/BBS/DATA/HISTORY.DAT");
+  // The directory part alone picks the root; the file is then looked up there only.
+  cd("/BBS");
+  EXPECT_EQ(resolve("C:\\DATA\\laston.dat").second, t + "/BBS/DATA/LASTON.DAT");
+  EXPECT_EQ(resolve("C:\\RENEGADE.DAT").second, t + "/BBS/RENEGADE.DAT");
+}
+
+TEST_F(DosNames, AStaleCopyNearerTheCurrentDirectoryIsNeverPickedForOneFileOnly) {
+  // From BBS, C:\RG\DATA\ is BBS/RG/DATA, which has LASTON.DAT but no HISTORY.DAT. Both names
+  // must land in that one directory: history.dat is then missing, not taken from elsewhere.
+  cd("/BBS");
+  mkdir((t + "/RG").c_str(), 0755);
+  mkdir((t + "/RG/DATA").c_str(), 0755);
+  write_file(t + "/RG/DATA/HISTORY.DAT", "x");
+  EXPECT_EQ(resolve("C:\\RG\\DATA\\laston.dat").second, t + "/BBS/RG/DATA/LASTON.DAT");
+  EXPECT_EQ(resolve("C:\\RG\\DATA\\history.dat").first, 2);
+}
+
+TEST_F(DosNames, NoAncestorHoldsTheDirectory) {
+  cd("/BBS/DATA");
+  EXPECT_EQ(resolve("C:\\NO\\SUCH\\laston.dat").first, 3);
+  EXPECT_EQ(resolve("\\NO\\laston.dat", true).first, 3);
+}
+
+TEST_F(DosNames, AbsoluteHostPaths) {
+  EXPECT_EQ(resolve(t + "/bbs/data/laston.dat").second, t + "/BBS/DATA/LASTON.DAT");
+  EXPECT_EQ(resolve(t + "/BBS/DATA/none.dat").first, 2);
+  EXPECT_EQ(resolve(t + "/BBS/NONE/x.dat").first, 3);
+  EXPECT_EQ(resolve("/dev/null").second, "/dev/null");
+}
+
+TEST_F(DosNames, ResultsThatDoNotFitArePathNotFound) {
+  cd("/BBS");
+  char small[8];
+  EXPECT_EQ(runtime::resolve_dos_name("data\\laston.dat", false, small, sizeof small), 3);
+  EXPECT_EQ(resolve(std::string(2000, 'a')).first, 3);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "runtime/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/io_codes.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct RecordFiles : ::testing::Test {
+  TempDir dir{};
+  std::string path(const char* name) { return std::string(dir.path) + "/" + name; }
+  void SetUp() override {
+    make_temp_dir(dir);
+    runtime::clear_io_error();
+  }
+  void TearDown() override { remove_temp_dir(dir); }
+};
+
+TEST_F(RecordFiles, ReadWriteSeekCount) {
+  write_file(path("r.dat"), "aaaabbbbcc");  // two whole records and a partial one
+  runtime::RecordFile f{};
+  runtime::assign(f, path("r.dat").c_str());
+  runtime::reset(f, 4);
+  ASSERT_EQ(runtime::io_result(), 0);
+  EXPECT_EQ(runtime::record_count(f), 2);
+  char rec[4];
+  runtime::seek(f, 1);
+  runtime::read_record(f, rec);
+  ASSERT_EQ(runtime::io_result(), 0);
+  EXPECT_EQ(std::string(rec, 4), "bbbb");
+  EXPECT_EQ(f.position, 2);
+  runtime::write_record(f, "XXXX");  // over the partial record, extending the file
+  ASSERT_EQ(runtime::io_result(), 0);
+  runtime::seek(f, 0);
+  runtime::write_record(f, "0000");
+  runtime::close(f);
+  ASSERT_EQ(runtime::io_result(), 0);
+  EXPECT_EQ(read_file(path("r.dat")), "0000bbbbXXXX");
+}
+
+TEST_F(RecordFiles, ShortReadsGive100) {
+  write_file(path("r.dat"), "aaaabb");
+  runtime::RecordFile f{};
+  runtime::assign(f, path("r.dat").c_str());
+  runtime::reset(f, 4);
+  char rec[4];
+  struct Case { int32_t index; int16_t code; } cases[] = {{0, 0}, {1, 100}, {2, 100}, {1000, 100}};
+  for (const auto& c : cases) {
+    runtime::seek(f, c.index);  // a seek at or past the end is no error
+    EXPECT_EQ(runtime::io_result(), 0);
+    runtime::read_record(f, rec);
+    EXPECT_EQ(runtime::io_result(), c.code) << c.index;
+  }
+  runtime::close(f);
+}
+
+TEST_F(RecordFiles, FullDeviceGives101) {
+  runtime::RecordFile f{};
+  runtime::assign(f, "/dev/full");
+  runtime::reset(f, 92);
+  ASSERT_EQ(runtime::io_result(), 0);
+  char rec[92] = {};
+  runtime::write_record(f, rec);
+  EXPECT_EQ(runtime::io_result(), runtime::io_disk_write_error);
+  runtime::close(f);
+}
+
+TEST_F(RecordFiles, RewriteCutsAnExistingFile) {
+  write_file(path("laston.dat"), std::string(920, 'x'));
+  runtime::RecordFile f{};
+  runtime::assign(f, path("laston.dat").c_str());
+  runtime::rewrite(f, 92);
+  ASSERT_EQ(runtime::io_result(), 0);
+  EXPECT_EQ(runtime::record_count(f), 0);
+  runtime::close(f);
+  EXPECT_EQ(read_file(path("laston.dat")), "");
+}
+
+TEST_F(RecordFiles, ErrorCodes) {
+  runtime::RecordFile f{};
+  runtime::assign(f, path("missing.dat").c_str());
+  runtime::reset(f, 45);
+  EXPECT_EQ(runtime::io_result(), runtime::io_file_not_found);
+  char rec[45];
+  runtime::read_record(f, rec);
+  EXPECT_EQ(runtime::io_result(), runtime::io_not_open);
+  runtime::write_record(f, rec);
+  EXPECT_EQ(runtime::io_result(), runtime::io_not_open);
+  runtime::close(f);
+  EXPECT_EQ(runtime::io_result(), runtime::io_not_open);
+  runtime::assign(f, path("no/such/dir.dat").c_str());
+  runtime::reset(f, 45);
+  EXPECT_EQ(runtime::io_result(), runtime::io_path_not_found);
+  runtime::assign(f, "");
+  runtime::reset(f, 45);
+  EXPECT_EQ(runtime::io_result(), runtime::io_not_assigned);
+  runtime::assign(f, dir.path);  // a directory
+  runtime::reset(f, 45);
+  EXPECT_EQ(runtime::io_result(), runtime::io_access_denied);
+}
+
+TEST_F(RecordFiles, OpeningAnOpenFileClosesItFirst) {
+  write_file(path("a.dat"), "aaaa");
+  write_file(path("b.dat"), "bbbb");
+  runtime::RecordFile f{};
+  runtime::assign(f, path("a.dat").c_str());
+  runtime::reset(f, 4);
+  int first = f.handle;
+  runtime::reset(f, 4);
+  ASSERT_EQ(runtime::io_result(), 0);
+  EXPECT_EQ(f.handle, first);  // the old handle was freed and handed out again
+  runtime::close(f);
+}
+
+}  // namespace

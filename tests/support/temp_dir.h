@@ -1,0 +1,15 @@
+// Scratch directories and whole-file helpers for tests.
+#pragma once
+#include <string>
+
+struct TempDir {
+  char path[1024];
+};
+
+// Makes a fresh directory under the system's temporary directory.
+void make_temp_dir(TempDir& dir);
+// Removes it with everything in it (write bits restored first).
+void remove_temp_dir(TempDir& dir);
+// The whole file, or "" when it cannot be read.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
