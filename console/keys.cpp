@@ -227,6 +227,7 @@ Outcome read_sequence(int (*next_byte)(int), char intro, uint8_t alt, uint8_t* c
   int params[2] = {-1, -1};
   int count = 0;
   char final = 0;
+  bool foreign = false;  // private markers or intermediates: a report or a mode, not a key
   for (int length = 0;; ++length) {
     int b = next(next_byte, escape_wait_ms);
     if (b == input_timeout || (b == input_end && length == 0)) return length == 0 ? bare : swallowed;
@@ -264,9 +265,9 @@ Outcome read_sequence(int (*next_byte)(int), char intro, uint8_t alt, uint8_t* c
       final = static_cast<char>(b);
       break;
     }
-    // Other parameter and intermediate bytes: carried over, the sequence is looked up by its
-    // final byte and numbers only.
+    foreign = true;
   }
+  if (foreign) return swallowed;
   int number = params[0] < 0 ? 1 : params[0];
   int modifier = params[1] < 0 ? 1 : params[1];
   // In SS3 forms such as ESC O 2 P the lone number is the modifier.
@@ -324,8 +325,8 @@ int after_escape(int (*next_byte)(int), uint8_t* ch, uint8_t* scan, bool* again)
       b = c;
     } else {
       if (c == input_interrupted) return c;
-      if (c >= 0) give_back(static_cast<uint8_t>(c));
       give_back(27);
+      if (c >= 0) give_back(static_cast<uint8_t>(c));
       *ch = 27;
       return 0;
     }

@@ -193,14 +193,14 @@ void first_paint(Out& o, Shadow& sh) {
 // background of the current attribute, and the shadow with them.
 void scroll(Out& o, Shadow& sh, const Screen& s, uint32_t scrolls) {
   int n = scrolls > static_cast<uint32_t>(screen_rows) ? screen_rows : static_cast<int>(scrolls);
-  // Keep the terminal's blink; erased cells take only the colours.
-  uint8_t pen = static_cast<uint8_t>((sh.attribute & 0x80) | (s.attribute & 0x7F));
+  // Blink off: terminals differ in whether erased cells take it.
+  uint8_t pen = static_cast<uint8_t>(s.attribute & 0x7F);
   set_attribute(o, sh, pen);
   // From column 1, so a line feed that also returns the carriage changes nothing.
   move_to(o, sh, 1, screen_rows);
   for (int i = 0; i < n; ++i) put(o, "\n", 1);
   std::memmove(sh.cells, sh.cells + n * row_bytes, static_cast<size_t>((screen_rows - n) * row_bytes));
-  fill_blank_rows(sh.cells + (screen_rows - n) * row_bytes, n, pen & 0x7F);
+  fill_blank_rows(sh.cells + (screen_rows - n) * row_bytes, n, pen);
 }
 
 // How many bytes rewriting the in-step cells from the cursor up to column in the current

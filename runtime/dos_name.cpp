@@ -95,21 +95,20 @@ int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
   return 0;
 }
 
-// Looks the file up in directory p (or keeps the asked name when creating).
+// Looks the file up in directory p (or keeps the asked name when creating). A name that ends in a
+// separator names no file: it is a file not found, like a file missing from a directory that exists.
 int16_t finish(Path& p, const char* file, size_t n, bool creating, char* out, size_t out_size) {
-  if (n > 0) {
-    int kind = entry_none;
-    size_t before = p.length;
-    Found f = step(p, file, n, &kind);
-    if (f == found_error) return io_path_not_found;
-    if (f == found_none) {
-      if (!creating) return io_file_not_found;
-      p.length = before;
-      p.text[p.length] = '\0';
-      if (!join(p, file, n)) return io_path_not_found;
-    }
+  if (n == 0) return io_file_not_found;
+  int kind = entry_none;
+  size_t before = p.length;
+  Found f = step(p, file, n, &kind);
+  if (f == found_error) return io_path_not_found;
+  if (f == found_none) {
+    if (!creating) return io_file_not_found;
+    p.length = before;
+    p.text[p.length] = '\0';
+    if (!join(p, file, n)) return io_path_not_found;
   }
-  if (p.length == 0) join(p, ".", 1);
   if (p.length + 1 > out_size) return io_path_not_found;
   std::memcpy(out, p.text, p.length + 1);
   return 0;

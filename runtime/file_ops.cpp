@@ -11,6 +11,10 @@
 
 namespace runtime {
 
+// Opens with O_CLOEXEC so a handle never leaks into a child. A directory is refused in every
+// mode, reading too: a record or text open of one is access denied, as under DOS. A regular file
+// without any write bit stands for the DOS read-only attribute and refuses writing even to root;
+// that is why creating cuts the file with ftruncate after these checks instead of O_TRUNC.
 static int host_open(const char* path, int mode) {
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -20,26 +24,22 @@ static int host_open(const char* path, int mode) {
     case open_append: flags |= O_WRONLY; break;
     default: return -EINVAL;
   }
-  if (mode != open_read) {
-    // A file without any write bit is read-only, as the DOS attribute was, even for root.
-    struct stat st;
-    if (stat(path, &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return -EISDIR;
-      if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return -EACCES;
-    }
-  }
   int fd = ::open(path, flags, 0666);
   if (fd < 0) return -errno;
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return -EISDIR;
+  int refusal = 0;
+  if (fstat(fd, &st) != 0) {
+    refusal = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    refusal = EISDIR;
+  } else if (mode != open_read && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+    refusal = EACCES;
+  } else if (mode == open_create && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    refusal = errno;  // devices such as /dev/full have no length to cut
   }
-  // Cut only once the open has succeeded on something that is not a directory.
-  if (mode == open_create && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
-    int e = errno;
+  if (refusal != 0) {
     ::close(fd);
-    return -e;
+    return -refusal;
   }
   return fd;
 }

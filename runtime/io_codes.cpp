@@ -4,7 +4,8 @@
 
 namespace runtime {
 
-// The host's errors as the run-time error codes; a test walks this table.
+// The host's errors as the run-time error codes; a test walks this table. An errno that is not
+// here has no closer DOS meaning and becomes io_general_failure.
 static const struct {
   int host_errno;
   int16_t code;

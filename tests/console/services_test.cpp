@@ -15,7 +15,6 @@ namespace {
 using testing_support::run_captured;
 using testing_support::screen_row;
 
-console::MemoryConsole* m_ptr = nullptr;
 std::string keys_read;
 
 void read_three_keys() {
@@ -51,18 +50,18 @@ TEST(BreakKey, WithBreakCheckOffCtrlCIsAKey) {
   EXPECT_EQ(keys_read, "\x03zz");
 }
 
-TEST(BreakKey, WithBreakCheckOnCtrlCEndsTheRunWith255AndCaretC) {
+TEST(BreakKey, ACtrlCTypedAheadEndsTheRunAtTheNextConsoleCall) {
   console::MemoryConsole m;
   m.keys = "x\x03";
   keys_read.clear();
   auto r = run_captured(m, [] {
-    console::write_text("before");
-    keys_read += static_cast<char>(console::read_key());
     console::write_text("never");
+    keys_read += static_cast<char>(console::read_key());
   });
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.message, "");
-  EXPECT_EQ(screen_row(1).substr(0, 8), "before^C");
+  EXPECT_EQ(keys_read, "");
+  EXPECT_EQ(screen_row(1).substr(0, 3), "^C ");
   EXPECT_EQ(console::cursor_row(), 2);
   EXPECT_EQ(console::cursor_column(), 1);
   EXPECT_EQ(testing_support::row_of("never"), 0);

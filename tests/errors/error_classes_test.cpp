@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -63,19 +64,54 @@ TEST(ClassifyError, LabelIsFifteenCharactersForEveryCode) {
   }
 }
 
-// The whole table: 37 codes described in words, all others by their number.
-TEST(ClassifyError, DescribesExactlyTheThirtySevenTableCodesInWords) {
-  int in_words = 0;
-  for (int code = -300; code <= 300; ++code) {
-    errors::ErrorClassification e = errors::classify_error(static_cast<int16_t>(code));
-    std::string number = std::to_string(code);
-    if (e.description.view() != number) {
-      ++in_words;
-      EXPECT_LE(e.description.length, 31) << code;
-      EXPECT_GE(code, 2) << code;
-    }
+// Every entry of the description table, in words; any other code is described by its number.
+const std::pair<int16_t, const char*> table[] = {
+    {2, "File not found"},
+    {3, "Path not found"},
+    {4, "Too many open files"},
+    {5, "File access denied"},
+    {6, "Bad file handle"},
+    {12, "Bad file access code"},
+    {15, "Bad drive number"},
+    {16, "Can't remove current dir"},
+    {17, "Can't rename across drives"},
+    {100, "Disk error, read past typed eof"},
+    {101, "Disk write error"},
+    {102, "File not assigned"},
+    {103, "File not open"},
+    {104, "File not open for input"},
+    {105, "File not open for output"},
+    {106, "Bad numeric format"},
+    {150, "Disk is write-protected"},
+    {151, "Unknown diskette unit"},
+    {152, "Drive not ready"},
+    {153, "Unknown command"},
+    {154, "CRC error in data"},
+    {155, "Bad drive req structure length"},
+    {156, "Disk seek error"},
+    {157, "Unknown diskette type"},
+    {158, "Sector not found"},
+    {159, "Printer out of paper"},
+    {160, "Device write fault"},
+    {161, "Device read fault"},
+    {162, "Hardware failure"},
+    {200, "Division by zero"},
+    {201, "Range check"},
+    {202, "Stack overflow"},
+    {203, "Heap overflow (Out of Memory)"},
+    {204, "Bad pointer operation"},
+    {205, "Floating point overflow"},
+    {206, "Floating point underflow"},
+    {207, "Bad floating point operation"},
+};
+
+TEST(ClassifyError, DescribesTheTableCodesInWordsAndAllOthersByNumber) {
+  for (int code = -32768; code <= 32767; ++code) {
+    std::string want = std::to_string(code);
+    for (const auto& entry : table)
+      if (entry.first == code) want = entry.second;
+    ASSERT_EQ(errors::classify_error(static_cast<int16_t>(code)).description.view(), want) << code;
   }
-  EXPECT_EQ(in_words, 37);
 }
 
 TEST(HexWord, WritesFourUpperCaseDigitsWithLeadingZeros) {

@@ -79,7 +79,7 @@ struct LogonRun : ::testing::Test {
 TEST_F(LogonRun, BannerAndFirstQuestion) {
   auto r = run("n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(screen_row(1).substr(0, 49), "TORVANE (v0.5\xE2) (10-05 Exp - 05-11 Exp)" + std::string(9, ' '));
+  EXPECT_EQ(screen_row(1).substr(0, 49), "TORVANE (v0.5\xE2) (10-05 Exp - 05-11 Exp)" + std::string(10, ' '));
   EXPECT_EQ(attribute_at(1, 1), 11);
   EXPECT_EQ(attribute_at(2, 1), 3);
   EXPECT_EQ(attribute_at(3, 1), 8);
@@ -88,10 +88,11 @@ TEST_F(LogonRun, BannerAndFirstQuestion) {
   EXPECT_EQ(attribute_at(2, 2), 9);
   EXPECT_EQ(screen_row(4), "-" + std::string(68, '\xC4') + "--" + std::string(9, ' '));
   EXPECT_EQ(attribute_at(1, 4), 8);
-  EXPECT_EQ(screen_row(5).substr(0, 46), "Do you wish to logon localy? (y/n) : No      ");
+  EXPECT_EQ(screen_row(5).substr(0, 46), "Do you wish to logon localy? (y/n) : No       ");
   EXPECT_EQ(attribute_at(1, 5), 3);
-  EXPECT_EQ(attribute_at(32, 5), 14);   // y
-  EXPECT_EQ(attribute_at(33, 5), 10);   // /
+  EXPECT_EQ(attribute_at(30, 5), 8);    // (
+  EXPECT_EQ(attribute_at(31, 5), 14);   // y
+  EXPECT_EQ(attribute_at(32, 5), 10);   // /
   EXPECT_EQ(attribute_at(38, 5), 5);    // "No" in the question's last colour
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,6 +32,7 @@ struct DosNames : ::testing::Test {
     saved = cwd;
   }
   void TearDown() override {
+    runtime::file_ops = runtime::host_file_ops;
     EXPECT_EQ(chdir(saved.c_str()), 0);
     remove_temp_dir(dir);
   }
@@ -118,6 +120,42 @@ TEST_F(DosNames, ResultsThatDoNotFitArePathNotFound) {
   char small[8];
   EXPECT_EQ(runtime::resolve_dos_name("data\\laston.dat", false, small, sizeof small), 3);
   EXPECT_EQ(resolve(std::string(2000, 'a')).first, 3);
+}
+
+TEST_F(DosNames, ANameEndingInASeparatorNamesNoFile) {
+  cd("/BBS");
+  struct Case { const char* name; bool creating; int code; } cases[] = {
+      {"DATA\\", false, 2}, {"data/", true, 2}, {"C:", false, 2},
+      {"C:\\DATA\\", false, 2}, {"NOWHERE\\", false, 3}, {"C:\\NOWHERE\\", true, 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolve(c.name, c.creating).first, c.code) << c.name;
+}
+
+TEST_F(DosNames, CreatingUnderADriveRootLandsInTheDirectoryFound) {
+  cd("/BBS/NODE1");
+  EXPECT_EQ(resolve("C:\\bbs\\data\\laston.dat", true).second, t + "/BBS/DATA/LASTON.DAT");
+  EXPECT_EQ(resolve("\\BBS\\DATA\\New.Dat", true).second, t + "/BBS/DATA/New.Dat");
+}
+
+// Counts directory listings, so a test can see the resolver goes through the file table.
+int listings = 0;
+int counting_list_dir(const char* path, void (*each)(void*, const char*), void* ctx) {
+  ++listings;
+  return runtime::host_file_ops.list_dir(path, each, ctx);
+}
+
+TEST_F(DosNames, ExactNamesNeedNoListingAndOthersOnePerComponent) {
+  cd("/BBS");
+  runtime::file_ops.list_dir = counting_list_dir;
+  struct Case { const char* name; int listings; } cases[] = {
+      {"DATA\\LASTON.DAT", 0}, {"data\\LASTON.DAT", 1}, {"data\\laston.dat", 2}, {"DATA\\gone.dat", 1},
+  };
+  for (const auto& c : cases) {
+    listings = 0;
+    resolve(c.name);
+    EXPECT_EQ(listings, c.listings) << c.name;
+  }
+  runtime::file_ops.list_dir = runtime::host_file_ops.list_dir;
 }
 
 }  // namespace

@@ -13,6 +13,14 @@ int hook_calls = 0;
 int16_t pending_seen_in_hook = -1;
 runtime::Hook hook_action = nullptr;
 
+// Calls itself through a pointer n times, then halts with 1.
+void (*volatile deep_next)(int) = nullptr;
+void deep(int n) {
+  deep_next = deep;
+  if (n == 0) runtime::halt(1);
+  deep_next(n - 1);
+}
+
 void capture(const char* bytes, int n) { message.append(bytes, static_cast<size_t>(n)); }
 
 void counting_hook() {
@@ -41,8 +49,8 @@ TEST_F(RunEnd, NormalEndCallsTheHookOnceAndPrintsNothing) {
 TEST_F(RunEnd, HaltFromAnyDepthKeepsItsCode) {
   int status = runtime::run_program([] {
     runtime::exchange_hook(counting_hook);
-    struct Deep { static void go(int n) { if (n == 0) runtime::halt(1); go(n - 1); } };
-    Deep::go(20);
+    deep(20);
+    runtime::halt(99);  // never reached: the halt at the bottom leaves every frame
   });
   EXPECT_EQ(status, 1);
   EXPECT_EQ(hook_calls, 1);

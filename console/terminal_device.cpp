@@ -1,0 +1,265 @@
+// The console device on the controlling terminal. All host calls of the console live here.
+#include "console/terminal_device.h"
+
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <initializer_list>
+
+namespace console {
+
+volatile std::sig_atomic_t signal_pending = 0;
+
+namespace {
+
+termios saved_termios;
+volatile std::sig_atomic_t raw_active = 0;  // saved_termios holds settings to put back
+int wake_pipe[2] = {-1, -1};                // written by the signal handlers
+int speaker_fd = -1;                        // a Linux virtual console, or -1
+volatile std::sig_atomic_t sounding = 0;    // a console tone is on
+volatile std::sig_atomic_t wrote_output = 0;
+bool output_lost = false;
+bool started = false;
+
+// The PC timer's input clock, divided by the frequency for the tone control.
+constexpr long pit_clock_hz = 1193180;
+
+// Puts the saved settings back and silences the speaker. Only async-signal-safe calls.
+void restore_terminal() {
+  if (sounding) {
+    ioctl(speaker_fd, KIOCSOUND, 0);
+    sounding = 0;
+  }
+  if (raw_active) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    raw_active = 0;
+  }
+}
+
+void write_all(int fd, const char* bytes, size_t n) {
+  while (n > 0) {
+    ssize_t k = write(fd, bytes, n);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p = {fd, POLLOUT, 0};
+        poll(&p, 1, -1);
+        continue;
+      }
+      return;
+    }
+    bytes += k;
+    n -= static_cast<size_t>(k);
+  }
+}
+
+// SIGINT, SIGTERM, SIGHUP: the run ends at the next console call; the pipe wakes a waiting
+// read or pause. A second one while the first is still pending ends the process at once, for a
+// run stuck outside the console.
+void on_end_signal(int sig) {
+  int saved_errno = errno;
+  if (signal_pending != 0) {
+    restore_terminal();
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
+  signal_pending = sig;
+  if (wake_pipe[1] >= 0) {
+    char b = 1;
+    ssize_t ignored = write(wake_pipe[1], &b, 1);
+    (void)ignored;
+  }
+  errno = saved_errno;
+}
+
+// A crash: the terminal back to normal (scroll region and colours too, the cursor kept), then
+// the default action.
+void on_fatal_signal(int sig) {
+  restore_terminal();
+  if (wrote_output) {
+    static const char reset[] = "\0337\033[r\0338\033[0m";
+    ssize_t ignored = write(STDOUT_FILENO, reset, sizeof reset - 1);
+    (void)ignored;
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void drain_wake_pipe() {
+  char sink[64];
+  while (wake_pipe[0] >= 0 && read(wake_pipe[0], sink, sizeof sink) > 0) {
+  }
+}
+
+long long monotonic_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Waits on the wake pipe and, when with_input, standard input, until the deadline (-1: none).
+// Returns 1 when input is ready (or stdin reports an end), 0 at the deadline, -1 for a signal.
+int wait_for(bool with_input, int wait_ms) {
+  long long deadline = wait_ms < 0 ? -1 : monotonic_ms() + wait_ms;
+  for (;;) {
+    if (signal_pending != 0) {
+      drain_wake_pipe();
+      return -1;
+    }
+    int timeout = -1;
+    if (deadline >= 0) {
+      long long left = deadline - monotonic_ms();
+      timeout = left > 0 ? static_cast<int>(left) : 0;
+    }
+    pollfd fds[2] = {{wake_pipe[0], POLLIN, 0}, {with_input ? STDIN_FILENO : -1, POLLIN, 0}};
+    int r = poll(fds, 2, timeout);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return 1;  // nothing sane to wait on; let the read report it
+    }
+    if (fds[0].revents != 0) {
+      drain_wake_pipe();
+      if (signal_pending != 0) return -1;
+    }
+    if (fds[1].revents != 0) return 1;
+    if (r == 0 && timeout == 0) return 0;
+  }
+}
+
+int terminal_read_byte(int wait_ms) {
+  for (;;) {
+    int w = wait_for(true, wait_ms);
+    if (w < 0) return input_interrupted;
+    if (w == 0) return input_timeout;
+    unsigned char b = 0;
+    ssize_t k = read(STDIN_FILENO, &b, 1);
+    if (k == 1) return b;
+    if (k == 0) return input_end;
+    if (errno == EINTR || errno == EAGAIN) continue;
+    return input_end;  // EIO after a hang-up, or a closed descriptor
+  }
+}
+
+void terminal_write(const char* bytes, size_t n) {
+  if (output_lost) return;
+  wrote_output = 1;
+  while (n > 0) {
+    ssize_t k = write(STDOUT_FILENO, bytes, n);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+        poll(&p, 1, -1);
+        continue;
+      }
+      output_lost = true;  // a closed pipe or a lost terminal: nobody sees more output
+      return;
+    }
+    bytes += k;
+    n -= static_cast<size_t>(k);
+  }
+}
+
+void terminal_now(DateTime* out) {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  time_t seconds = t.tv_sec;
+  tm local{};
+  localtime_r(&seconds, &local);
+  out->year = static_cast<uint16_t>(local.tm_year + 1900);
+  out->month = static_cast<uint16_t>(local.tm_mon + 1);
+  out->day = static_cast<uint16_t>(local.tm_mday);
+  out->day_of_week = static_cast<uint16_t>(local.tm_wday);
+  out->hour = static_cast<uint16_t>(local.tm_hour);
+  out->minute = static_cast<uint16_t>(local.tm_min);
+  out->second = static_cast<uint16_t>(local.tm_sec);
+  out->hundredths = static_cast<uint16_t>(t.tv_nsec / 10000000);
+}
+
+bool terminal_sleep_ms(uint32_t ms) {
+  int wait_ms = ms > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(ms);
+  return wait_for(false, wait_ms) == 0;
+}
+
+void terminal_tone_on(uint16_t freq_hz) {
+  if (speaker_fd >= 0 && freq_hz > 0 &&
+      ioctl(speaker_fd, KIOCSOUND, static_cast<int>(pit_clock_hz / freq_hz)) == 0) {
+    sounding = 1;
+    return;
+  }
+  write_all(STDOUT_FILENO, "\a", 1);
+}
+
+void terminal_tone_off() {
+  if (sounding) {
+    ioctl(speaker_fd, KIOCSOUND, 0);
+    sounding = 0;
+  }
+}
+
+// A Linux virtual console answers the keyboard-type query; other terminals do not.
+int find_virtual_console() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    char type = 0;
+    if (isatty(fd) && ioctl(fd, KDGKBTYPE, &type) == 0) return fd;
+  }
+  return -1;
+}
+
+void install(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa{};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+void stop_at_exit() { terminal_stop(); }
+
+}  // namespace
+
+void terminal_start() {
+  // Handlers first, so no signal can come between raw mode and the means to undo it.
+  if (!started) {
+    started = true;
+    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+    // No SA_RESTART: a signal must cut a waiting poll short.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) install(sig, on_end_signal, 0);
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT})
+      install(sig, on_fatal_signal, SA_NODEFER);
+    install(SIGPIPE, SIG_IGN, 0);
+    std::atexit(stop_at_exit);
+  }
+  output_lost = false;
+  speaker_fd = find_virtual_console();
+  if (!raw_active && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
+    // Raw keys: no line editing, no echo, Ctrl-C and Ctrl-S as bytes, CR as typed, and output
+    // exactly as rendered.
+    termios raw = saved_termios;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    raw_active = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) raw_active = 0;
+  }
+}
+
+void terminal_stop() { restore_terminal(); }
+
+const Device terminal_device = {
+    {terminal_write, terminal_read_byte},
+    {terminal_now, terminal_sleep_ms},
+    {terminal_tone_on, terminal_tone_off},
+};
+
+}  // namespace console

@@ -1,0 +1,56 @@
+// A BBS directory as DOS left it, for the end-to-end runs, and the checks every run shares.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pty_harness.h"
+#include "tests/support/temp_dir.h"
+
+namespace e2e {
+
+// Sunday 20 December 2026 at 00:07, and Saturday 26 December 2026 at 12:30 (UTC).
+constexpr const char* sunday_0007 = "@2026-12-20 00:07:00";
+constexpr const char* saturday_1230 = "@2026-12-26 12:30:00";
+
+// <temp>/RG holds RENEGADE.DAT and TORVANE.CFG; <temp>/RG/DATA holds HISTORY.DAT and
+// LASTON.DAT; the system record's data path is C:\RG\DATA\.
+struct Bbs {
+  TempDir temp;
+  std::string main;  // <temp>/RG
+  std::string data;  // <temp>/RG/DATA
+  std::string renegade, history, laston, setup;  // the files' first contents
+};
+
+constexpr const char* data_path = "C:\\RG\\DATA\\";
+constexpr uint32_t fixture_system_counter = 7;
+constexpr int fixture_days = 4;
+constexpr uint16_t fixture_day_counter = 41;
+constexpr int fixture_callers = 3;
+constexpr const char* fixture_sysop = "Sysop Sam";
+constexpr const char* fixture_location = "Harbour Node";
+
+void make_bbs(Bbs& b);
+void remove_bbs(Bbs& b);
+
+// A 92-byte last-caller record built field by field: number 0, second number 1, "LoCaL".
+std::string caller_record(const std::string& name, const std::string& location, const std::string& time,
+                          int day_of_week, int flag);
+// Kelpward's record for that time and day.
+std::string kelpward_record(const std::string& time, int day_of_week);
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::string& dir);
+// The file's lines split at CR LF (the last line end required; a missing one shows as a line).
+std::vector<std::string> crlf_lines(const std::string& text);
+// True when the output holds the standard run-time error message for any code.
+bool has_standard_message(const std::string& output);
+
+// A run for program in dir at the faked time, with these key steps.
+RunSpec spec_for(const char* program, const std::string& dir, const char* fake_time,
+                 std::vector<KeyStep> steps = {});
+
+// The checks after every run: the harness got through, the terminal's settings are back,
+// colours and scroll region reset, the normal screen kept.
+void expect_terminal_restored(const RunResult& r);
+
+}  // namespace e2e

@@ -1,0 +1,384 @@
+#include "tests/e2e/pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#ifndef RG_E2E_BUILD_DIR
+#define RG_E2E_BUILD_DIR "."
+#endif
+#ifndef RG_E2E_FAKETIME
+#define RG_E2E_FAKETIME ""
+#endif
+
+namespace e2e {
+
+namespace {
+
+// ANSI colour order (red first) back to the PC palette order (blue first); its own inverse.
+constexpr int ansi_to_dos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int palette_colour(const VTermColor& c, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return foreground ? 7 : 0;
+  if (!VTERM_COLOR_IS_INDEXED(&c)) return -1;
+  int idx = c.indexed.idx;
+  if (idx < 8) return ansi_to_dos[idx];
+  if (idx < 16) return 8 + ansi_to_dos[idx - 8];
+  return -1;
+}
+
+void put_utf8(std::string& s, uint32_t cp) {
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Splits UTF-8 text into one string per character.
+std::vector<std::string> glyphs_of(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    out.push_back(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+bool screen_holds(VTermScreen* screen, const std::string& text) {
+  std::vector<std::string> want = glyphs_of(text);
+  for (int row = 0; row < screen_rows; ++row) {
+    std::string line[screen_columns];
+    for (int col = 0; col < screen_columns; ++col) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
+      if (cell.chars[0] == 0) line[col] = " ";
+      for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k) put_utf8(line[col], cell.chars[k]);
+    }
+    for (int start = 0; start + static_cast<int>(want.size()) <= screen_columns; ++start) {
+      size_t k = 0;
+      while (k < want.size() && line[start + k] == want[k]) ++k;
+      if (k == want.size()) return true;
+    }
+  }
+  return false;
+}
+
+int count_bell(void* user) {
+  ++static_cast<RunResult*>(user)->bells;
+  return 1;
+}
+
+void discard_output(const char*, size_t, void*) {}
+
+long long now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Reads what is there without blocking; true when something came.
+bool drain(int master, VTerm* vt, RunResult& r) {
+  bool any = false;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n > 0) {
+      r.output.append(buf, static_cast<size_t>(n));
+      vterm_input_write(vt, buf, static_cast<size_t>(n));
+      any = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return any;
+  }
+}
+
+void copy_screen(VTerm* vt, RunResult& r) {
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  for (int row = 0; row < screen_rows; ++row) {
+    for (int col = 0; col < screen_columns; ++col) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
+      Cell& out = r.cells[row][col];
+      out.glyph.clear();
+      if (cell.chars[0] == 0) out.glyph = " ";
+      for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k) put_utf8(out.glyph, cell.chars[k]);
+      out.fg = palette_colour(cell.fg, true);
+      out.bg = palette_colour(cell.bg, false);
+      out.blink = cell.attrs.blink != 0;
+      out.bold = cell.attrs.bold != 0;
+    }
+  }
+  VTermState* state = vterm_obtain_state(vt);
+  VTermPos cursor{};
+  vterm_state_get_cursorpos(state, &cursor);
+  VTermValue fg{}, bg{}, blink{}, bold{}, reverse{};
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
+  vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
+  vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &bold);
+  vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &reverse);
+  r.pen_reset = VTERM_COLOR_IS_DEFAULT_FG(&fg.color) && VTERM_COLOR_IS_DEFAULT_BG(&bg.color) &&
+                !blink.boolean && !bold.boolean && !reverse.boolean;
+  r.cursor_row = cursor.row + 1;
+  r.cursor_column = cursor.col + 1;
+}
+
+// The last DECSTBM (CSI top;bottom r) in the output, its parameters; "none" when there is none.
+std::string last_scroll_region(const std::string& out) {
+  std::string last = "none";
+  for (size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
+    size_t j = i + 2;
+    while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
+    if (j < out.size() && out[j] == 'r') last = out.substr(i + 2, j - i - 2);
+  }
+  return last;
+}
+
+void reset_result(RunResult& r) {
+  r.failure.clear();
+  r.exited = false;
+  r.exit_code = -1;
+  r.signal = 0;
+  r.steps_taken = 0;
+  r.output.clear();
+  for (auto& row : r.cells)
+    for (auto& c : row) c = Cell{" ", 7, 0, false, false};
+  r.cursor_row = r.cursor_column = 0;
+  r.bells = 0;
+  r.pen_reset = false;
+  r.scroll_region_reset = false;
+  r.elapsed_ms = 0;
+  r.before = r.during = r.after = termios{};
+  r.saw_during = false;
+}
+
+}  // namespace
+
+std::string faketime_library() {
+  const char* candidates[] = {
+      RG_E2E_FAKETIME,
+      "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+      "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+      "/usr/lib/faketime/libfaketime.so.1",
+      "/usr/lib64/faketime/libfaketime.so.1",
+  };
+  for (const char* c : candidates)
+    if (c[0] != '\0' && access(c, R_OK) == 0) return c;
+  return "";
+}
+
+std::string missing_dependency() {
+  if (faketime_library().empty())
+    return "libfaketime.so.1 not found: install the Debian package faketime "
+           "(tools/ensure-deps.sh installs it)";
+  return "";
+}
+
+std::string program_path(const char* name) { return std::string(RG_E2E_BUILD_DIR) + "/" + name; }
+
+void run_in_terminal(const RunSpec& spec, RunResult& r) {
+  reset_result(r);
+  std::string preload;
+  if (!spec.fake_time.empty()) {
+    std::string missing = missing_dependency();
+    if (!missing.empty()) {
+      r.failure = missing;
+      return;
+    }
+    preload = faketime_library();
+  }
+  if (access(spec.program.c_str(), X_OK) != 0) {
+    r.failure = spec.program + " is not built";
+    return;
+  }
+
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> env = {"TERM=xterm-256color", "TZ=UTC", "PATH=/usr/bin:/bin", "LC_ALL=C",
+                                  // a sanitizer build of the programs tolerates the preload
+                                  "ASAN_OPTIONS=verify_asan_link_order=0"};
+  if (!preload.empty()) {
+    env.push_back("LD_PRELOAD=" + preload);
+    env.push_back("FAKETIME=" + spec.fake_time);
+    env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+  }
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = spec.program;
+  char* argv[] = {program.data(), nullptr};
+
+  winsize ws{};
+  ws.ws_row = screen_rows;
+  ws.ws_col = screen_columns;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
+    r.failure = std::string("openpty: ") + std::strerror(errno);
+    return;
+  }
+  // The harness keeps the slave open, so its settings can be read after the child is gone.
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  ioctl(slave, TIOCSWINSZ, &ws);
+  tcgetattr(slave, &r.before);
+
+  pid_t pid = fork();
+  if (pid < 0) {
+    r.failure = std::string("fork: ") + std::strerror(errno);
+    close(master);
+    close(slave);
+    return;
+  }
+  if (pid == 0) {
+    close(master);
+    if (login_tty(slave) != 0) _exit(126);
+    if (chdir(spec.directory.c_str()) != 0) _exit(126);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  VTerm* vt = vterm_new(screen_rows, screen_columns);
+  vterm_set_utf8(vt, 1);
+  vterm_output_set_callback(vt, discard_output, nullptr);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, nullptr, count_bell,
+                                                 nullptr, nullptr, nullptr};
+  vterm_screen_set_callbacks(screen, &callbacks, &r);
+  vterm_screen_reset(screen, 1);
+
+  long long started_ms = now_ms();
+  long long deadline = started_ms + spec.timeout_ms;
+  int status = 0;
+  bool ended = false;
+  while (!ended) {
+    if (now_ms() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      char msg[160];
+      std::snprintf(msg, sizeof msg, "timed out after %d ms", spec.timeout_ms);
+      r.failure = msg;
+      if (r.steps_taken < static_cast<int>(spec.steps.size()))
+        r.failure += " waiting for \"" + spec.steps[r.steps_taken].wait_for + "\"";
+      break;
+    }
+    pollfd p = {master, POLLIN, 0};
+    poll(&p, 1, 20);
+    drain(master, vt, r);
+    while (r.steps_taken < static_cast<int>(spec.steps.size()) &&
+           screen_holds(screen, spec.steps[r.steps_taken].wait_for)) {
+      if (!r.saw_during) {
+        tcgetattr(slave, &r.during);
+        r.saw_during = true;
+      }
+      const std::string& keys = spec.steps[r.steps_taken].keys;
+      if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+        r.failure = "could not send keys";
+      }
+      ++r.steps_taken;
+    }
+    pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid) ended = true;
+    r.elapsed_ms = static_cast<long>(now_ms() - started_ms);
+  }
+  if (ended) {
+    // Output written just before the end may still be on its way through the terminal.
+    for (;;) {
+      pollfd p = {master, POLLIN, 0};
+      if (poll(&p, 1, 60) <= 0) break;
+      if (!drain(master, vt, r)) break;
+    }
+    if (r.failure.empty() && r.steps_taken < static_cast<int>(spec.steps.size()))
+      r.failure = "the program ended before showing \"" + spec.steps[r.steps_taken].wait_for + "\"";
+  }
+  tcgetattr(slave, &r.after);
+  r.exited = WIFEXITED(status);
+  r.exit_code = r.exited ? WEXITSTATUS(status) : -1;
+  r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  copy_screen(vt, r);
+  std::string region = last_scroll_region(r.output);
+  r.scroll_region_reset = region == "none" || region.empty();
+  vterm_free(vt);
+  close(master);
+  close(slave);
+}
+
+std::string row_text(const RunResult& r, int row, bool trim) {
+  std::string s;
+  size_t keep = 0;
+  for (int c = 0; c < screen_columns; ++c) {
+    s += r.cells[row - 1][c].glyph;
+    if (r.cells[row - 1][c].glyph != " ") keep = s.size();
+  }
+  if (trim) s.resize(keep);
+  return s;
+}
+
+std::string screen_dump(const RunResult& r) {
+  std::string s;
+  for (int row = 1; row <= screen_rows; ++row) {
+    char label[8];
+    std::snprintf(label, sizeof label, "%2d|", row);
+    s += label + row_text(r, row) + "\n";
+  }
+  return s;
+}
+
+const Cell& cell_at(const RunResult& r, int column, int row) { return r.cells[row - 1][column - 1]; }
+
+int column_of(const RunResult& r, int row, const std::string& text) {
+  std::vector<std::string> want = glyphs_of(text);
+  for (int start = 0; start + static_cast<int>(want.size()) <= screen_columns; ++start) {
+    size_t k = 0;
+    while (k < want.size() && r.cells[row - 1][start + k].glyph == want[k]) ++k;
+    if (k == want.size()) return start + 1;
+  }
+  return 0;
+}
+
+int row_of(const RunResult& r, const std::string& text) {
+  for (int row = 1; row <= screen_rows; ++row)
+    if (column_of(r, row, text) != 0) return row;
+  return 0;
+}
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+std::string describe_settings(const termios& t) {
+  char s[200];
+  std::snprintf(s, sizeof s, "iflag=%#o oflag=%#o cflag=%#o lflag=%#o (ICANON %s, ECHO %s, ISIG %s, OPOST %s)",
+                t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag, (t.c_lflag & ICANON) ? "on" : "off",
+                (t.c_lflag & ECHO) ? "on" : "off", (t.c_lflag & ISIG) ? "on" : "off",
+                (t.c_oflag & OPOST) ? "on" : "off");
+  return s;
+}
+
+}  // namespace e2e

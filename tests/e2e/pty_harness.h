@@ -1,0 +1,84 @@
+// Runs a built program in a pseudo-terminal of 80 x 25, feeds it keys when texts appear, and
+// reads everything it writes into a terminal emulator (libvterm) so tests see what a user sees.
+#pragma once
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+constexpr int screen_rows = 25;
+constexpr int screen_columns = 80;
+
+// Keys sent once the text is on the emulated screen (and every earlier step has been taken).
+struct KeyStep {
+  std::string wait_for;  // UTF-8, as the terminal shows it
+  std::string keys;      // bytes written to the terminal
+};
+
+struct RunSpec {
+  std::string program;        // path of the executable
+  std::string directory;      // its current directory
+  std::string fake_time;      // libfaketime's FAKETIME, e.g. "@2026-12-20 00:07:00"; "" for the real clock
+  std::vector<KeyStep> steps;
+  int timeout_ms = 10000;     // the child is killed after this and the run fails
+};
+
+// One emulated cell, colours mapped back to the PC text palette.
+struct Cell {
+  std::string glyph;  // UTF-8 of the character, " " for an empty cell
+  int fg;             // 0-15; -1 for a colour outside the 16-colour palette
+  int bg;             // 0-7 (8-15 would mean a bright background); -1 as for fg
+  bool blink;
+  bool bold;
+};
+
+struct RunResult {
+  std::string failure;  // "" when the run went as planned; else why the harness gave up
+  bool exited;          // ended by exit(), not by a signal
+  int exit_code;        // its exit status when exited
+  int signal;           // the signal that ended it otherwise
+  int steps_taken;      // key steps sent
+  std::string output;   // every byte the program wrote to the terminal
+  Cell cells[screen_rows][screen_columns];
+  int cursor_row, cursor_column;  // from 1, after the run
+  int bells;                      // BEL characters the terminal received
+  bool pen_reset;                 // the terminal's pen is back at its defaults: no colour, no blink
+  bool scroll_region_reset;       // no scroll region set, or the last one set was cleared
+  long elapsed_ms;                // from the start to the end of the program
+  termios before;                 // the terminal's settings before the start
+  termios during;                 // at the first key step, while the program waits for keys
+  bool saw_during;
+  termios after;                  // after the end
+};
+
+// Runs spec.program under a pseudo-terminal with TERM=xterm-256color and TZ=UTC, and with
+// libfaketime preloaded when spec.fake_time is set. Never waits longer than spec.timeout_ms.
+// Fills r; r.failure names what went wrong (a missing package included).
+void run_in_terminal(const RunSpec& spec, RunResult& r);
+
+// The path of libfaketime.so.1, or "" when it is not installed.
+std::string faketime_library();
+// "" when the e2e tests can run, else a message naming the missing package and the script.
+std::string missing_dependency();
+
+// Row r (from 1) as UTF-8 text of 80 glyphs; trailing blanks cut when trim is set.
+std::string row_text(const RunResult& r, int row, bool trim = true);
+// The whole screen, one line per row, for failure messages.
+std::string screen_dump(const RunResult& r);
+// The cell at column c, row r (both from 1).
+const Cell& cell_at(const RunResult& r, int column, int row);
+// The column (from 1) where text starts on the row, or 0.
+int column_of(const RunResult& r, int row, const std::string& text);
+// The first row (from 1) that holds text, or 0.
+int row_of(const RunResult& r, const std::string& text);
+
+// The settings that matter for a sane terminal: flags, control characters and speeds.
+bool same_settings(const termios& a, const termios& b);
+std::string describe_settings(const termios& t);
+
+// A program of the build: RG_E2E_BUILD_DIR/name.
+std::string program_path(const char* name);
+
+}  // namespace e2e

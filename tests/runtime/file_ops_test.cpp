@@ -1,0 +1,116 @@
+#include "runtime/file_ops.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using runtime::host_file_ops;
+
+struct FileOps : ::testing::Test {
+  TempDir dir{};
+  std::string path(const char* name) { return std::string(dir.path) + "/" + name; }
+  void SetUp() override { make_temp_dir(dir); }
+  void TearDown() override { remove_temp_dir(dir); }
+};
+
+TEST_F(FileOps, AFullDeviceStoresNothing) {
+  int fd = host_file_ops.open("/dev/full", runtime::open_read_write);
+  ASSERT_GE(fd, 0);
+  char rec[92] = {};
+  long put = host_file_ops.write_at(fd, rec, sizeof rec, 0);
+  EXPECT_TRUE(put == -ENOSPC || (put >= 0 && put < static_cast<long>(sizeof rec))) << put;
+  EXPECT_EQ(host_file_ops.close(fd), 0);
+}
+
+TEST_F(FileOps, ADirectoryIsRefusedInEveryMode) {
+  for (int mode : {runtime::open_read, runtime::open_read_write, runtime::open_create, runtime::open_append})
+    EXPECT_EQ(host_file_ops.open(dir.path, mode), -EISDIR) << mode;
+}
+
+TEST_F(FileOps, ReadsAreShortAtTheEndAndZeroPastIt) {
+  write_file(path("r.dat"), "abcdef");
+  int fd = host_file_ops.open(path("r.dat").c_str(), runtime::open_read);
+  ASSERT_GE(fd, 0);
+  char buf[8];
+  EXPECT_EQ(host_file_ops.read_at(fd, buf, 4, 4), 2);
+  EXPECT_EQ(std::string(buf, 2), "ef");
+  EXPECT_EQ(host_file_ops.read_at(fd, buf, 4, 6), 0);
+  EXPECT_EQ(host_file_ops.read_at(fd, buf, 4, 600), 0);
+  EXPECT_EQ(host_file_ops.size(fd), 6);
+  EXPECT_EQ(host_file_ops.write_at(fd, "x", 1, 0), -EBADF);  // opened for reading only
+  EXPECT_EQ(host_file_ops.close(fd), 0);
+  EXPECT_EQ(host_file_ops.close(fd), -EBADF);
+}
+
+TEST_F(FileOps, OpenModes) {
+  EXPECT_EQ(host_file_ops.open(path("missing").c_str(), runtime::open_read), -ENOENT);
+  EXPECT_EQ(host_file_ops.open(path("missing").c_str(), runtime::open_read_write), -ENOENT);
+  EXPECT_EQ(host_file_ops.open(path("missing").c_str(), runtime::open_append), -ENOENT);
+  EXPECT_EQ(host_file_ops.open(path("no/such/dir").c_str(), runtime::open_create), -ENOENT);
+
+  write_file(path("f"), "0123456789");
+  int fd = host_file_ops.open(path("f").c_str(), runtime::open_read_write);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(host_file_ops.write_at(fd, "AB", 2, 12), 2);  // past the end: the file grows
+  EXPECT_EQ(host_file_ops.size(fd), 14);
+  EXPECT_EQ(host_file_ops.truncate(fd, 3), 0);
+  host_file_ops.close(fd);
+  EXPECT_EQ(read_file(path("f")), "012");
+
+  fd = host_file_ops.open(path("f").c_str(), runtime::open_create);  // an existing file is cut
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(host_file_ops.size(fd), 0);
+  host_file_ops.close(fd);
+  EXPECT_EQ(read_file(path("f")), "");
+
+  fd = host_file_ops.open(path("new").c_str(), runtime::open_create);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(host_file_ops.write_at(fd, "n", 1, 0), 1);
+  host_file_ops.close(fd);
+  EXPECT_EQ(read_file(path("new")), "n");
+}
+
+TEST_F(FileOps, AFileWithoutWriteBitsIsReadOnlyEvenForRoot) {
+  write_file(path("ro"), "keep");
+  chmod(path("ro").c_str(), 0444);
+  for (int mode : {runtime::open_read_write, runtime::open_create, runtime::open_append})
+    EXPECT_EQ(host_file_ops.open(path("ro").c_str(), mode), -EACCES) << mode;
+  EXPECT_EQ(read_file(path("ro")), "keep");  // creating did not cut it
+  int fd = host_file_ops.open(path("ro").c_str(), runtime::open_read);
+  EXPECT_GE(fd, 0);
+  host_file_ops.close(fd);
+}
+
+TEST_F(FileOps, KindsAndListing) {
+  write_file(path("A.DAT"), "");
+  mkdir(path("SUB").c_str(), 0755);
+  EXPECT_EQ(host_file_ops.kind(path("A.DAT").c_str()), runtime::entry_file);
+  EXPECT_EQ(host_file_ops.kind(path("SUB").c_str()), runtime::entry_directory);
+  EXPECT_EQ(host_file_ops.kind(path("none").c_str()), runtime::entry_none);
+  EXPECT_EQ(host_file_ops.kind(path("A.DAT/x").c_str()), runtime::entry_none);
+  EXPECT_EQ(host_file_ops.kind("/dev/null"), runtime::entry_other);
+
+  std::vector<std::string> names;
+  auto collect = [](void* ctx, const char* name) { static_cast<std::vector<std::string>*>(ctx)->push_back(name); };
+  EXPECT_EQ(host_file_ops.list_dir(dir.path, collect, &names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.DAT", "SUB"}));  // no "." or ".."
+  EXPECT_EQ(host_file_ops.list_dir(path("none").c_str(), collect, &names), -ENOENT);
+}
+
+TEST(FileOpsTable, StartsAsTheHostTable) {
+  EXPECT_EQ(runtime::file_ops.open, host_file_ops.open);
+  EXPECT_EQ(runtime::file_ops.list_dir, host_file_ops.list_dir);
+}
+
+}  // namespace
