@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the tests need, or says how to.
+# Installs the Debian packages a make target needs, or says how to.
+# Usage: ensure-deps.sh [GROUP...]   (default: check)
 set -eu
 need=()
-for pkg in cmake g++ libgtest-dev libvterm-dev faketime; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+want() {
+  for pkg in "$@"; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+  done
+}
+[ $# -eq 0 ] && set -- check
+for group in "$@"; do
+  case "$group" in
+    check) want cmake g++ libgtest-dev libvterm-dev faketime ;;
+    sanitize) want cmake clang libclang-rt-14-dev libgtest-dev libvterm-dev faketime ;;
+    fuzz) want cmake clang libclang-rt-14-dev ;;
+    bench) want cmake g++ libbenchmark-dev ;;
+    *) echo "ensure-deps.sh: unknown group $group" >&2; exit 2 ;;
+  esac
 done
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
