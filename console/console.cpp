@@ -27,7 +27,10 @@ static void emit(const char* bytes, size_t n) { device.terminal.write(bytes, n);
 
 static void present() { render(screen, shadow, emit); }
 
-static void finish_output() { render_finish(screen, shadow, emit); }
+static void finish_output() {
+  render(screen, shadow, emit);
+  render_finish(screen, shadow, emit);
+}
 
 void use_device(const Device& d) {
   device = d;

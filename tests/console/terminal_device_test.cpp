@@ -146,7 +146,8 @@ TEST_F(TerminalDeviceTest, ASignalCutsAPauseShort) {
 TEST_F(TerminalDeviceTest, HangUpEndsInput) {
   console::terminal_start();
   send("q");
-  EXPECT_EQ(terminal_device.terminal.read_byte(1000), 'q');
+  int first = terminal_device.terminal.read_byte(1000);
+  EXPECT_EQ(first, 'q');
   close(master_);
   master_ = -1;
   EXPECT_EQ(terminal_device.terminal.read_byte(1000), console::input_end);

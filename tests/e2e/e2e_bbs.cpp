@@ -80,13 +80,13 @@ bool has_standard_message(const std::string& output) {
   return std::regex_search(output, message);
 }
 
-RunSpec spec_for(const char* program, const std::string& dir, const char* fake_time, std::vector<KeyStep> steps) {
-  RunSpec s;
-  s.program = program_path(program);
-  s.directory = dir;
-  s.fake_time = fake_time;
-  s.steps = std::move(steps);
-  return s;
+RunPlan plan_for(const char* program, const std::string& dir, const char* fake_time, std::vector<KeyStep> steps) {
+  RunPlan p;
+  p.program = program_path(program);
+  p.directory = dir;
+  p.fake_time = fake_time;
+  p.steps = std::move(steps);
+  return p;
 }
 
 void expect_terminal_restored(const RunResult& r) {

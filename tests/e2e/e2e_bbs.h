@@ -46,7 +46,7 @@ std::vector<std::string> crlf_lines(const std::string& text);
 bool has_standard_message(const std::string& output);
 
 // A run for program in dir at the faked time, with these key steps.
-RunSpec spec_for(const char* program, const std::string& dir, const char* fake_time,
+RunPlan plan_for(const char* program, const std::string& dir, const char* fake_time,
                  std::vector<KeyStep> steps = {});
 
 // The checks after every run: the harness got through, the terminal's settings are back,

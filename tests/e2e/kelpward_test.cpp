@@ -38,7 +38,7 @@ class KelpwardTerminal : public ::testing::Test {
   void TearDown() override { remove_temp_dir(dir); }
 
   void run(const std::string& where, const char* fake_time) {
-    e2e::run_in_terminal(e2e::spec_for("kelpward", where, fake_time), *r);
+    e2e::run_in_terminal(e2e::plan_for("kelpward", where, fake_time), *r);
     ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
     ASSERT_TRUE(r->exited) << "signal " << r->signal;
   }
@@ -111,6 +111,20 @@ TEST_F(KelpwardTerminal, ADirectoryInTheWayEndsWithAccessDenied) {
   e2e::expect_terminal_restored(*r);
 }
 
+// The break check stays on: Ctrl-C after the record is written ends the run at the next console
+// call with "^C", exit code 255 and no standard message, and the file keeps the record.
+TEST_F(KelpwardTerminal, CtrlCEndsTheRunWith255) {
+  e2e::run_in_terminal(e2e::plan_for("kelpward", dir.path, e2e::sunday_0007, {{"Creating file :", "\x03"}}), *r);
+  ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
+  ASSERT_TRUE(r->exited) << "signal " << r->signal;
+  EXPECT_EQ(r->exit_code, 255);
+  EXPECT_NE(e2e::row_of(*r, "^C"), 0) << e2e::screen_dump(*r);
+  EXPECT_FALSE(e2e::has_standard_message(r->output)) << r->output;
+  EXPECT_EQ(e2e::row_of(*r, "Laston.dat created"), 0) << e2e::screen_dump(*r);
+  EXPECT_EQ(read_file(std::string(dir.path) + "/laston.dat"), e2e::kelpward_record("12:07a", 0));
+  e2e::expect_terminal_restored(*r);
+}
+
 // Kelpward starts the list; Torvane's logon then goes in front of it.
 TEST_F(KelpwardTerminal, TorvaneExtendsTheFileKelpwardMade) {
   e2e::Bbs bbs;
@@ -120,7 +134,7 @@ TEST_F(KelpwardTerminal, TorvaneExtendsTheFileKelpwardMade) {
   std::string kelpward = e2e::kelpward_record("12:30p", 6);
   ASSERT_EQ(read_file(bbs.data + "/LASTON.DAT"), kelpward);
 
-  e2e::run_in_terminal(e2e::spec_for("torvane", bbs.main, e2e::sunday_0007,
+  e2e::run_in_terminal(e2e::plan_for("torvane", bbs.main, e2e::sunday_0007,
                                      {{"logon localy? (y/n) :", "Y"}, {"update files? (y/n) :", "Y"}}),
                        *r);
   ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);

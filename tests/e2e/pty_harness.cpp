@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #ifndef RG_E2E_BUILD_DIR
@@ -199,12 +200,15 @@ std::string missing_dependency() {
   return "";
 }
 
-std::string program_path(const char* name) { return std::string(RG_E2E_BUILD_DIR) + "/" + name; }
+std::string program_path(const char* name) {
+  const char* dir = std::getenv("RG_E2E_PROGRAMS");
+  return std::string(dir && *dir ? dir : RG_E2E_BUILD_DIR) + "/" + name;
+}
 
-void run_in_terminal(const RunSpec& spec, RunResult& r) {
+void run_in_terminal(const RunPlan& plan, RunResult& r) {
   reset_result(r);
   std::string preload;
-  if (!spec.fake_time.empty()) {
+  if (!plan.fake_time.empty()) {
     std::string missing = missing_dependency();
     if (!missing.empty()) {
       r.failure = missing;
@@ -212,8 +216,8 @@ void run_in_terminal(const RunSpec& spec, RunResult& r) {
     }
     preload = faketime_library();
   }
-  if (access(spec.program.c_str(), X_OK) != 0) {
-    r.failure = spec.program + " is not built";
+  if (access(plan.program.c_str(), X_OK) != 0) {
+    r.failure = plan.program + " is not built";
     return;
   }
 
@@ -223,13 +227,13 @@ void run_in_terminal(const RunSpec& spec, RunResult& r) {
                                   "ASAN_OPTIONS=verify_asan_link_order=0"};
   if (!preload.empty()) {
     env.push_back("LD_PRELOAD=" + preload);
-    env.push_back("FAKETIME=" + spec.fake_time);
+    env.push_back("FAKETIME=" + plan.fake_time);
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
   }
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program = spec.program;
+  std::string program = plan.program;
   char* argv[] = {program.data(), nullptr};
 
   winsize ws{};
@@ -256,7 +260,7 @@ void run_in_terminal(const RunSpec& spec, RunResult& r) {
   if (pid == 0) {
     close(master);
     if (login_tty(slave) != 0) _exit(126);
-    if (chdir(spec.directory.c_str()) != 0) _exit(126);
+    if (chdir(plan.directory.c_str()) != 0) _exit(126);
     execve(argv[0], argv, envp.data());
     _exit(127);
   }
@@ -272,30 +276,34 @@ void run_in_terminal(const RunSpec& spec, RunResult& r) {
   vterm_screen_reset(screen, 1);
 
   long long started_ms = now_ms();
-  long long deadline = started_ms + spec.timeout_ms;
+  long long deadline = started_ms + plan.timeout_ms;
   int status = 0;
   bool ended = false;
   while (!ended) {
     if (now_ms() > deadline) {
+      kill(-pid, SIGKILL);  // the child leads its own session and process group
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       char msg[160];
-      std::snprintf(msg, sizeof msg, "timed out after %d ms", spec.timeout_ms);
+      std::snprintf(msg, sizeof msg, "timed out after %d ms", plan.timeout_ms);
       r.failure = msg;
-      if (r.steps_taken < static_cast<int>(spec.steps.size()))
-        r.failure += " waiting for \"" + spec.steps[r.steps_taken].wait_for + "\"";
+      if (r.steps_taken < static_cast<int>(plan.steps.size()))
+        r.failure += " waiting for \"" + plan.steps[r.steps_taken].wait_for + "\"";
       break;
     }
     pollfd p = {master, POLLIN, 0};
     poll(&p, 1, 20);
     drain(master, vt, r);
-    while (r.steps_taken < static_cast<int>(spec.steps.size()) &&
-           screen_holds(screen, spec.steps[r.steps_taken].wait_for)) {
+    while (r.steps_taken < static_cast<int>(plan.steps.size()) &&
+           screen_holds(screen, plan.steps[r.steps_taken].wait_for)) {
       if (!r.saw_during) {
         tcgetattr(slave, &r.during);
         r.saw_during = true;
       }
-      const std::string& keys = spec.steps[r.steps_taken].keys;
+      const KeyStep& step = plan.steps[r.steps_taken];
+      if (!step.remove.empty() && unlink(step.remove.c_str()) != 0)
+        r.failure = "could not remove " + step.remove + ": " + std::strerror(errno);
+      const std::string& keys = step.keys;
       if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
         r.failure = "could not send keys";
       }
@@ -312,8 +320,8 @@ void run_in_terminal(const RunSpec& spec, RunResult& r) {
       if (poll(&p, 1, 60) <= 0) break;
       if (!drain(master, vt, r)) break;
     }
-    if (r.failure.empty() && r.steps_taken < static_cast<int>(spec.steps.size()))
-      r.failure = "the program ended before showing \"" + spec.steps[r.steps_taken].wait_for + "\"";
+    if (r.failure.empty() && r.steps_taken < static_cast<int>(plan.steps.size()))
+      r.failure = "the program ended before showing \"" + plan.steps[r.steps_taken].wait_for + "\"";
   }
   tcgetattr(slave, &r.after);
   r.exited = WIFEXITED(status);

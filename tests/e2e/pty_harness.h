@@ -15,9 +15,10 @@ constexpr int screen_columns = 80;
 struct KeyStep {
   std::string wait_for;  // UTF-8, as the terminal shows it
   std::string keys;      // bytes written to the terminal
+  std::string remove{};  // a file removed just before the keys go, "" for none
 };
 
-struct RunSpec {
+struct RunPlan {
   std::string program;        // path of the executable
   std::string directory;      // its current directory
   std::string fake_time;      // libfaketime's FAKETIME, e.g. "@2026-12-20 00:07:00"; "" for the real clock
@@ -53,10 +54,10 @@ struct RunResult {
   termios after;                  // after the end
 };
 
-// Runs spec.program under a pseudo-terminal with TERM=xterm-256color and TZ=UTC, and with
-// libfaketime preloaded when spec.fake_time is set. Never waits longer than spec.timeout_ms.
+// Runs plan.program under a pseudo-terminal with TERM=xterm-256color and TZ=UTC, and with
+// libfaketime preloaded when plan.fake_time is set. Never waits longer than plan.timeout_ms.
 // Fills r; r.failure names what went wrong (a missing package included).
-void run_in_terminal(const RunSpec& spec, RunResult& r);
+void run_in_terminal(const RunPlan& plan, RunResult& r);
 
 // The path of libfaketime.so.1, or "" when it is not installed.
 std::string faketime_library();
@@ -78,7 +79,8 @@ int row_of(const RunResult& r, const std::string& text);
 bool same_settings(const termios& a, const termios& b);
 std::string describe_settings(const termios& t);
 
-// A program of the build: RG_E2E_BUILD_DIR/name.
+// A program of the build: RG_E2E_BUILD_DIR/name, or RG_E2E_PROGRAMS/name when that variable is
+// set (to run the suite against another build, a sanitizer build for one).
 std::string program_path(const char* name);
 
 }  // namespace e2e

@@ -84,7 +84,7 @@ class TorvaneTerminal : public ::testing::Test {
   void TearDown() override { e2e::remove_bbs(bbs); }
 
   void run(std::vector<e2e::KeyStep> steps) {
-    e2e::run_in_terminal(e2e::spec_for("torvane", bbs.main, e2e::sunday_0007, std::move(steps)), *r);
+    e2e::run_in_terminal(e2e::plan_for("torvane", bbs.main, e2e::sunday_0007, std::move(steps)), *r);
     ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
     ASSERT_TRUE(r->exited) << "signal " << r->signal;
   }
@@ -102,8 +102,8 @@ class TorvaneTerminal : public ::testing::Test {
 };
 
 TEST_F(TorvaneTerminal, YesYesRecordsTheLogonAndUpdatesBothFiles) {
-  // Stray keys before the answer are ignored without echo.
-  run({{question_1, "x\ry"}, {question_2, "Y"}});
+  // Stray keys before the answer are ignored without echo; with the break check off, Ctrl-C too.
+  run({{question_1, "x\r\x03y"}, {question_2, "Y"}});
   EXPECT_EQ(r->exit_code, 0) << e2e::screen_dump(*r);
 
   EXPECT_EQ(read_file(bbs.data + "/LASTON.DAT"), sysop_record() + bbs.laston);
@@ -181,6 +181,32 @@ TEST_F(TorvaneTerminal, NoChangesNothingAndBlinksRed) {
   EXPECT_EQ(r->bells, 5) << "one bell per alarm tone";
   EXPECT_GE(r->elapsed_ms, 440);
   expect_raw_while_waiting();
+  e2e::expect_terminal_restored(*r);
+}
+
+// The setup file read at the start is gone when the first Y comes: the fatal message, a bell,
+// exit code 1 after the pauses, and no BBS file touched.
+TEST_F(TorvaneTerminal, SetupFileGoneAfterTheFirstYesGivesTheFatalMessage) {
+  run({{question_1, "Y", bbs.main + "/TORVANE.CFG"}});
+  EXPECT_EQ(r->exit_code, 1) << e2e::screen_dump(*r);
+
+  EXPECT_EQ(read_file(bbs.data + "/LASTON.DAT"), bbs.laston);
+  EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), bbs.history);
+  EXPECT_EQ(read_file(bbs.main + "/RENEGADE.DAT"), bbs.renegade);
+  EXPECT_EQ(e2e::names_in(bbs.main), (std::vector<std::string>{"DATA", "RENEGADE.DAT"}));
+
+  expect_banner(*r);
+  expect_answer(*r, 5, "logon localy?", "Yes");
+  EXPECT_EQ(row_text(*r, 6), "");
+  EXPECT_EQ(row_text(*r, 7), " Error : TORVANE.CFG not found.");
+  for (int c = 1; c <= 31; ++c) EXPECT_EQ(cell_at(*r, c, 7).fg, 5) << "column " << c;
+  expect_blank_rows(*r, 8, 25);
+  EXPECT_EQ(r->cursor_row, 8);
+  EXPECT_EQ(r->cursor_column, 1);
+  EXPECT_EQ(r->bells, 1);
+  EXPECT_FALSE(e2e::has_standard_message(r->output));
+  // The message's pause (100 ms) and the exit handler's (1000 ms) really pass.
+  EXPECT_GE(r->elapsed_ms, 1100);
   e2e::expect_terminal_restored(*r);
 }
 

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Fails when a manual page gives any warning from man or groff, or has no NAME line that
+# apropos can index. Usage: check-man-pages.sh PAGE...
+set -u
+status=0
+err=$(mktemp)
+trap 'rm -f "$err"' EXIT
+for page in "$@"; do
+  # man as a sysop runs it, with every groff warning on.
+  if ! LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$page" >/dev/null 2>"$err" || [ -s "$err" ]; then
+    echo "man -l $page:"; cat "$err"; status=1
+  fi
+  if ! groff -man -ww -z "$page" 2>"$err" || [ -s "$err" ]; then
+    echo "groff -man -ww -z $page:"; cat "$err"; status=1
+  fi
+  if ! lexgrog "$page" >"$err" 2>&1; then
+    echo "lexgrog $page:"; cat "$err"; status=1
+  fi
+done
+exit $status

@@ -1,0 +1,186 @@
+// Kelpward under a failing file system: each of its file operations (the create, the record
+// write, the close, and the lookups of the name) fails in turn.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "console/memory_device.h"
+#include "initializer/initializer_run.h"
+#include "runtime/run_end.h"
+#include "tests/support/fault_fs.h"
+#include "tests/support/run_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace testing_support;
+
+// What stands in the directory before the run.
+struct Start {
+  const char* label;
+  const char* name;      // "" for no file
+  const char* contents;
+};
+const Start starts[] = {
+    {"no laston.dat", "", ""},
+    {"old laston.dat", "laston.dat", "old callers, many of them"},
+    {"old LASTON.DAT from DOS", "LASTON.DAT", "old callers, many of them"},
+};
+
+struct Variant {
+  const char* label;
+  FaultKind kind;
+  int host_errno;
+  size_t partial_bytes;
+  int16_t code;
+};
+
+// The create's typical refusals, and the ways a write or a close can fail.
+const Variant open_variants[] = {
+    {"read-only or a directory", FaultKind::error, EACCES, 0, 5},
+    {"no handle free", FaultKind::error, EMFILE, 0, 4},
+    {"write-protected", FaultKind::error, EROFS, 0, 150},
+    {"drive not ready", FaultKind::error, ENXIO, 0, 152},
+};
+const Variant write_variants[] = {
+    {"I/O error", FaultKind::error, EIO, 0, 162},
+    {"disk full (ENOSPC)", FaultKind::error, ENOSPC, 0, 101},
+    {"torn write", FaultKind::partial, 0, 46, 101},
+    {"disk full (nothing stored)", FaultKind::partial, 0, 0, 101},
+};
+const Variant close_variants[] = {{"I/O error", FaultKind::error, EIO, 0, 162}};
+const Variant lookup_variants[] = {{"access denied", FaultKind::error, EACCES, 0, 0}};
+
+std::string hex4(uint16_t w) {
+  char s[8];
+  std::snprintf(s, sizeof s, "%04X", w);
+  return s;
+}
+
+struct KelpwardFaults : ::testing::Test {
+  TempDir dir{};
+  char saved_cwd[1024] = {};
+  console::MemoryConsole m;
+
+  void SetUp() override {
+    make_temp_dir(dir);
+    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path), 0);
+  }
+  void TearDown() override {
+    fault_fs_stop();
+    EXPECT_EQ(chdir(saved_cwd), 0);
+    remove_temp_dir(dir);
+  }
+  void put(const Start& s) {
+    unlink("laston.dat");
+    unlink("LASTON.DAT");
+    if (s.name[0] != '\0') write_file(s.name, s.contents);
+  }
+  RunResult run(const std::vector<FaultRule>& rules) {
+    m = console::MemoryConsole{};
+    m.start = {2026, 12, 26, 6, 12, 30, 0, 0};  // a Saturday, 12:30
+    fault_fs_start(rules);
+    RunResult r = run_captured(m, initializer::run_kelpward);
+    fault_fs_stop();
+    return r;
+  }
+};
+
+TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
+  int seen_open = 0, seen_write = 0, seen_close = 0, seen_lookup = 0;
+  for (const Start& s : starts) {
+    put(s);
+    RunResult clean_run = run({});
+    ASSERT_EQ(clean_run.status, 0) << s.label;
+    const std::vector<FsEvent> clean = fs_events();
+    const std::string kept_name = s.name[0] != '\0' ? s.name : "laston.dat";
+    const std::string record = read_file(kept_name);
+    ASSERT_EQ(record.size(), 92u);
+    ASSERT_EQ(record.compare(81, 6, "12:30p"), 0);
+
+    for (size_t k = 0; k < clean.size(); ++k) {
+      const FsEvent& target = clean[k];
+      const Variant* first = lookup_variants;
+      const Variant* last = std::end(lookup_variants);
+      switch (target.op) {
+        case FsOp::open: first = open_variants, last = std::end(open_variants); break;
+        case FsOp::write: first = write_variants, last = std::end(write_variants); break;
+        case FsOp::close: first = close_variants, last = std::end(close_variants); break;
+        case FsOp::kind:
+        case FsOp::list_dir: break;
+        default: FAIL() << "Kelpward does not " << describe(target);
+      }
+      for (const Variant* v = first; v != last; ++v) {
+        SCOPED_TRACE(std::string(s.label) + ", operation " + std::to_string(k) + ": " + describe(target) + ", " +
+                     v->label);
+        put(s);
+        RunResult r = run({fault_at(static_cast<long>(k), v->kind, v->host_errno, v->partial_bytes)});
+        ASSERT_EQ(fs_faults(), 1);
+        const std::vector<FsEvent>& events = fs_events();
+        EXPECT_NE(access("ERROR.LOG", F_OK), 0);  // Kelpward keeps no error log
+
+        if (target.op == FsOp::kind || target.op == FsOp::list_dir) {
+          // A name that cannot be looked up is created as asked: the run goes on.
+          ++seen_lookup;
+          EXPECT_EQ(r.status, 0);
+          EXPECT_EQ(r.message, "");
+          std::string created;
+          for (const FsEvent& e : events)
+            if (e.op == FsOp::open) created = e.path;
+          EXPECT_EQ(read_file(created), record) << created;
+          continue;
+        }
+
+        // A run-time error: the standard message with its code and the address of the check.
+        EXPECT_EQ(r.status, v->code);
+        EXPECT_EQ(runtime::termination.exit_code, v->code);
+        EXPECT_EQ(runtime::termination.error_segment, runtime::source_segment("initializer_run.cpp"));
+        EXPECT_NE(runtime::termination.error_offset, 0);
+        char code[4];
+        std::snprintf(code, sizeof code, "%03d", v->code & 0xFF);
+        EXPECT_EQ(r.message, std::string("Runtime error ") + code + " at " +
+                                 hex4(runtime::termination.error_segment) + ":" +
+                                 hex4(runtime::termination.error_offset) + ".\r\n");
+        EXPECT_TRUE(std::regex_match(r.message, std::regex("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
+        // Nothing after the failure: the run ended at once.
+        EXPECT_EQ(events.size(), k + 1);
+        EXPECT_NE(row_of("TORVANE"), 0);  // the banner is up in every case
+
+        const std::string file = read_file(kept_name);
+        switch (target.op) {
+          case FsOp::open:
+            // Refused: an old file stays as it was, and nothing was said about creating.
+            ++seen_open;
+            EXPECT_EQ(file, s.contents);
+            EXPECT_EQ(row_of("Creating file"), 0);
+            break;
+          case FsOp::write:
+            // The file keeps what the disk took of the record: as a rule nothing.
+            ++seen_write;
+            EXPECT_EQ(file, record.substr(0, v->kind == FaultKind::partial ? v->partial_bytes : 0));
+            EXPECT_NE(row_of("Creating file : "), 0);
+            EXPECT_EQ(row_of("Done"), 0);
+            EXPECT_TRUE(m.tones.empty());
+            break;
+          default:
+            ++seen_close;
+            EXPECT_EQ(file, record);
+            EXPECT_NE(row_of("Laston.dat created"), 0);
+            break;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(seen_open, 3 * 4);
+  EXPECT_EQ(seen_write, 3 * 4);
+  EXPECT_EQ(seen_close, 3);
+  EXPECT_GT(seen_lookup, 3);
+}
+
+}  // namespace

@@ -1,0 +1,532 @@
+// Torvane under a failing file system: every file operation of a Y, Y run fails in turn, and the
+// exit code, the error log and the BBS files must be what the failure rules allow at that point.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/memory_device.h"
+#include "logon/logon_run.h"
+#include "runtime/run_end.h"
+#include "tests/support/bbs_fixture.h"
+#include "tests/support/fault_fs.h"
+#include "tests/support/run_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr size_t caller_size = 92;
+constexpr int callers = 5;
+
+// Where the fixture's files lie below the main directory: as a Linux user names them, or as DOS
+// left them (upper case, so every name is found through a directory listing).
+struct Layout {
+  const char* label;
+  const char* renegade;
+  const char* setup;
+  const char* history;
+  const char* laston;
+};
+const Layout layouts[] = {
+    {"exact names", "renegade.dat", "torvane.cfg", "DATA/history.dat", "DATA/laston.dat"},
+    {"DOS names", "RENEGADE.DAT", "TORVANE.CFG", "DATA/HISTORY.DAT", "DATA/LASTON.DAT"},
+};
+
+struct Files {
+  std::string renegade, history, laston, log;
+  bool log_exists;
+};
+
+struct Outcome {
+  RunResult run;
+  Files files;
+  std::vector<FsEvent> events;
+  std::string screen_row1, panel_code;
+  bool panel;       // the error screen is up
+  bool fatal_shown; // the fatal message of a missing setup file
+};
+
+std::string hex4(uint16_t w) {
+  char s[8];
+  std::snprintf(s, sizeof s, "%04X", w);
+  return s;
+}
+
+std::string standard_message(int code, uint16_t segment, uint16_t offset) {
+  char s[40];
+  std::snprintf(s, sizeof s, "Runtime error %03d at %s:%s.\r\n", code & 0xFF, hex4(segment).c_str(),
+                hex4(offset).c_str());
+  return s;
+}
+
+std::vector<std::string> crlf_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t i = text.find(part); i != std::string::npos; i = text.find(part, i + 1)) ++n;
+  return n;
+}
+
+// now is old with its first bytes (any number of them, none and all included) replaced by done's:
+// what a write torn anywhere leaves.
+::testing::AssertionResult prefix_of_new(const std::string& now, const std::string& old, const std::string& done) {
+  if (now.size() != old.size() || old.size() != done.size())
+    return ::testing::AssertionFailure() << "size " << now.size() << ", expected " << old.size();
+  size_t p = 0;
+  while (p < now.size() && now[p] == done[p]) ++p;
+  if (now.compare(p, std::string::npos, old, p, std::string::npos) != 0)
+    return ::testing::AssertionFailure() << "byte " << p << " is neither old nor new";
+  return ::testing::AssertionSuccess();
+}
+
+// Part way through the shift: every former record whole at its old index, its new one, or both.
+::testing::AssertionResult shift_state_allowed(const std::string& now, const std::string& before) {
+  size_t n = before.size() / caller_size;
+  if (now.size() > (n + 1) * caller_size) return ::testing::AssertionFailure() << "grew to " << now.size();
+  for (size_t k = 0; k < n; ++k) {
+    std::string rec = before.substr(k * caller_size, caller_size);
+    bool at_old = now.size() >= (k + 1) * caller_size && now.compare(k * caller_size, caller_size, rec) == 0;
+    bool at_new = now.size() >= (k + 2) * caller_size && now.compare((k + 1) * caller_size, caller_size, rec) == 0;
+    if (!at_old && !at_new) return ::testing::AssertionFailure() << "former record " << k << " lost";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// After the shift: the list complete from index 1, record 0 the former one or partly the new one.
+::testing::AssertionResult shifted_state_allowed(const std::string& now, const std::string& before,
+                                                 const std::string& done) {
+  return prefix_of_new(now, before.substr(0, caller_size) + before, done);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The error log's own operations: its lookups (a listing of the current directory among them),
+// its opens and what is done on its handle.
+bool log_event(const FsEvent& e) {
+  return names_file(e.path, "ERROR.LOG") || (e.op == FsOp::list_dir && e.path == ".");
+}
+
+// Partial bytes that stand for half of what the operation asked for.
+constexpr size_t half = static_cast<size_t>(-1);
+
+// One way to fail an operation, and the run-time error code it must give.
+struct Variant {
+  const char* label;
+  FaultKind kind;
+  int host_errno;
+  size_t partial_bytes;
+  int16_t code;
+};
+
+const Variant open_variants[] = {
+    {"access denied", FaultKind::error, EACCES, 0, 5},
+    {"no handle free", FaultKind::error, EMFILE, 0, 4},
+    {"write-protected", FaultKind::error, EROFS, 0, 150},
+    {"drive not ready", FaultKind::error, ENXIO, 0, 152},
+};
+const Variant text_read_variants[] = {{"I/O error", FaultKind::error, EIO, 0, 162}};
+const Variant record_read_variants[] = {
+    {"I/O error", FaultKind::error, EIO, 0, 162},
+    {"short read", FaultKind::partial, 0, half, 100},
+    {"nothing read", FaultKind::partial, 0, 0, 100},
+};
+const Variant write_variants[] = {
+    {"I/O error", FaultKind::error, EIO, 0, 162},
+    {"disk full (ENOSPC)", FaultKind::error, ENOSPC, 0, 101},
+    {"torn write", FaultKind::partial, 0, half, 101},
+    {"torn after one byte", FaultKind::partial, 0, 1, 101},
+    {"disk full (nothing stored)", FaultKind::partial, 0, 0, 101},
+};
+const Variant other_variants[] = {{"I/O error", FaultKind::error, EIO, 0, 162}};
+const Variant lookup_variants[] = {{"access denied", FaultKind::error, EACCES, 0, 0}};
+
+struct TorvaneFaults : ::testing::TestWithParam<int> {
+  TempDir dir{};
+  std::string main_dir;
+  char saved_cwd[1024] = {};
+  Layout layout{};
+  Files before{}, done{};
+  std::string setup = "Sysop Sam\r\nHarbour Node\r\n";
+  std::vector<FsEvent> clean;
+  console::MemoryConsole m;
+
+  void SetUp() override {
+    layout = layouts[GetParam()];
+    make_temp_dir(dir);
+    main_dir = std::string(dir.path) + "/RG";
+    ASSERT_EQ(mkdir(main_dir.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((main_dir + "/DATA").c_str(), 0755), 0);
+    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
+    ASSERT_EQ(chdir(main_dir.c_str()), 0);
+    before.renegade = system_record("DATA\\", 77);
+    before.history = history_file(3, 41);
+    before.laston = laston_file(callers);
+    before.log_exists = false;
+
+    // The run without faults: its operations are the table, its files the finished state.
+    Outcome o = run({});
+    ASSERT_EQ(o.run.status, 0);
+    clean = o.events;
+    done = o.files;
+    ASSERT_EQ(done.laston.size(), before.laston.size() + caller_size);
+    ASSERT_EQ(done.laston.substr(caller_size), before.laston);
+    ASSERT_EQ(done.laston.compare(5, 9, "Sysop Sam"), 0);
+    ASSERT_EQ(le16(done.history, 90 + 21), 42);
+    ASSERT_EQ(le32(done.renegade, 5902), 1u);
+    ASSERT_FALSE(done.log_exists);
+    for (const FsEvent& e : clean) ASSERT_FALSE(names_file(e.path, "ERROR.LOG")) << describe(e);
+  }
+  void TearDown() override {
+    fault_fs_stop();
+    EXPECT_EQ(chdir(saved_cwd), 0);
+    remove_temp_dir(dir);
+  }
+
+  void put_files(const Files& f) {
+    write_file(layout.renegade, f.renegade);
+    write_file(layout.setup, setup);
+    write_file(layout.history, f.history);
+    write_file(layout.laston, f.laston);
+    unlink("ERROR.LOG");
+    if (f.log_exists) write_file("ERROR.LOG", f.log);
+  }
+
+  Outcome run(const std::vector<FaultRule>& rules, const Files* start = nullptr) {
+    put_files(start != nullptr ? *start : before);
+    m = console::MemoryConsole{};
+    m.start = {2026, 12, 22, 2, 13, 5, 0, 0};
+    m.keys = "Yy";
+    fault_fs_start(rules);
+    Outcome o;
+    o.run = run_captured(m, logon::run_torvane);
+    fault_fs_stop();
+    o.events = fs_events();
+    o.files.renegade = read_file(layout.renegade);
+    o.files.history = read_file(layout.history);
+    o.files.laston = read_file(layout.laston);
+    o.files.log_exists = exists("ERROR.LOG");
+    o.files.log = read_file("ERROR.LOG");
+    o.screen_row1 = screen_row(1);
+    o.panel = row_of("Runtime error") == 3 && screen_row(9).substr(42, 16) == "class of error :";
+    o.panel_code = screen_row(8).substr(59, 3);
+    o.fatal_shown = row_of(" Error : TORVANE.CFG not found.") != 0;
+    return o;
+  }
+
+  // Index of the first (or last) clean event of this op on the file, or -1.
+  long find(FsOp op, const char* file, bool last = false) const {
+    long found = -1;
+    for (size_t i = 0; i < clean.size(); ++i) {
+      if (clean[i].op != op || !names_file(clean[i].path, file)) continue;
+      found = static_cast<long>(i);
+      if (!last) break;
+    }
+    return found;
+  }
+};
+
+// The report of one run-time error: title, date, code, address, and the 23 dumped rows.
+void expect_one_report(const std::string& log, int code, bool banner_dumped) {
+  std::vector<std::string> lines = crlf_lines(log);
+  ASSERT_EQ(lines.size(), 34u);
+  EXPECT_EQ(count_of(log, "Run-time error occurred\r\n"), 1u);
+  EXPECT_EQ(lines[0], "Error Log Generated by Torvane");
+  EXPECT_EQ(lines[1], "Date : 12/22/2026");
+  EXPECT_EQ(lines[3], "Exitcode = " + std::to_string(code));
+  std::string segment = lines[6];
+  EXPECT_TRUE(segment == "  Segment: " + hex4(runtime::source_segment("logon_run.cpp")) ||
+              segment == "  Segment: " + hex4(runtime::source_segment("records.cpp")))
+      << segment;
+  EXPECT_EQ(lines[9], std::string(48, '-'));
+  for (int row = 10; row < 33; ++row) EXPECT_EQ(lines[row].size(), 80u) << row;
+  EXPECT_EQ(lines[10].compare(0, 7, "TORVANE") == 0, banner_dumped) << lines[10];
+  EXPECT_EQ(lines[33], std::string(80, '-'));
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+}
+
+TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
+  const long setup_close = find(FsOp::close, "torvane.cfg");
+  const long first_renegade = [&] {
+    for (size_t i = 0; i < clean.size(); ++i)
+      if (names_file(clean[i].path, "renegade.dat")) return static_cast<long>(i);
+    return -1L;
+  }();
+  const long shift_first_write = find(FsOp::write, "laston.dat");
+  const long new_record_write = find(FsOp::write, "laston.dat", true);
+  const long laston_close = find(FsOp::close, "laston.dat");
+  const long history_write = find(FsOp::write, "history.dat");
+  const long renegade_write = find(FsOp::write, "renegade.dat");
+  ASSERT_GT(setup_close, 0);
+  ASSERT_GT(first_renegade, setup_close);
+  ASSERT_GT(new_record_write, shift_first_write);
+  ASSERT_EQ(clean[new_record_write].offset, 0);
+  ASSERT_GT(history_write, laston_close);
+  ASSERT_GT(renegade_write, history_write);  // the day is counted before the system record
+
+  enum Phase { nothing_written, shifting, shifted, counting, counted, phases };
+  int seen[phases] = {};
+  int lookups_seen[3] = {};  // absorbed, fatal, run-time error
+  const Files& old = before;
+
+  for (size_t k = 0; k < clean.size(); ++k) {
+    const FsEvent& target = clean[k];
+    const bool record_file = !names_file(target.path, "torvane.cfg");
+    std::vector<Variant> variants;
+    switch (target.op) {
+      case FsOp::open: variants.assign(std::begin(open_variants), std::end(open_variants)); break;
+      case FsOp::read:
+        if (record_file) variants.assign(std::begin(record_read_variants), std::end(record_read_variants));
+        else variants.assign(std::begin(text_read_variants), std::end(text_read_variants));
+        break;
+      case FsOp::write: variants.assign(std::begin(write_variants), std::end(write_variants)); break;
+      case FsOp::kind:
+      case FsOp::list_dir: variants.assign(std::begin(lookup_variants), std::end(lookup_variants)); break;
+      default: variants.assign(std::begin(other_variants), std::end(other_variants)); break;
+    }
+    for (const Variant& v : variants) {
+      SCOPED_TRACE(std::string(layout.label) + ", operation " + std::to_string(k) + ": " + describe(target) +
+                   ", " + v.label);
+      size_t partial = v.partial_bytes == half ? target.bytes / 2 : v.partial_bytes;
+      Outcome o = run({fault_at(static_cast<long>(k), v.kind, v.host_errno, partial)});
+      ASSERT_EQ(fs_faults(), 1);
+      // Up to the fault the run did what the clean run did.
+      ASSERT_GT(o.events.size(), k);
+      for (size_t i = 0; i <= k; ++i) {
+        ASSERT_EQ(o.events[i].op, clean[i].op) << i;
+        ASSERT_EQ(o.events[i].path, clean[i].path) << i;
+      }
+
+      int16_t code = v.code;
+      bool absorbed = false, fatal = false;
+      if (target.op == FsOp::kind || target.op == FsOp::list_dir) {
+        // A lookup is no file operation of its own: a directory on the way that cannot be looked
+        // at is a path not found; a failed listing finds no file; a file whose lookup failed is
+        // taken by the name asked for and the open (or the existence test) decides. The
+        // existence test of torvane.cfg after the first Y turns each of these into "not found".
+        const bool existence_test = static_cast<long>(k) > setup_close && static_cast<long>(k) < first_renegade;
+        const bool own_test = static_cast<long>(k) == first_renegade - 1;
+        if (target.op == FsOp::kind && is_directory(target.path)) {
+          code = 3;
+        } else if (existence_test) {
+          if (own_test || target.op == FsOp::list_dir || !exists(target.path)) fatal = true;
+          else absorbed = true;
+        } else if (target.op == FsOp::kind && exists(target.path)) {
+          absorbed = true;
+        } else {
+          code = 2;
+        }
+      }
+
+      if (absorbed) {
+        ++lookups_seen[0];
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_EQ(o.files.laston, done.laston);
+        EXPECT_EQ(o.files.history, done.history);
+        EXPECT_EQ(o.files.renegade, done.renegade);
+        EXPECT_FALSE(o.files.log_exists);
+        continue;
+      }
+      if (fatal) {
+        ++lookups_seen[1];
+        EXPECT_EQ(o.run.status, 1);
+        EXPECT_EQ(o.run.message, "");
+        EXPECT_TRUE(o.fatal_shown);
+        EXPECT_EQ(m.pauses_ms, (std::vector<uint64_t>{100, 1000}));
+        EXPECT_EQ(o.files.laston, old.laston);
+        EXPECT_EQ(o.files.history, old.history);
+        EXPECT_EQ(o.files.renegade, old.renegade);
+        EXPECT_FALSE(o.files.log_exists);
+        continue;
+      }
+      if (target.op == FsOp::kind || target.op == FsOp::list_dir) ++lookups_seen[2];
+
+      // A run-time error: its code, one report, the panel, no standard message.
+      EXPECT_EQ(o.run.status, code);
+      EXPECT_EQ(o.run.message, "");
+      EXPECT_TRUE(o.panel);
+      EXPECT_EQ(o.panel_code, (std::to_string(code) + "   ").substr(0, 3));
+      ASSERT_TRUE(o.files.log_exists);
+      expect_one_report(o.files.log, code, static_cast<long>(k) > setup_close);
+      // The run ended at once: after the failed operation only the error log was touched. (After
+      // a failed lookup the open of the name it gave fails.)
+      size_t failed = k;
+      if (failed + 1 < o.events.size() && o.events[failed + 1].op == FsOp::open && o.events[failed + 1].result < 0 &&
+          !names_file(o.events[failed + 1].path, "ERROR.LOG"))
+        ++failed;
+      EXPECT_TRUE(failed == k || target.op == FsOp::kind || target.op == FsOp::list_dir);
+      for (size_t i = failed + 1; i < o.events.size(); ++i)
+        EXPECT_TRUE(log_event(o.events[i])) << describe(o.events[i]);
+
+      // The BBS files as the failure rules allow at this point of the run.
+      const long at = static_cast<long>(k);
+      Phase phase = at < shift_first_write  ? nothing_written
+                    : at < new_record_write ? shifting
+                    : at <= laston_close    ? shifted
+                    : at <= history_write   ? counting
+                                            : counted;
+      ++seen[phase];
+      switch (phase) {
+        case nothing_written: EXPECT_EQ(o.files.laston, old.laston); break;
+        case shifting: EXPECT_TRUE(shift_state_allowed(o.files.laston, old.laston)); break;
+        case shifted: EXPECT_TRUE(shifted_state_allowed(o.files.laston, old.laston, done.laston)); break;
+        default: EXPECT_EQ(o.files.laston, done.laston); break;
+      }
+      if (phase < counting) {
+        EXPECT_EQ(o.files.history, old.history);
+      } else if (phase == counting) {
+        EXPECT_TRUE(prefix_of_new(o.files.history, old.history, done.history));
+      } else {
+        EXPECT_EQ(o.files.history, done.history);
+      }
+      if (phase < counted) {
+        EXPECT_EQ(o.files.renegade, old.renegade);
+      } else {
+        EXPECT_TRUE(prefix_of_new(o.files.renegade, old.renegade, done.renegade));
+      }
+      // Whatever the point: a changed system record means the day was counted first.
+      if (o.files.renegade != old.renegade) {
+        EXPECT_EQ(o.files.history, done.history);
+      }
+    }
+  }
+  // The table reached every phase, and lookups of every outcome.
+  for (int p = 0; p < phases; ++p) EXPECT_GT(seen[p], 0) << "phase " << p;
+  EXPECT_GT(lookups_seen[0], 0);
+  EXPECT_GT(lookups_seen[1], 0);
+  EXPECT_GT(lookups_seen[2], 0);
+}
+
+// The error log's own failures, each after a first fault of the run: the write of the new
+// record at the top of laston.dat fails with an I/O error.
+struct LogCase {
+  bool log_exists;
+  int failed_opens;
+};
+
+TEST_P(TorvaneFaults, FailedLogOpensAfterAFault) {
+  const long new_record_write = find(FsOp::write, "laston.dat", true);
+  const std::string earlier = "an earlier report\r\n";
+  const LogCase cases[] = {{false, 1}, {false, 14}, {false, 15}, {true, 1}, {true, 14}, {true, 15}};
+  for (const LogCase& c : cases) {
+    SCOPED_TRACE(std::string(c.log_exists ? "existing log, " : "no log, ") + std::to_string(c.failed_opens) +
+                 " failed opens");
+    Files start = before;
+    start.log_exists = c.log_exists;
+    start.log = earlier;
+    Outcome o = run({fault_at(new_record_write, FaultKind::error, EIO),
+                     fault_matching(FsOp::open, "ERROR.LOG", 0, c.failed_opens, FaultKind::error, EACCES)},
+                    &start);
+    int opens = 0, creates = 0;
+    for (const FsEvent& e : o.events)
+      if (e.op == FsOp::open && names_file(e.path, "ERROR.LOG")) (e.mode == 2 ? creates : opens)++;
+    EXPECT_EQ(c.log_exists ? creates : opens, 0);  // an existing log is never recreated
+    EXPECT_EQ(opens + creates, c.failed_opens < 15 ? c.failed_opens + 1 : 15);
+    EXPECT_TRUE(shifted_state_allowed(o.files.laston, before.laston, done.laston));
+    EXPECT_EQ(o.files.history, before.history);
+    EXPECT_EQ(o.files.renegade, before.renegade);
+    if (c.failed_opens < 15) {
+      // The first error's full report and its panel.
+      EXPECT_EQ(o.run.status, 162);
+      EXPECT_EQ(o.run.message, "");
+      EXPECT_TRUE(o.panel);
+      std::string log = o.files.log;
+      if (c.log_exists) {
+        ASSERT_EQ(log.compare(0, earlier.size(), earlier), 0);
+        log = log.substr(earlier.size());
+      }
+      expect_one_report(log, 162, true);
+    } else {
+      // The log is not open: its first line fails with 105, inside the handler, so the run ends
+      // at once with the standard message and no panel; the first report is lost.
+      EXPECT_EQ(o.run.status, 105);
+      EXPECT_EQ(runtime::termination.error_segment, runtime::source_segment("exit_handler.cpp"));
+      EXPECT_EQ(o.run.message, standard_message(105, runtime::termination.error_segment,
+                                                runtime::termination.error_offset));
+      EXPECT_FALSE(o.panel);
+      EXPECT_EQ(o.screen_row1.compare(0, 7, "TORVANE"), 0);
+      EXPECT_EQ(o.files.log_exists, c.log_exists);
+      if (c.log_exists) {
+        EXPECT_EQ(o.files.log, earlier);
+      }
+    }
+  }
+}
+
+TEST_P(TorvaneFaults, FailedLogWriteAfterAFault) {
+  // First fault: history.dat will not open (5); nothing is written to the BBS files.
+  const long history_open = find(FsOp::open, "history.dat");
+  const FaultRule first = fault_at(history_open, FaultKind::error, EACCES);
+  Outcome reference = run({first});
+  ASSERT_EQ(reference.run.status, 5);
+  const std::string report = reference.files.log;
+  long writes = 0;
+  for (const FsEvent& e : reference.events)
+    if (e.op == FsOp::write && names_file(e.path, "ERROR.LOG")) ++writes;
+  ASSERT_GE(writes, 2);  // the report is written in more than one piece
+
+  const Variant variants[] = {
+      {"I/O error", FaultKind::error, EIO, 0, 162},
+      {"disk full (ENOSPC)", FaultKind::error, ENOSPC, 0, 101},
+      {"torn write", FaultKind::partial, 0, 100, 101},
+      {"disk full (nothing stored)", FaultKind::partial, 0, 0, 101},
+  };
+  for (long j = 0; j < writes; ++j) {
+    for (const Variant& v : variants) {
+      SCOPED_TRACE("log write " + std::to_string(j) + ", " + v.label);
+      Outcome o = run({first, fault_matching(FsOp::write, "ERROR.LOG", j, 1, v.kind, v.host_errno, v.partial_bytes)});
+      EXPECT_EQ(o.run.status, v.code);
+      EXPECT_EQ(runtime::termination.error_segment, runtime::source_segment("exit_handler.cpp"));
+      EXPECT_EQ(o.run.message, standard_message(v.code, runtime::termination.error_segment,
+                                                runtime::termination.error_offset));
+      // What was written before the failing write stays (with a torn write's part of it).
+      size_t kept = 0;
+      long n = 0;
+      for (const FsEvent& e : o.events) {
+        if (e.op != FsOp::write || !names_file(e.path, "ERROR.LOG")) continue;
+        if (n++ == j) kept += v.kind == FaultKind::partial ? v.partial_bytes : 0;
+        else kept += e.bytes;
+      }
+      EXPECT_EQ(o.files.log, report.substr(0, kept));
+      EXPECT_LT(o.files.log.size(), report.size());
+      // The panel comes after the report's lines: only a failure of the last write finds it drawn.
+      EXPECT_EQ(o.panel, j == writes - 1);
+      EXPECT_EQ(o.files.laston, before.laston);
+      EXPECT_EQ(o.files.history, before.history);
+      EXPECT_EQ(o.files.renegade, before.renegade);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TorvaneFaults, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return std::string(i.param == 0 ? "ExactNames" : "DosNames");
+                         });
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include "tests/support/fault_fs.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+
+#include "runtime/file_ops.h"
+
+namespace testing_support {
+
+namespace {
+
+struct ActiveRule {
+  FaultRule rule;
+  long matches;  // operations matched so far
+};
+
+std::vector<ActiveRule> rules;
+std::vector<FsEvent> events;
+std::map<int, std::string> handle_paths;
+int faults = 0;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool holds_ignoring_case(const std::string& text, const std::string& part) {
+  if (part.empty()) return true;
+  for (size_t i = 0; i + part.size() <= text.size(); ++i) {
+    size_t k = 0;
+    while (k < part.size() && lower(text[i + k]) == lower(part[k])) ++k;
+    if (k == part.size()) return true;
+  }
+  return false;
+}
+
+// Records the operation and gives the rule that faults it, or nullptr. Every rule that matches
+// counts the operation, so rules keep their own numbering.
+const FaultRule* begin(FsOp op, const std::string& path, int mode, size_t bytes, int64_t offset) {
+  events.push_back({op, mode, bytes, offset, 0, false, path});
+  const FaultRule* chosen = nullptr;
+  for (ActiveRule& a : rules) {
+    const FaultRule& r = a.rule;
+    if (!r.any_op && r.op != op) continue;
+    if (!holds_ignoring_case(path, r.path_part)) continue;
+    long n = a.matches++;
+    if (n >= r.first && n < r.first + r.count && chosen == nullptr) chosen = &a.rule;
+  }
+  if (chosen != nullptr) {
+    events.back().faulted = true;
+    ++faults;
+  }
+  return chosen;
+}
+
+long finish(long result) {
+  events.back().result = result;
+  return result;
+}
+
+std::string path_of(int handle) {
+  auto it = handle_paths.find(handle);
+  return it == handle_paths.end() ? std::string("<handle ") + std::to_string(handle) + ">" : it->second;
+}
+
+int fault_open(const char* path, int mode) {
+  const FaultRule* f = begin(FsOp::open, path, mode, 0, 0);
+  if (f != nullptr) return static_cast<int>(finish(-f->host_errno));
+  int h = runtime::host_file_ops.open(path, mode);
+  if (h >= 0) handle_paths[h] = path;
+  return static_cast<int>(finish(h));
+}
+
+int fault_close(int handle) {
+  std::string path = path_of(handle);
+  const FaultRule* f = begin(FsOp::close, path, 0, 0, 0);
+  // A failed close still lets the handle go, as the host's close does.
+  handle_paths.erase(handle);
+  int r = runtime::host_file_ops.close(handle);
+  if (f != nullptr) return static_cast<int>(finish(-f->host_errno));
+  return static_cast<int>(finish(r));
+}
+
+long fault_read(int handle, void* buffer, size_t n, int64_t offset) {
+  const FaultRule* f = begin(FsOp::read, path_of(handle), 0, n, offset);
+  if (f != nullptr && f->kind == FaultKind::error) return finish(-f->host_errno);
+  size_t take = f != nullptr && f->partial_bytes < n ? f->partial_bytes : n;
+  if (take == 0) return finish(0);
+  return finish(runtime::host_file_ops.read_at(handle, buffer, take, offset));
+}
+
+long fault_write(int handle, const void* buffer, size_t n, int64_t offset) {
+  const FaultRule* f = begin(FsOp::write, path_of(handle), 0, n, offset);
+  if (f != nullptr && f->kind == FaultKind::error) return finish(-f->host_errno);
+  size_t take = f != nullptr && f->partial_bytes < n ? f->partial_bytes : n;
+  if (take == 0) return finish(0);
+  return finish(runtime::host_file_ops.write_at(handle, buffer, take, offset));
+}
+
+int64_t fault_size(int handle) {
+  const FaultRule* f = begin(FsOp::size, path_of(handle), 0, 0, 0);
+  if (f != nullptr) return finish(-f->host_errno);
+  return finish(static_cast<long>(runtime::host_file_ops.size(handle)));
+}
+
+int fault_truncate(int handle, int64_t len) {
+  const FaultRule* f = begin(FsOp::truncate, path_of(handle), 0, 0, len);
+  if (f != nullptr) return static_cast<int>(finish(-f->host_errno));
+  return static_cast<int>(finish(runtime::host_file_ops.truncate(handle, len)));
+}
+
+int fault_kind(const char* path) {
+  const FaultRule* f = begin(FsOp::kind, path, 0, 0, 0);
+  if (f != nullptr) return static_cast<int>(finish(-f->host_errno));
+  return static_cast<int>(finish(runtime::host_file_ops.kind(path)));
+}
+
+int fault_list_dir(const char* path, void (*each)(void* ctx, const char* name), void* ctx) {
+  const FaultRule* f = begin(FsOp::list_dir, path, 0, 0, 0);
+  if (f != nullptr) return static_cast<int>(finish(-f->host_errno));
+  return static_cast<int>(finish(runtime::host_file_ops.list_dir(path, each, ctx)));
+}
+
+const runtime::FileOps fault_file_ops = {
+    fault_open, fault_close, fault_read, fault_write, fault_size, fault_truncate, fault_kind, fault_list_dir,
+};
+
+}  // namespace
+
+FaultRule fault_at(long n, FaultKind kind, int host_errno, size_t partial_bytes) {
+  return {n, 1, kind, host_errno, partial_bytes, true, FsOp::open, ""};
+}
+
+FaultRule fault_matching(FsOp op, const std::string& path_part, long first, long count, FaultKind kind,
+                         int host_errno, size_t partial_bytes) {
+  return {first, count, kind, host_errno, partial_bytes, false, op, path_part};
+}
+
+void fault_fs_start(const std::vector<FaultRule>& new_rules) {
+  rules.clear();
+  for (const FaultRule& r : new_rules) rules.push_back({r, 0});
+  events.clear();
+  handle_paths.clear();
+  faults = 0;
+  runtime::file_ops = fault_file_ops;
+}
+
+void fault_fs_stop() {
+  runtime::file_ops = runtime::host_file_ops;
+  // What a run left open the end of its process would close.
+  for (const auto& h : handle_paths) runtime::host_file_ops.close(h.first);
+  handle_paths.clear();
+}
+
+const std::vector<FsEvent>& fs_events() { return events; }
+
+int fs_faults() { return faults; }
+
+const char* fs_op_name(FsOp op) {
+  switch (op) {
+    case FsOp::open: return "open";
+    case FsOp::close: return "close";
+    case FsOp::read: return "read";
+    case FsOp::write: return "write";
+    case FsOp::size: return "size";
+    case FsOp::truncate: return "truncate";
+    case FsOp::kind: return "kind";
+    case FsOp::list_dir: return "list_dir";
+  }
+  return "?";
+}
+
+std::string describe(const FsEvent& e) {
+  char s[96];
+  switch (e.op) {
+    case FsOp::open: std::snprintf(s, sizeof s, "open(mode %d)", e.mode); break;
+    case FsOp::read:
+    case FsOp::write:
+      std::snprintf(s, sizeof s, "%s %zu at %lld", fs_op_name(e.op), e.bytes, static_cast<long long>(e.offset));
+      break;
+    case FsOp::truncate: std::snprintf(s, sizeof s, "truncate to %lld", static_cast<long long>(e.offset)); break;
+    default: std::snprintf(s, sizeof s, "%s", fs_op_name(e.op)); break;
+  }
+  return std::string(s) + " " + e.path + " -> " + std::to_string(e.result) + (e.faulted ? " (faulted)" : "");
+}
+
+bool names_file(const std::string& path, const char* name) {
+  size_t slash = path.find_last_of('/');
+  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string want = name;
+  if (last.size() != want.size()) return false;
+  for (size_t i = 0; i < last.size(); ++i)
+    if (lower(last[i]) != lower(want[i])) return false;
+  return true;
+}
+
+}  // namespace testing_support
