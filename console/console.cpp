@@ -75,14 +75,17 @@ static void poll_break() {
   }
 }
 
-// Done at the start of each service: signals, then the break check.
-static void enter() {
+// Done at the start of each service: a signal ends the run at any of them.
+static void enter() { take_signal(); }
+
+// Done at the start of each read or write: a break key pressed since shows now.
+static void enter_output() {
   take_signal();
   if (break_check) poll_break();
 }
 
 void write_text(const void* chars, size_t n) {
-  enter();
+  enter_output();
   const uint8_t* p = static_cast<const uint8_t*>(chars);
   for (size_t i = 0; i < n; ++i) screen_put(screen, p[i]);
   present();
@@ -91,7 +94,7 @@ void write_text(const void* chars, size_t n) {
 void write_line_end() { write_text("\r\n", 2); }
 
 void clear_screen() {
-  enter();
+  enter_output();
   screen_clear(screen);
   present();
 }
@@ -115,7 +118,7 @@ void set_background(uint8_t colour) {
 uint8_t* text_buffer() { return screen.cells; }
 
 void refresh() {
-  enter();
+  enter_output();
   present();
 }
 
@@ -133,7 +136,7 @@ static int next_byte(int wait_ms) {
 }
 
 uint8_t read_key() {
-  enter();
+  enter_output();
   if (scan_waiting) {
     scan_waiting = false;
     return scan_code;

@@ -230,6 +230,67 @@ void reach(Out& o, Shadow& sh, int column, int row) {
   move_to(o, sh, column, row);
 }
 
+bool blank_glyph(uint8_t ch) { return ch == ' ' || ch == 0; }
+
+// An erased cell is a blank in the pen; blink is left out, as terminals differ in whether erased
+// cells take it.
+bool erasable(const Screen& s, int at, uint8_t attribute) {
+  return blank_glyph(s.cells[at]) && s.cells[at + 1] == attribute && (attribute & 0x80) == 0;
+}
+
+// The number of cells from column on, up to the end of the row, that are blanks in the attribute
+// of the first one and can be erased in it.
+int blank_run(const Screen& s, int column, int row) {
+  uint8_t attribute = s.cells[cell_offset(column, row) + 1];
+  int c = column;
+  while (c <= screen_columns && erasable(s, cell_offset(c, row), attribute)) ++c;
+  return c - column;
+}
+
+int differing_cells(const Screen& s, const Shadow& sh, int from, int cells) {
+  int n = 0;
+  for (int at = from; at < from + cells * 2; at += 2)
+    if (s.cells[at] != sh.cells[at] || s.cells[at + 1] != sh.cells[at + 1]) ++n;
+  return n;
+}
+
+// A clear replaces the whole screen: erase rows 1-25 in one go (from the start through column 80
+// of row 25, so the rows below of a taller terminal are kept) rather than a blank into each cell.
+void erase_screen(Out& o, Shadow& sh, const Screen& s) {
+  for (int row = 1; row <= screen_rows; ++row)
+    if (blank_run(s, 1, row) != screen_columns || s.cells[cell_offset(1, row) + 1] != s.cells[1]) return;
+  if (differing_cells(s, sh, 0, screen_rows * screen_columns) < screen_columns) return;
+  set_attribute(o, sh, s.cells[1]);
+  move_to(o, sh, screen_columns, screen_rows);
+  put(o, "\x1b[1J");
+  std::memcpy(sh.cells, s.cells, sizeof sh.cells);
+}
+
+// Erasing beats writing blanks only from this many changed cells on.
+constexpr int erase_from_changes = 8;
+
+// Cells from (column, row) on that are blanks of one attribute: erased to the end of the row (EL)
+// when they reach it, else by their count (ECH), when enough of them differ. The cursor stays.
+// Returns the cells erased, 0 for none.
+int erase_blanks(Out& o, Shadow& sh, const Screen& s, int column, int row) {
+  int at = cell_offset(column, row);
+  int n = blank_run(s, column, row);
+  if (n == 0 || differing_cells(s, sh, at, n) < erase_from_changes) return 0;
+  reach(o, sh, column, row);
+  set_attribute(o, sh, s.cells[at + 1]);
+  if (column + n > screen_columns) {
+    put(o, "\x1b[K");
+  } else {
+    Seq q{};
+    add(q, "\x1b[");
+    add_number(q, n);
+    add(q, 'X');
+    put(o, q.bytes, static_cast<size_t>(q.n));
+  }
+  std::memcpy(sh.cells + at, s.cells + at, static_cast<size_t>(n) * 2);
+  return n;
+}
+
 }  // namespace
 
 void shadow_reset(Shadow& sh) {
@@ -257,10 +318,16 @@ void render(Screen& s, Shadow& sh, Emit emit) {
     sh.row = 0;
   }
   if (scrolls > 0) scroll(o, sh, s, scrolls);
+  erase_screen(o, sh, s);
   for (int row = 1; row <= screen_rows; ++row) {
     for (int column = 1; column <= screen_columns; ++column) {
       int at = cell_offset(column, row);
       if (s.cells[at] == sh.cells[at] && s.cells[at + 1] == sh.cells[at + 1]) continue;
+      int erased = erase_blanks(o, sh, s, column, row);
+      if (erased > 0) {
+        column += erased - 1;
+        continue;
+      }
       reach(o, sh, column, row);
       set_attribute(o, sh, s.cells[at + 1]);
       put_glyph(o, s.cells[at]);

@@ -80,6 +80,23 @@ TEST(BreakKey, APressBetweenCallsIsSeenAtTheNextConsoleCall) {
   EXPECT_EQ(screen_row(1).substr(0, 5), "12^C ");
 }
 
+TEST(BreakKey, OnlyReadsAndWritesTakeTheBreak) {
+  console::MemoryConsole m;
+  m.break_at_poll = 0;  // pressed before the run: the first read or write finds it
+  auto r = run_captured(m, [] {
+    console::pause(10);
+    console::tone_on(1000);
+    console::tone_off();
+    console::get_time();
+    console::set_text_colour(4);
+    console::write_text("x");
+  });
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(m.tones.size(), 1u);
+  EXPECT_EQ(m.now_ms, 10u);
+  EXPECT_EQ(screen_row(1).substr(0, 3), "^C ");
+}
+
 TEST(BreakKey, SigintEndsTheRunEvenWithBreakCheckOff) {
   console::MemoryConsole m;
   m.signal_at_wait = SIGINT;

@@ -35,7 +35,10 @@ class KelpwardTerminal : public ::testing::Test {
     if (!missing.empty()) FAIL() << missing;
     make_temp_dir(dir);
   }
-  void TearDown() override { remove_temp_dir(dir); }
+  void TearDown() override {
+    remove_temp_dir(dir);
+    if (bbs_made) e2e::remove_bbs(bbs);
+  }
 
   void run(const std::string& where, const char* fake_time) {
     e2e::run_in_terminal(e2e::plan_for("kelpward", where, fake_time), *r);
@@ -44,6 +47,8 @@ class KelpwardTerminal : public ::testing::Test {
   }
 
   TempDir dir;
+  e2e::Bbs bbs;
+  bool bbs_made = false;
   std::unique_ptr<e2e::RunResult> r = std::make_unique<e2e::RunResult>();
 };
 
@@ -127,7 +132,7 @@ TEST_F(KelpwardTerminal, CtrlCEndsTheRunWith255) {
 
 // Kelpward starts the list; Torvane's logon then goes in front of it.
 TEST_F(KelpwardTerminal, TorvaneExtendsTheFileKelpwardMade) {
-  e2e::Bbs bbs;
+  bbs_made = true;
   e2e::make_bbs(bbs);
   run(bbs.data, e2e::saturday_1230);
   EXPECT_EQ(r->exit_code, 0) << e2e::screen_dump(*r);
@@ -143,7 +148,6 @@ TEST_F(KelpwardTerminal, TorvaneExtendsTheFileKelpwardMade) {
             e2e::caller_record(e2e::fixture_sysop, e2e::fixture_location, "12:07a", 0, 0) + kelpward);
   EXPECT_EQ(e2e::names_in(bbs.data), (std::vector<std::string>{"HISTORY.DAT", "LASTON.DAT"}));
   e2e::expect_terminal_restored(*r);
-  e2e::remove_bbs(bbs);
 }
 
 }  // namespace

@@ -105,8 +105,8 @@ struct RowText {
 std::vector<RowText> layout_texts() {
   std::vector<RowText> t = {
       {3, 47, repeat(H, 5) + "\xAF Runtime error \xAE" + repeat(H, 5)},
-      {4, 43, "\xDA" + repeat(H, 34) + "\xBF"},
-      {5, 41, "\xDA" + repeat(H, 38) + "\xBF"},
+      {4, 43, std::string("\xDA") + repeat(H, 34) + "\xBF"},
+      {5, 41, std::string("\xDA") + repeat(H, 38) + "\xBF"},
       {6, 53, "[general info]"},
       {8, 43, "runtime error  :"},
       {9, 43, "class of error :"},
@@ -115,8 +115,8 @@ std::vector<RowText> layout_texts() {
       {13, 53, "[specific info]"},
       {15, 43, "error segment  :"},
       {16, 43, "error offset   :"},
-      {19, 41, "\xC0" + repeat(H, 38) + "\xD9"},
-      {20, 43, "\xC0" + repeat(H, 34) + "\xD9"},
+      {19, 41, std::string("\xC0") + repeat(H, 38) + "\xD9"},
+      {20, 43, std::string("\xC0") + repeat(H, 34) + "\xD9"},
   };
   for (int row = 6; row <= 18; ++row) {
     t.push_back({row, 41, "\xB3"});

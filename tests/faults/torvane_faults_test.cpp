@@ -86,6 +86,15 @@ size_t count_of(const std::string& text, const std::string& part) {
   return n;
 }
 
+// Equal files, or where they part: whole-file dumps of 9 KB say nothing.
+::testing::AssertionResult same_bytes(const std::string& now, const std::string& want) {
+  if (now == want) return ::testing::AssertionSuccess();
+  size_t p = 0;
+  while (p < now.size() && p < want.size() && now[p] == want[p]) ++p;
+  return ::testing::AssertionFailure() << "size " << now.size() << " (expected " << want.size()
+                                       << "), first difference at byte " << p;
+}
+
 // now is old with its first bytes (any number of them, none and all included) replaced by done's:
 // what a write torn anywhere leaves.
 ::testing::AssertionResult prefix_of_new(const std::string& now, const std::string& old, const std::string& done) {
@@ -347,9 +356,9 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
       if (absorbed) {
         ++lookups_seen[0];
         EXPECT_EQ(o.run.status, 0);
-        EXPECT_EQ(o.files.laston, done.laston);
-        EXPECT_EQ(o.files.history, done.history);
-        EXPECT_EQ(o.files.renegade, done.renegade);
+        EXPECT_TRUE(same_bytes(o.files.laston, done.laston));
+        EXPECT_TRUE(same_bytes(o.files.history, done.history));
+        EXPECT_TRUE(same_bytes(o.files.renegade, done.renegade));
         EXPECT_FALSE(o.files.log_exists);
         continue;
       }
@@ -359,9 +368,9 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
         EXPECT_EQ(o.run.message, "");
         EXPECT_TRUE(o.fatal_shown);
         EXPECT_EQ(m.pauses_ms, (std::vector<uint64_t>{100, 1000}));
-        EXPECT_EQ(o.files.laston, old.laston);
-        EXPECT_EQ(o.files.history, old.history);
-        EXPECT_EQ(o.files.renegade, old.renegade);
+        EXPECT_TRUE(same_bytes(o.files.laston, old.laston));
+        EXPECT_TRUE(same_bytes(o.files.history, old.history));
+        EXPECT_TRUE(same_bytes(o.files.renegade, old.renegade));
         EXPECT_FALSE(o.files.log_exists);
         continue;
       }
@@ -393,26 +402,26 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
                                             : counted;
       ++seen[phase];
       switch (phase) {
-        case nothing_written: EXPECT_EQ(o.files.laston, old.laston); break;
+        case nothing_written: EXPECT_TRUE(same_bytes(o.files.laston, old.laston)); break;
         case shifting: EXPECT_TRUE(shift_state_allowed(o.files.laston, old.laston)); break;
         case shifted: EXPECT_TRUE(shifted_state_allowed(o.files.laston, old.laston, done.laston)); break;
-        default: EXPECT_EQ(o.files.laston, done.laston); break;
+        default: EXPECT_TRUE(same_bytes(o.files.laston, done.laston)); break;
       }
       if (phase < counting) {
-        EXPECT_EQ(o.files.history, old.history);
+        EXPECT_TRUE(same_bytes(o.files.history, old.history));
       } else if (phase == counting) {
         EXPECT_TRUE(prefix_of_new(o.files.history, old.history, done.history));
       } else {
-        EXPECT_EQ(o.files.history, done.history);
+        EXPECT_TRUE(same_bytes(o.files.history, done.history));
       }
       if (phase < counted) {
-        EXPECT_EQ(o.files.renegade, old.renegade);
+        EXPECT_TRUE(same_bytes(o.files.renegade, old.renegade));
       } else {
         EXPECT_TRUE(prefix_of_new(o.files.renegade, old.renegade, done.renegade));
       }
       // Whatever the point: a changed system record means the day was counted first.
       if (o.files.renegade != old.renegade) {
-        EXPECT_EQ(o.files.history, done.history);
+        EXPECT_TRUE(same_bytes(o.files.history, done.history));
       }
     }
   }
@@ -449,8 +458,8 @@ TEST_P(TorvaneFaults, FailedLogOpensAfterAFault) {
     EXPECT_EQ(c.log_exists ? creates : opens, 0);  // an existing log is never recreated
     EXPECT_EQ(opens + creates, c.failed_opens < 15 ? c.failed_opens + 1 : 15);
     EXPECT_TRUE(shifted_state_allowed(o.files.laston, before.laston, done.laston));
-    EXPECT_EQ(o.files.history, before.history);
-    EXPECT_EQ(o.files.renegade, before.renegade);
+    EXPECT_TRUE(same_bytes(o.files.history, before.history));
+    EXPECT_TRUE(same_bytes(o.files.renegade, before.renegade));
     if (c.failed_opens < 15) {
       // The first error's full report and its panel.
       EXPECT_EQ(o.run.status, 162);
@@ -517,9 +526,9 @@ TEST_P(TorvaneFaults, FailedLogWriteAfterAFault) {
       EXPECT_LT(o.files.log.size(), report.size());
       // The panel comes after the report's lines: only a failure of the last write finds it drawn.
       EXPECT_EQ(o.panel, j == writes - 1);
-      EXPECT_EQ(o.files.laston, before.laston);
-      EXPECT_EQ(o.files.history, before.history);
-      EXPECT_EQ(o.files.renegade, before.renegade);
+      EXPECT_TRUE(same_bytes(o.files.laston, before.laston));
+      EXPECT_TRUE(same_bytes(o.files.history, before.history));
+      EXPECT_TRUE(same_bytes(o.files.renegade, before.renegade));
     }
   }
 }
