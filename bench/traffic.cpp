@@ -116,6 +116,7 @@ void banner_traffic(const std::string& bbs_dir, Traffic& t) {
   }
   t.bytes = end_mark.output_bytes;
   t.finish_bytes = static_cast<long>(m.output.size()) - end_mark.output_bytes;
+  t.run_bytes = static_cast<long>(m.output.size());
   Frame after{end_mark.cells, end_mark.column, end_mark.row};
   t.ideal = ideal_encoding(nullptr, after);
 }
@@ -131,6 +132,7 @@ void error_panel_traffic(const std::string& bbs_dir, Traffic& t) {
   }
   t.bytes = end_mark.output_bytes - start_mark.output_bytes;
   t.finish_bytes = static_cast<long>(m.output.size()) - end_mark.output_bytes;
+  t.run_bytes = static_cast<long>(m.output.size());
   Frame before{start_mark.cells, start_mark.column, start_mark.row};
   Frame after{end_mark.cells, end_mark.column, end_mark.row};
   t.ideal = ideal_encoding(&before, after);

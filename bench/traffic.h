@@ -11,6 +11,7 @@ struct Traffic {
   std::string failure;  // "" when the capture went as planned
   long bytes;           // what the console wrote for the screen
   long finish_bytes;    // what the run end wrote afterwards to leave the terminal sane (not in bytes)
+  long run_bytes;       // everything the run wrote
   IdealBytes ideal;
 };
 

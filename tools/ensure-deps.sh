@@ -11,10 +11,11 @@ want() {
 [ $# -eq 0 ] && set -- check
 for group in "$@"; do
   case "$group" in
-    check) want cmake g++ libgtest-dev libvterm-dev faketime ;;
-    sanitize) want cmake clang libclang-rt-14-dev libgtest-dev libvterm-dev faketime ;;
+    check) want cmake g++ libgtest-dev libvterm-dev faketime man-db groff-base ;;
+    sanitize) want cmake clang libclang-rt-14-dev libgtest-dev libvterm-dev faketime man-db groff-base ;;
     fuzz) want cmake clang libclang-rt-14-dev ;;
     bench) want cmake g++ libbenchmark-dev ;;
+    screenshots) want ansilove ;;
     *) echo "ensure-deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done

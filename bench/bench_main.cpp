@@ -1,0 +1,452 @@
+// make bench: every measurement side by side in one run, printed as one table and written to
+// bench/results.md. Usage: rg_bench [--out FILE] [Google Benchmark flags]
+//                          rg_bench --shift-once LASTON  (the shift alone, for strace -c)
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "bench/micro.h"
+#include "bench/program_runs.h"
+#include "bench/shift_calls.h"
+#include "bench/traffic.h"
+
+namespace {
+
+using namespace bench;
+
+const std::string build_dir = RG_BENCH_BUILD_DIR;
+const std::string source_dir = RG_BENCH_SOURCE_DIR;
+
+constexpr double wait_target_ms = 5;
+constexpr double traffic_target = 1.15;
+constexpr double run_target_ms = 5;
+constexpr long memory_target_kib = 4 * 1024;
+constexpr double kelpward_pauses_ms = 230;  // pause 130 ms, then a 100 ms tone
+constexpr int whole_runs = 15;
+constexpr int wait_for_key_ms = 5000;
+constexpr int settle_ms = 100;
+
+// ---- files -------------------------------------------------------------------------------------
+
+std::string read_file(const std::string& path) {
+  std::string bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes;
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+int remove_entry(const char* path, const struct stat*, int, FTW*) { return std::remove(path); }
+void remove_tree(const std::string& path) { nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+// A sample BBS made by the demo script, its files kept so each run starts from the same state.
+struct Bbs {
+  std::string main, data;
+  std::string renegade, setup, history, laston;
+};
+
+bool make_bbs(const std::string& dir, int callers, Bbs& b) {
+  std::string command = "'" + source_dir + "/tools/make-demo-bbs.sh' '" + dir + "' >/dev/null";
+  if (std::system(command.c_str()) != 0) return false;
+  b.main = dir;
+  b.data = dir + "/DATA";
+  if (!write_laston(b.data + "/LASTON.DAT", callers)) return false;
+  b.renegade = read_file(b.main + "/RENEGADE.DAT");
+  b.setup = read_file(b.main + "/TORVANE.CFG");
+  b.history = read_file(b.data + "/HISTORY.DAT");
+  b.laston = read_file(b.data + "/LASTON.DAT");
+  return !b.renegade.empty() && !b.history.empty() && !b.laston.empty();
+}
+
+bool restore(const Bbs& b, bool with_history) {
+  std::remove((b.main + "/ERROR.LOG").c_str());
+  bool ok = write_file(b.main + "/RENEGADE.DAT", b.renegade) && write_file(b.main + "/TORVANE.CFG", b.setup) &&
+            write_file(b.data + "/LASTON.DAT", b.laston);
+  if (with_history) return ok && write_file(b.data + "/HISTORY.DAT", b.history);
+  std::remove((b.data + "/HISTORY.DAT").c_str());
+  return ok;
+}
+
+// ---- the table ---------------------------------------------------------------------------------
+
+struct Row {
+  std::string number, measure, measured, reference, target, met;
+};
+
+std::vector<Row> rows;
+std::vector<std::string> notes;
+
+std::string format(const char* f, double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, f, v);
+  return text;
+}
+
+std::string verdict(bool ok) { return ok ? "yes" : "**no**"; }
+
+double median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double minimum(const std::vector<double>& v) { return v.empty() ? -1 : *std::min_element(v.begin(), v.end()); }
+
+std::string table_text() {
+  std::string t = "| # | Measure | Measured | Ideal / reference | Target | Met |\n";
+  t += "|---|---|---|---|---|---|\n";
+  for (const Row& r : rows)
+    t += "| " + r.number + " | " + r.measure + " | " + r.measured + " | " + r.reference + " | " + r.target + " | " +
+         r.met + " |\n";
+  return t;
+}
+
+// ---- the measurements --------------------------------------------------------------------------
+
+std::string torvane() { return build_dir + "/torvane"; }
+std::string kelpward() { return build_dir + "/kelpward"; }
+
+KeyStep key_after(const char* text, int delay_ms, int settle = 0) { return {text, delay_ms, "Y", settle}; }
+
+void measure_waiting(const Bbs& bbs) {
+  std::fprintf(stderr, "waiting: two runs that hold the second answer back %d ms, five that answer at once\n",
+               wait_for_key_ms);
+  std::vector<double> held_cpu, window_cpu, window_ms, quick_cpu;
+  for (int i = 0; i < 2; ++i) {
+    restore(bbs, true);
+    ProgramRun run{torvane(), bbs.main,
+                   {key_after("localy?", 0), key_after("files?", wait_for_key_ms + settle_ms, settle_ms)}, false, 20000};
+    ProgramResult r;
+    run_in_pty(run, r);
+    if (!r.failure.empty() || r.exit_status != 0 || r.steps.size() != 2) {
+      notes.push_back("waiting run failed: " + r.failure + " (exit " + std::to_string(r.exit_status) + ")");
+      return;
+    }
+    held_cpu.push_back(r.cpu_ms);
+    window_cpu.push_back(r.steps[1].wait_cpu_ms);
+    window_ms.push_back(r.steps[1].wait_ms);
+  }
+  for (int i = 0; i < 5; ++i) {
+    restore(bbs, true);
+    ProgramRun run{torvane(), bbs.main, {key_after("localy?", 0), key_after("files?", 0)}, false, 20000};
+    ProgramResult r;
+    run_in_pty(run, r);
+    if (r.failure.empty() && r.exit_status == 0) quick_cpu.push_back(r.cpu_ms);
+  }
+  double window = *std::max_element(window_cpu.begin(), window_cpu.end());
+  rows.push_back({"1a", "CPU while the second question waits 5 s (schedstat of the child over the wait)",
+                  format("%.3f ms", window), format("%.0f ms window", minimum(window_ms)), "< 5 ms",
+                  verdict(window < wait_target_ms)});
+  double difference = median(held_cpu) - median(quick_cpu);
+  rows.push_back({"1b", "Same, as wait4 CPU of a 5 s-wait run minus a run answered at once",
+                  format("%.3f ms", difference),
+                  format("%.2f ms", median(held_cpu)) + " − " + format("%.2f ms", median(quick_cpu)), "< 5 ms",
+                  verdict(difference < wait_target_ms)});
+}
+
+void measure_traffic(const Bbs& bbs) {
+  std::fprintf(stderr, "traffic: banner and error panel, in-process and through a pseudo-terminal\n");
+  restore(bbs, true);
+  Traffic banner;
+  banner_traffic(bbs.main, banner);
+  restore(bbs, false);
+  Traffic panel;
+  error_panel_traffic(bbs.main, panel);
+  const struct { const char* number; const char* name; const Traffic& t; } cases[] = {
+      {"2a", "Terminal bytes: banner and first question", banner},
+      {"2b", "Terminal bytes: error panel (history.dat missing)", panel},
+  };
+  for (const auto& c : cases) {
+    if (!c.t.failure.empty()) {
+      rows.push_back({c.number, c.name, "failed: " + c.t.failure, "", "<= 1.15 x ideal", verdict(false)});
+      continue;
+    }
+    double ratio = static_cast<double>(c.t.bytes) / static_cast<double>(c.t.ideal.total);
+    char reference[160];
+    std::snprintf(reference, sizeof reference, "%ld B (glyphs %ld, SGR %ld, moves %ld, erase %ld)", c.t.ideal.total,
+                  c.t.ideal.glyphs, c.t.ideal.colours, c.t.ideal.moves, c.t.ideal.clear);
+    rows.push_back({c.number, c.name, std::to_string(c.t.bytes) + " B = " + format("%.3f x", ratio), reference,
+                    "<= 1.15 x ideal", verdict(ratio <= traffic_target)});
+  }
+
+  // The same bytes through a real pseudo-terminal: the first key held back until output is still.
+  restore(bbs, true);
+  ProgramResult pty_banner;
+  run_in_pty({torvane(), bbs.main, {key_after("localy?", 300), key_after("files?", 0)}, false, 20000}, pty_banner);
+  restore(bbs, false);
+  ProgramResult pty_panel;
+  run_in_pty({torvane(), bbs.main, {key_after("localy?", 300)}, false, 20000}, pty_panel);
+  if (pty_banner.failure.empty() && pty_panel.failure.empty() && !pty_banner.steps.empty() &&
+      !pty_panel.steps.empty() && banner.failure.empty() && panel.failure.empty()) {
+    long pty_before_key = pty_banner.steps[0].output_bytes;
+    long pty_after_key = static_cast<long>(pty_panel.output.size()) - pty_panel.steps[0].output_bytes;
+    long memory_after_key = panel.run_bytes - banner.bytes;
+    bool same = pty_before_key == banner.bytes && pty_after_key == memory_after_key;
+    rows.push_back({"2c", "Cross-check through a pty: bytes before the first key / after it in the error run",
+                    std::to_string(pty_before_key) + " B / " + std::to_string(pty_after_key) + " B",
+                    "in-process " + std::to_string(banner.bytes) + " B / " + std::to_string(memory_after_key) + " B",
+                    "equal", verdict(same)});
+  } else {
+    notes.push_back("pty cross-check failed: " + pty_banner.failure + " " + pty_panel.failure);
+  }
+  if (banner.failure.empty() && panel.failure.empty())
+    notes.push_back("Traffic rows 2a/2b leave out what the run end writes afterwards to hand the terminal back "
+                    "(scroll region and colours reset, cursor placed): " +
+                    std::to_string(banner.finish_bytes) + " B after the banner run, " +
+                    std::to_string(panel.finish_bytes) + " B after the panel.");
+}
+
+// strace -c of the shift alone: the calls one more record costs, from two file sizes.
+bool strace_counts(const std::string& path, int records, long& pread, long& pwrite, long& seeks) {
+  if (!write_laston(path, records)) return false;
+  std::string out = path + ".strace";
+  std::string self = build_dir + "/rg_bench";
+  std::string command = "strace -c -o '" + out + "' '" + self + "' --shift-once '" + path + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return false;
+  pread = pwrite = seeks = 0;
+  std::string text = read_file(out);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    char name[64] = {};
+    double percent, seconds;
+    long per_call, calls;
+    // "% time  seconds  usecs/call  calls  [errors]  syscall"
+    if (std::sscanf(line.c_str(), "%lf %lf %ld %ld", &percent, &seconds, &per_call, &calls) != 4) continue;
+    size_t last = line.find_last_of(' ');
+    std::snprintf(name, sizeof name, "%s", line.c_str() + last + 1);
+    if (std::strcmp(name, "pread64") == 0) pread = calls;
+    if (std::strcmp(name, "pwrite64") == 0) pwrite = calls;
+    if (std::strcmp(name, "lseek") == 0) seeks = calls;
+  }
+  std::remove(out.c_str());
+  return true;
+}
+
+void measure_shift(const std::string& work) {
+  std::fprintf(stderr, "shift: file operations for 256 and 10000 records\n");
+  const int sizes[] = {256, 10000};
+  for (int n : sizes) {
+    ShiftCalls c;
+    count_shift_calls(work + "/shift.dat", n, c);
+    std::string name = "File operations of the last-caller shift, " + std::to_string(n) + " records";
+    if (!c.failure.empty()) {
+      rows.push_back({n == 256 ? "3a" : "3b", name, "failed: " + c.failure, "", "<= 2 per record + c", verdict(false)});
+      continue;
+    }
+    long constant = c.calls - 2 * c.records;
+    char measured[128];
+    std::snprintf(measured, sizeof measured, "%ld = 2 x %ld %s %ld (reads %ld, writes %ld, size %ld, other %ld)",
+                  c.calls, c.records, constant < 0 ? "-" : "+", constant < 0 ? -constant : constant, c.reads,
+                  c.writes, c.sizes, c.others);
+    rows.push_back({n == 256 ? "3a" : "3b", name, measured,
+                    std::string("last-first order ") + (c.last_first ? "kept" : "BROKEN") + ", " +
+                        format("%.0f us", c.elapsed_us),
+                    "<= 2 per record + c", verdict(c.last_first && c.calls <= 2 * c.records + 4)});
+  }
+  long r1, w1, s1, r2, w2, s2;
+  if (strace_counts(work + "/strace.dat", 256, r1, w1, s1) && strace_counts(work + "/strace.dat", 10000, r2, w2, s2)) {
+    double per_record = static_cast<double>((r2 + w2 + s2) - (r1 + w1 + s1)) / (10000 - 256);
+    char measured[160];
+    std::snprintf(measured, sizeof measured, "%.3f per record (pread64 %ld/%ld, pwrite64 %ld/%ld, lseek %ld/%ld)",
+                  per_record, r1, r2, w1, w2, s1, s2);
+    rows.push_back({"3c", "strace -c of the shift: extra calls per extra record (256 → 10,000)", measured,
+                    "whole process, start-up included", "<= 2", verdict(per_record <= 2.0)});
+  } else {
+    notes.push_back("strace cross-check not run (strace missing or not permitted here).");
+  }
+}
+
+void measure_whole_runs(const Bbs& bbs, const std::string& work) {
+  std::fprintf(stderr, "whole runs: Kelpward and Torvane (Y, Y, 256 callers), %d each\n", whole_runs);
+  std::string empty = work + "/kelpward";
+  mkdir(empty.c_str(), 0755);
+  std::vector<double> kelpward_wall, kelpward_cpu, torvane_wall, torvane_cpu;
+  long kelpward_maxrss = 0, torvane_maxrss = 0;
+  for (int i = 0; i < whole_runs; ++i) {
+    std::remove((empty + "/laston.dat").c_str());
+    ProgramResult r;
+    run_in_pty({kelpward(), empty, {}, false, 20000}, r);
+    if (r.failure.empty() && r.exit_status == 0) {
+      kelpward_wall.push_back(r.wall_ms - kelpward_pauses_ms);
+      kelpward_cpu.push_back(r.cpu_ms);
+      kelpward_maxrss = std::max(kelpward_maxrss, r.maxrss_kib);
+    }
+    restore(bbs, true);
+    run_in_pty({torvane(), bbs.main, {key_after("localy?", 0), key_after("files?", 0)}, false, 20000}, r);
+    if (r.failure.empty() && r.exit_status == 0) {
+      torvane_wall.push_back(r.wall_ms);
+      torvane_cpu.push_back(r.cpu_ms);
+      torvane_maxrss = std::max(torvane_maxrss, r.maxrss_kib);
+    }
+  }
+  if (kelpward_wall.size() < whole_runs / 2 || torvane_wall.size() < whole_runs / 2) {
+    notes.push_back("whole runs failed too often: Kelpward " + std::to_string(kelpward_wall.size()) + ", Torvane " +
+                    std::to_string(torvane_wall.size()) + " of " + std::to_string(whole_runs));
+    if (kelpward_wall.empty() || torvane_wall.empty()) return;
+  }
+  double k = median(kelpward_wall), t = median(torvane_wall);
+  rows.push_back({"4a", "Kelpward wall time minus its 230 ms of pauses and tone, median of " +
+                            std::to_string(kelpward_wall.size()),
+                  format("%.2f ms", k),
+                  "min " + format("%.2f ms", minimum(kelpward_wall)) + ", CPU " + format("%.2f ms", median(kelpward_cpu)),
+                  "< 5 ms", verdict(k < run_target_ms)});
+  rows.push_back({"4b", "Torvane wall time, answers Y, Y, laston.dat of 256 records (no pauses), median of " +
+                            std::to_string(torvane_wall.size()),
+                  format("%.2f ms", t),
+                  "min " + format("%.2f ms", minimum(torvane_wall)) + ", CPU " + format("%.2f ms", median(torvane_cpu)),
+                  "< 5 ms", verdict(t < run_target_ms)});
+
+  // Peak memory from a traced run: the child's own high-water mark as it exits.
+  ProgramResult kp, tp;
+  std::remove((empty + "/laston.dat").c_str());
+  run_in_pty({kelpward(), empty, {}, true, 20000}, kp);
+  restore(bbs, true);
+  run_in_pty({torvane(), bbs.main, {key_after("localy?", 0), key_after("files?", 0)}, true, 20000}, tp);
+  const struct { const char* number; const char* name; const ProgramResult& r; long maxrss; } peaks[] = {
+      {"4c", "Kelpward peak resident memory (VmHWM at exit)", kp, kelpward_maxrss},
+      {"4d", "Torvane peak resident memory (VmHWM at exit), Y, Y, 256 records", tp, torvane_maxrss},
+  };
+  for (const auto& p : peaks) {
+    bool ok = p.r.failure.empty() && p.r.peak_rss_kib > 0;
+    rows.push_back({p.number, p.name, ok ? std::to_string(p.r.peak_rss_kib) + " KiB" : "failed: " + p.r.failure,
+                    "wait4 ru_maxrss " + std::to_string(p.maxrss) + " KiB", "< 4096 KiB",
+                    verdict(ok && p.r.peak_rss_kib < memory_target_kib)});
+  }
+  notes.push_back("Peak memory is read from /proc/PID/status (VmHWM) at the child's exit stop under ptrace: "
+                  "wait4's ru_maxrss also counts the resident pages of the forked harness image that the exec "
+                  "replaced, so it shows the harness, not the tool.");
+}
+
+void measure_micro(int argc, char** argv) {
+  std::fprintf(stderr, "micro: Google Benchmark\n");
+  std::vector<MicroResult> results;
+  run_micro_benchmarks(argc, argv, results);
+  int k = 0;
+  for (const MicroResult& m : results) {
+    rows.push_back({"5" + std::string(1, static_cast<char>('a' + k++)), m.name, format("%.0f ns", m.ns_per_call),
+                    std::to_string(m.iterations) + " iterations", "(regressions)", "—"});
+  }
+}
+
+// ---- the machine -------------------------------------------------------------------------------
+
+std::string cpu_model() {
+  std::string text = read_file("/proc/cpuinfo");
+  size_t at = text.find("model name");
+  if (at == std::string::npos) return "unknown CPU";
+  size_t colon = text.find(':', at), end = text.find('\n', at);
+  if (colon == std::string::npos || end == std::string::npos) return "unknown CPU";
+  return text.substr(colon + 2, end - colon - 2);
+}
+
+std::string header() {
+  char date[64];
+  std::time_t now = std::time(nullptr);
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  utsname u{};
+  uname(&u);
+  std::string h = "# Benchmarks\n\n";
+  h += "Made by `make bench` (bench/bench_main.cpp) on " + std::string(date) + ": " +
+       std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores (" + cpu_model() + "), Linux " + u.release +
+       ", Release build.\n\n";
+  return h;
+}
+
+const char* method_text =
+    "## How each row is measured\n\n"
+    "1. The real Torvane in a pseudo-terminal of 80 x 25 (forkpty), answering Y at once to the first question. "
+    "1a: the child's on-CPU time from /proc/PID/schedstat, sampled 100 ms after the second question appeared "
+    "and again 5 s later, just before the key goes. 1b: wait4 CPU (user + system) of whole runs, median of two "
+    "5 s runs minus median of five runs answered at once.\n"
+    "2. Captured in-process: Torvane's run body on the in-memory console (console/memory_device.h) with "
+    "keep_output, which records exactly the bytes the terminal device writes; row 2c shows the pty gives the "
+    "same counts. The banner is every byte up to the first key wait; the panel is every byte from the first "
+    "file operation after the key (the \"Yes\" echo already out) to the end of the exit handler. The ideal "
+    "is computed from the text buffers alone (bench/ideal_encoding.cpp): UTF-8 of every cell that must "
+    "change (a blank shows only its background), one shortest SGR per change of attribute, one shortest "
+    "cursor move per jump (CUP, CUU/CUD/CUF/CUB, CHA, VPA, CR, BS, LF towards column 1, RI, or writing over "
+    "cells already right), one erase of the screen where that is shorter, under the renderer's own safety "
+    "rules (colours always named, cursor unknown after column 80).\n"
+    "3. The file-operations table runtime::file_ops swapped for counting wrappers around logon::"
+    "last_caller_shift alone, on a laston.dat opened as Torvane opens it; the records are checked afterwards "
+    "(former k at k + 1) and the order of the operations (each record read, then written one place up, from "
+    "the last down). 3c counts system calls with strace -c around a process that only opens, shifts and "
+    "closes.\n"
+    "4. Wall time from fork to exit through the pty, keys sent the moment their question shows; Kelpward "
+    "runs in an empty directory. Medians of 15 runs.\n"
+    "5. Google Benchmark. colour_write_banner: one call on a screen that already shows the text (one "
+    "move_cursor included); colour_write_banner_fresh: onto an emptied screen (the clear is outside the "
+    "timing).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--shift-once") == 0) return shift_once(argv[2]);
+  std::string out = "bench/results.md";
+  std::vector<char*> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+      out = argv[++i];
+    else
+      rest.push_back(argv[i]);
+  }
+
+  char work_template[] = "/tmp/rg-bench-XXXXXX";
+  if (mkdtemp(work_template) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  std::string work = work_template;
+  // The demo BBS's data path names the directory's own name, found from any directory below it.
+  Bbs bbs;
+  if (!make_bbs(work + "/RG", 256, bbs)) {
+    std::fprintf(stderr, "cannot make the sample BBS with tools/make-demo-bbs.sh\n");
+    remove_tree(work);
+    return 1;
+  }
+
+  measure_waiting(bbs);
+  measure_traffic(bbs);
+  measure_shift(work);
+  measure_whole_runs(bbs, work);
+  measure_micro(static_cast<int>(rest.size()), rest.data());
+  remove_tree(work);
+
+  std::string table = table_text();
+  std::string note_text;
+  for (const std::string& n : notes) note_text += "- " + n + "\n";
+  std::printf("\n%s\n%s", table.c_str(), note_text.c_str());
+  std::string document = header() + table + "\n" + (note_text.empty() ? "" : note_text + "\n") + method_text;
+  if (!write_file(out, document)) {
+    std::fprintf(stderr, "cannot write %s\n", out.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "written to %s\n", out.c_str());
+  bool all_met = true;
+  for (const Row& r : rows) all_met = all_met && r.met != verdict(false);
+  return all_met ? 0 : 2;
+}
