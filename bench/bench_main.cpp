@@ -157,10 +157,11 @@ void measure_waiting(const Bbs& bbs) {
   rows.push_back({"1a", "CPU while the second question waits 5 s (schedstat of the child over the wait)",
                   format("%.3f ms", window), format("%.0f ms window", minimum(window_ms)), "< 5 ms",
                   verdict(window < wait_target_ms)});
-  double difference = median(held_cpu) - median(quick_cpu);
-  rows.push_back({"1b", "Same, as wait4 CPU of a 5 s-wait run minus a run answered at once",
+  // The least disturbed run of each kind; run-to-run noise of a whole run is some tenths of a ms.
+  double difference = minimum(held_cpu) - minimum(quick_cpu);
+  rows.push_back({"1b", "Same, as wait4 CPU of a 5 s-wait run minus a run answered at once (fastest of each)",
                   format("%.3f ms", difference),
-                  format("%.2f ms", median(held_cpu)) + " − " + format("%.2f ms", median(quick_cpu)), "< 5 ms",
+                  format("%.2f ms", minimum(held_cpu)) + " − " + format("%.2f ms", minimum(quick_cpu)), "< 5 ms",
                   verdict(difference < wait_target_ms)});
 }
 
@@ -336,9 +337,9 @@ void measure_whole_runs(const Bbs& bbs, const std::string& work) {
                     "wait4 ru_maxrss " + std::to_string(p.maxrss) + " KiB", "< 4096 KiB",
                     verdict(ok && p.r.peak_rss_kib < memory_target_kib)});
   }
-  notes.push_back("Peak memory is read from /proc/PID/status (VmHWM) at the child's exit stop under ptrace: "
-                  "wait4's ru_maxrss also counts the resident pages of the forked harness image that the exec "
-                  "replaced, so it shows the harness, not the tool.");
+  notes.push_back("Peak memory is judged on VmHWM from /proc/PID/status, read at the child's exit stop under "
+                  "ptrace. wait4's ru_maxrss (largest of the timed runs) is shown beside it: it can also count "
+                  "resident pages of the forked harness image that the exec replaced.");
 }
 
 void measure_micro(int argc, char** argv) {
@@ -347,7 +348,9 @@ void measure_micro(int argc, char** argv) {
   run_micro_benchmarks(argc, argv, results);
   int k = 0;
   for (const MicroResult& m : results) {
-    rows.push_back({"5" + std::string(1, static_cast<char>('a' + k++)), m.name, format("%.0f ns", m.ns_per_call),
+    std::string number = "5";
+    number += static_cast<char>('a' + k++);
+    rows.push_back({number, m.name, format("%.0f ns", m.ns_per_call),
                     std::to_string(m.iterations) + " iterations", "(regressions)", "—"});
   }
 }
@@ -380,8 +383,9 @@ const char* method_text =
     "## How each row is measured\n\n"
     "1. The real Torvane in a pseudo-terminal of 80 x 25 (forkpty), answering Y at once to the first question. "
     "1a: the child's on-CPU time from /proc/PID/schedstat, sampled 100 ms after the second question appeared "
-    "and again 5 s later, just before the key goes. 1b: wait4 CPU (user + system) of whole runs, median of two "
-    "5 s runs minus median of five runs answered at once.\n"
+    "and again 5 s later, just before the key goes. 1b: wait4 CPU (user + system) of whole runs, the fastest "
+    "of two 5 s runs minus the fastest of five runs answered at once; whole runs differ by some tenths of a "
+    "millisecond from run to run, so 1b is coarse and 1a the exact figure.\n"
     "2. Captured in-process: Torvane's run body on the in-memory console (console/memory_device.h) with "
     "keep_output, which records exactly the bytes the terminal device writes; row 2c shows the pty gives the "
     "same counts. The banner is every byte up to the first key wait; the panel is every byte from the first "
@@ -398,9 +402,9 @@ const char* method_text =
     "closes.\n"
     "4. Wall time from fork to exit through the pty, keys sent the moment their question shows; Kelpward "
     "runs in an empty directory. Medians of 15 runs.\n"
-    "5. Google Benchmark. colour_write_banner: one call on a screen that already shows the text (one "
-    "move_cursor included); colour_write_banner_fresh: onto an emptied screen (the clear is outside the "
-    "timing).\n";
+    "5. Google Benchmark, on the in-memory console with break_check off as in Torvane. colour_write_banner: "
+    "one call on a screen that already shows the text (one move_cursor included); "
+    "clear_and_colour_write_banner: clear_screen, then the call onto the emptied screen.\n";
 
 }  // namespace
 

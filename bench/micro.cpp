@@ -43,6 +43,7 @@ console::MemoryConsole memory;
 // write after the first paint does: the writer, the screen model and one render pass per run.
 void colour_write_banner(benchmark::State& state) {
   console::use_memory_console(memory);
+  console::break_check = false;  // as Torvane runs
   console::clear_screen();
   int k = static_cast<int>(state.range(0));
   std::string_view text = banner_text(k);
@@ -54,20 +55,20 @@ void colour_write_banner(benchmark::State& state) {
 }
 BENCHMARK(colour_write_banner)->DenseRange(0, 4)->Unit(benchmark::kNanosecond);
 
-// The same text written into an emptied screen each time: every cell is new to the terminal.
-void colour_write_banner_fresh(benchmark::State& state) {
+// A clear, then the text onto the emptied screen: every cell of it is new to the terminal. (Pausing
+// the timer around the clear would cost more than the clear.)
+void clear_and_colour_write_banner(benchmark::State& state) {
   console::use_memory_console(memory);
+  console::break_check = false;
   int k = static_cast<int>(state.range(0));
   std::string_view text = banner_text(k);
   for (auto _ : state) {
-    state.PauseTiming();
     console::clear_screen();
-    state.ResumeTiming();
     console::colour_write(text);
   }
   state.SetLabel(banner_names[k]);
 }
-BENCHMARK(colour_write_banner_fresh)->DenseRange(0, 4)->Unit(benchmark::kNanosecond);
+BENCHMARK(clear_and_colour_write_banner)->DenseRange(0, 4)->Unit(benchmark::kNanosecond);
 
 void decode_error_image(benchmark::State& state) {
   static uint8_t buffer[console::screen_bytes];

@@ -320,6 +320,8 @@ void render(Screen& s, Shadow& sh, Emit emit) {
   if (scrolls > 0) scroll(o, sh, s, scrolls);
   erase_screen(o, sh, s);
   for (int row = 1; row <= screen_rows; ++row) {
+    // A pass changes a few rows at most: the others are passed over whole.
+    if (std::memcmp(s.cells + cell_offset(1, row), sh.cells + cell_offset(1, row), row_bytes) == 0) continue;
     for (int column = 1; column <= screen_columns; ++column) {
       int at = cell_offset(column, row);
       if (s.cells[at] == sh.cells[at] && s.cells[at + 1] == sh.cells[at + 1]) continue;

@@ -400,6 +400,40 @@ TEST_F(RenderTest, RenderAfterFinishTakesTheTerminalBackWithoutBlanking) {
   expect_terminal_matches("after finish");
 }
 
+TEST_F(RenderTest, BlankRunsAndBlankScreensGoOutAsErases) {
+  console::screen_set_text_colour(s_, 14);
+  for (int row = 3; row <= 5; ++row) {
+    console::screen_move(s_, 1, row);
+    for (int c = 0; c < 80; ++c) put(std::string(1, static_cast<char>('A' + c % 26)));
+  }
+  render();
+  ASSERT_NO_FATAL_FAILURE(expect_terminal_matches("rows of text"));
+  auto blank = [&](int row, int from, int to, uint8_t attribute) {
+    for (int c = from; c <= to; ++c) {
+      s_.cells[console::cell_offset(c, row)] = ' ';
+      s_.cells[console::cell_offset(c, row) + 1] = attribute;
+    }
+  };
+  blank(3, 10, 30, 0x1E);  // inside a row
+  blank(4, 55, 80, 0x2A);  // to the end of a row
+  blank(5, 1, 80, 0x4F);   // a whole row
+  render();
+  ASSERT_NO_FATAL_FAILURE(expect_terminal_matches("blank runs"));
+  EXPECT_LT(last_output.size(), 120u) << "blank runs are erased, not written cell by cell";
+
+  // A screen blank in one attribute is one erase.
+  console::screen_set_text_colour(s_, 5);
+  console::screen_clear(s_);
+  render();
+  ASSERT_NO_FATAL_FAILURE(expect_terminal_matches("cleared in magenta"));
+  EXPECT_LT(last_output.size(), 40u);
+  // and a blinking attribute still blanks every cell in it
+  console::screen_set_text_colour(s_, 20);
+  console::screen_clear(s_);
+  render();
+  ASSERT_NO_FATAL_FAILURE(expect_terminal_matches("cleared blinking"));
+}
+
 class RandomRenderTest : public RenderTest {
  protected:
   // Random screen operations, compared after each render: catches diff and cursor slips that
