@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,9 @@ const Case cases[] = {
     {"SigintAtSecondQuestion", Ending::signal, SIGINT, true},
     {"HangUpAtSecondQuestion", Ending::hang_up, 0, true},
 };
+
+// Names the case in test listings instead of its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 struct TorvaneEndedFromOutside : ::testing::TestWithParam<Case> {
   e2e::Bbs bbs;

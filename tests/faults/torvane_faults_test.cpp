@@ -335,10 +335,11 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
       int16_t code = v.code;
       bool absorbed = false, fatal = false;
       if (target.op == FsOp::kind || target.op == FsOp::list_dir) {
-        // A lookup is no file operation of its own: a directory on the way that cannot be looked
-        // at is a path not found; a failed listing finds no file; a file whose lookup failed is
-        // taken by the name asked for and the open (or the existence test) decides. The
-        // existence test of torvane.cfg after the first Y turns each of these into "not found".
+        // A lookup is no file operation of its own. A directory on the way that cannot be looked
+        // at is a path not found (3); a failed listing finds nothing (2); a file whose own lookup
+        // failed is taken by the name asked for, and the open decides: it works when that name
+        // exists, else 2. In the existence test of torvane.cfg after the first Y every "not
+        // found", and a failure of the test's own lookup, is the fatal message.
         const bool existence_test = static_cast<long>(k) > setup_close && static_cast<long>(k) < first_renegade;
         const bool own_test = static_cast<long>(k) == first_renegade - 1;
         if (target.op == FsOp::kind && is_directory(target.path)) {

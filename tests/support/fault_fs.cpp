@@ -51,6 +51,10 @@ const FaultRule* begin(FsOp op, const std::string& path, int mode, size_t bytes,
   return chosen;
 }
 
+// The error a faulted operation gives: the rule's, or EIO when a partial rule hits an operation
+// that moves no bytes.
+long error_of(const FaultRule* f) { return -(f->host_errno != 0 ? f->host_errno : EIO); }
+
 long finish(long result) {
   events.back().result = result;
   return result;
@@ -63,7 +67,7 @@ std::string path_of(int handle) {
 
 int fault_open(const char* path, int mode) {
   const FaultRule* f = begin(FsOp::open, path, mode, 0, 0);
-  if (f != nullptr) return static_cast<int>(finish(-f->host_errno));
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
   int h = runtime::host_file_ops.open(path, mode);
   if (h >= 0) handle_paths[h] = path;
   return static_cast<int>(finish(h));
@@ -75,13 +79,13 @@ int fault_close(int handle) {
   // A failed close still lets the handle go, as the host's close does.
   handle_paths.erase(handle);
   int r = runtime::host_file_ops.close(handle);
-  if (f != nullptr) return static_cast<int>(finish(-f->host_errno));
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
   return static_cast<int>(finish(r));
 }
 
 long fault_read(int handle, void* buffer, size_t n, int64_t offset) {
   const FaultRule* f = begin(FsOp::read, path_of(handle), 0, n, offset);
-  if (f != nullptr && f->kind == FaultKind::error) return finish(-f->host_errno);
+  if (f != nullptr && f->kind == FaultKind::error) return finish(error_of(f));
   size_t take = f != nullptr && f->partial_bytes < n ? f->partial_bytes : n;
   if (take == 0) return finish(0);
   return finish(runtime::host_file_ops.read_at(handle, buffer, take, offset));
@@ -89,7 +93,7 @@ long fault_read(int handle, void* buffer, size_t n, int64_t offset) {
 
 long fault_write(int handle, const void* buffer, size_t n, int64_t offset) {
   const FaultRule* f = begin(FsOp::write, path_of(handle), 0, n, offset);
-  if (f != nullptr && f->kind == FaultKind::error) return finish(-f->host_errno);
+  if (f != nullptr && f->kind == FaultKind::error) return finish(error_of(f));
   size_t take = f != nullptr && f->partial_bytes < n ? f->partial_bytes : n;
   if (take == 0) return finish(0);
   return finish(runtime::host_file_ops.write_at(handle, buffer, take, offset));
@@ -97,25 +101,25 @@ long fault_write(int handle, const void* buffer, size_t n, int64_t offset) {
 
 int64_t fault_size(int handle) {
   const FaultRule* f = begin(FsOp::size, path_of(handle), 0, 0, 0);
-  if (f != nullptr) return finish(-f->host_errno);
+  if (f != nullptr) return finish(error_of(f));
   return finish(static_cast<long>(runtime::host_file_ops.size(handle)));
 }
 
 int fault_truncate(int handle, int64_t len) {
   const FaultRule* f = begin(FsOp::truncate, path_of(handle), 0, 0, len);
-  if (f != nullptr) return static_cast<int>(finish(-f->host_errno));
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
   return static_cast<int>(finish(runtime::host_file_ops.truncate(handle, len)));
 }
 
 int fault_kind(const char* path) {
   const FaultRule* f = begin(FsOp::kind, path, 0, 0, 0);
-  if (f != nullptr) return static_cast<int>(finish(-f->host_errno));
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
   return static_cast<int>(finish(runtime::host_file_ops.kind(path)));
 }
 
 int fault_list_dir(const char* path, void (*each)(void* ctx, const char* name), void* ctx) {
   const FaultRule* f = begin(FsOp::list_dir, path, 0, 0, 0);
-  if (f != nullptr) return static_cast<int>(finish(-f->host_errno));
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
   return static_cast<int>(finish(runtime::host_file_ops.list_dir(path, each, ctx)));
 }
 

@@ -25,7 +25,8 @@ struct FsEvent {
 enum class FaultKind : uint8_t {
   error,    // returns -host_errno and does nothing
   partial,  // read or write: really moves the first partial_bytes bytes and returns that count
-            // (a torn write; 0 is a full disk that takes nothing); other operations: as error
+            // (a torn write; 0 is a full disk that takes nothing); other operations fail as
+            // error does, with EIO when host_errno is 0
 };
 
 // Which operations a rule faults: among those of kind op (any when any_op) whose path holds
