@@ -37,17 +37,6 @@ constexpr int settle_ms = 100;
 
 // ---- files -------------------------------------------------------------------------------------
 
-std::string read_file(const std::string& path) {
-  std::string bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  std::fclose(f);
-  return bytes;
-}
-
 bool write_file(const std::string& path, const std::string& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
@@ -70,10 +59,10 @@ bool make_bbs(const std::string& dir, int callers, Bbs& b) {
   b.main = dir;
   b.data = dir + "/DATA";
   if (!write_laston(b.data + "/LASTON.DAT", callers)) return false;
-  b.renegade = read_file(b.main + "/RENEGADE.DAT");
-  b.setup = read_file(b.main + "/TORVANE.CFG");
-  b.history = read_file(b.data + "/HISTORY.DAT");
-  b.laston = read_file(b.data + "/LASTON.DAT");
+  b.renegade = file_bytes(b.main + "/RENEGADE.DAT");
+  b.setup = file_bytes(b.main + "/TORVANE.CFG");
+  b.history = file_bytes(b.data + "/HISTORY.DAT");
+  b.laston = file_bytes(b.data + "/LASTON.DAT");
   return !b.renegade.empty() && !b.history.empty() && !b.laston.empty();
 }
 
@@ -225,7 +214,7 @@ bool strace_counts(const std::string& path, int records, long& pread, long& pwri
   std::string command = "strace -c -o '" + out + "' '" + self + "' --shift-once '" + path + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return false;
   pread = pwrite = seeks = 0;
-  std::string text = read_file(out);
+  std::string text = file_bytes(out);
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
@@ -358,7 +347,7 @@ void measure_micro(int argc, char** argv) {
 // ---- the machine -------------------------------------------------------------------------------
 
 std::string cpu_model() {
-  std::string text = read_file("/proc/cpuinfo");
+  std::string text = file_bytes("/proc/cpuinfo");
   size_t at = text.find("model name");
   if (at == std::string::npos) return "unknown CPU";
   size_t colon = text.find(':', at), end = text.find('\n', at);

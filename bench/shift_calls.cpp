@@ -77,17 +77,6 @@ void shift_body() {
   RG_CHECK_IO();
 }
 
-std::string file_bytes(const std::string& path) {
-  std::string bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  std::fclose(f);
-  return bytes;
-}
-
 logon::LastCallerRecord caller(int k) {
   logon::LastCallerRecord r;
   char name[40];
@@ -99,6 +88,17 @@ logon::LastCallerRecord caller(int k) {
 }
 
 }  // namespace
+
+std::string file_bytes(const std::string& path) {
+  std::string bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes;
+}
 
 bool write_laston(const std::string& path, int records) {
   FILE* f = std::fopen(path.c_str(), "wb");

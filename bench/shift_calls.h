@@ -19,6 +19,9 @@ void count_shift_calls(const std::string& path, int records, ShiftCalls& out);
 // Opens path as Torvane does, shifts it once and closes it: for a system-call count from outside.
 int shift_once(const char* path);
 
+// The whole file, or "" when it cannot be read.
+std::string file_bytes(const std::string& path);
+
 // Writes path as a laston.dat of n distinct records.
 bool write_laston(const std::string& path, int records);
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/invariant.h"
 #include "console/colour_write.h"
 #include "console/console.h"
 #include "console/memory_device.h"
@@ -83,12 +84,6 @@ void model_write(Model& s, const uint8_t* t, size_t n) {
     model_put(s, t[p]);
     ++p;
   }
-}
-
-void check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "invariant broken: %s\n", what);
-  std::abort();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/invariant.h"
 #include "errors/crunched_screen.h"
 
 namespace {
@@ -49,12 +50,6 @@ void model_decode(const uint8_t* image, size_t length, std::vector<uint8_t>& buf
       put(b, 1);
     }
   }
-}
-
-void check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "invariant broken: %s\n", what);
-  std::abort();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/invariant.h"
 #include "fuzz/memory_fs.h"
 #include "runtime/io_codes.h"
 #include "runtime/text_file.h"
@@ -32,12 +33,6 @@ std::string model_line(const std::string& bytes, size_t& pos, bool& ended) {
     if (line.size() < 255) line += static_cast<char>(b);
   }
   return line;
-}
-
-void check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "invariant broken: %s\n", what);
-  std::abort();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // A BBS directory as DOS left it, for the end-to-end runs, and the checks every run shares.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,20 @@ constexpr const char* fixture_location = "Harbour Node";
 void make_bbs(Bbs& b);
 void remove_bbs(Bbs& b);
 
+// A fixture with a fresh sample BBS for each test; a missing terminal library fails it at once.
+template <class Base = ::testing::Test>
+class BbsTest : public Base {
+ protected:
+  void SetUp() override {
+    std::string missing = missing_dependency();
+    if (!missing.empty()) FAIL() << missing;
+    make_bbs(bbs);
+  }
+  void TearDown() override { remove_bbs(bbs); }
+
+  Bbs bbs;
+};
+
 // A 92-byte last-caller record built field by field: number 0, second number 1, "LoCaL".
 std::string caller_record(const std::string& name, const std::string& location, const std::string& time,
                           int day_of_week, int flag);
@@ -40,8 +56,6 @@ std::string kelpward_record(const std::string& time, int day_of_week);
 
 // The names in a directory, sorted.
 std::vector<std::string> names_in(const std::string& dir);
-// The file's lines split at CR LF (the last line end required; a missing one shows as a line).
-std::vector<std::string> crlf_lines(const std::string& text);
 // True when the output holds the standard run-time error message for any code.
 bool has_standard_message(const std::string& output);
 

@@ -253,14 +253,7 @@ const Case cases[] = {
 // Names the case in test listings instead of its bytes.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-struct TorvaneEndedFromOutside : ::testing::TestWithParam<Case> {
-  e2e::Bbs bbs;
-  void SetUp() override {
-    std::string missing = e2e::missing_dependency();
-    if (!missing.empty()) FAIL() << missing;
-    e2e::make_bbs(bbs);
-  }
-  void TearDown() override { e2e::remove_bbs(bbs); }
+struct TorvaneEndedFromOutside : e2e::BbsTest<::testing::TestWithParam<Case>> {
 
   // The phase's files: at the first question nothing is touched; at the second laston.dat is
   // complete and the other two are as they were.

@@ -74,14 +74,8 @@ void expect_blank_rows(const e2e::RunResult& r, int from, int to) {
   for (int row = from; row <= to; ++row) EXPECT_EQ(row_text(r, row), "") << "row " << row;
 }
 
-class TorvaneTerminal : public ::testing::Test {
+class TorvaneTerminal : public e2e::BbsTest<> {
  protected:
-  void SetUp() override {
-    std::string missing = e2e::missing_dependency();
-    if (!missing.empty()) FAIL() << missing;
-    e2e::make_bbs(bbs);
-  }
-  void TearDown() override { e2e::remove_bbs(bbs); }
 
   void run(std::vector<e2e::KeyStep> steps) {
     e2e::run_in_terminal(e2e::plan_for("torvane", bbs.main, e2e::sunday_0007, std::move(steps)), *r);
@@ -97,7 +91,6 @@ class TorvaneTerminal : public ::testing::Test {
 
   std::string sysop_record() { return e2e::caller_record(e2e::fixture_sysop, e2e::fixture_location, "12:07a", 0, 0); }
 
-  e2e::Bbs bbs;
   std::unique_ptr<e2e::RunResult> r = std::make_unique<e2e::RunResult>();
 };
 

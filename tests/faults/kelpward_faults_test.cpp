@@ -32,36 +32,6 @@ const Start starts[] = {
     {"old LASTON.DAT from DOS", "LASTON.DAT", "old callers, many of them"},
 };
 
-struct Variant {
-  const char* label;
-  FaultKind kind;
-  int host_errno;
-  size_t partial_bytes;
-  int16_t code;
-};
-
-// The create's typical refusals, and the ways a write or a close can fail.
-const Variant open_variants[] = {
-    {"read-only or a directory", FaultKind::error, EACCES, 0, 5},
-    {"no handle free", FaultKind::error, EMFILE, 0, 4},
-    {"write-protected", FaultKind::error, EROFS, 0, 150},
-    {"drive not ready", FaultKind::error, ENXIO, 0, 152},
-};
-const Variant write_variants[] = {
-    {"I/O error", FaultKind::error, EIO, 0, 162},
-    {"disk full (ENOSPC)", FaultKind::error, ENOSPC, 0, 101},
-    {"torn write", FaultKind::partial, 0, 46, 101},
-    {"disk full (nothing stored)", FaultKind::partial, 0, 0, 101},
-};
-const Variant close_variants[] = {{"I/O error", FaultKind::error, EIO, 0, 162}};
-const Variant lookup_variants[] = {{"access denied", FaultKind::error, EACCES, 0, 0}};
-
-std::string hex4(uint16_t w) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%04X", w);
-  return s;
-}
-
 struct KelpwardFaults : ::testing::Test {
   TempDir dir{};
   char saved_cwd[1024] = {};
@@ -93,7 +63,7 @@ struct KelpwardFaults : ::testing::Test {
 };
 
 TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
-  int seen_open = 0, seen_write = 0, seen_close = 0, seen_lookup = 0;
+  size_t seen_open = 0, seen_write = 0, seen_close = 0, seen_lookup = 0;
   for (const Start& s : starts) {
     put(s);
     RunResult clean_run = run({});
@@ -106,21 +76,21 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
 
     for (size_t k = 0; k < clean.size(); ++k) {
       const FsEvent& target = clean[k];
-      const Variant* first = lookup_variants;
-      const Variant* last = std::end(lookup_variants);
+      const std::vector<FaultVariant>* variants = &lookup_failures;
       switch (target.op) {
-        case FsOp::open: first = open_variants, last = std::end(open_variants); break;
-        case FsOp::write: first = write_variants, last = std::end(write_variants); break;
-        case FsOp::close: first = close_variants, last = std::end(close_variants); break;
+        case FsOp::open: variants = &open_failures; break;
+        case FsOp::write: variants = &write_failures; break;
+        case FsOp::close: variants = &device_failures; break;
         case FsOp::kind:
         case FsOp::list_dir: break;
         default: FAIL() << "Kelpward does not " << describe(target);
       }
-      for (const Variant* v = first; v != last; ++v) {
+      for (const FaultVariant* v = variants->data(); v != variants->data() + variants->size(); ++v) {
         SCOPED_TRACE(std::string(s.label) + ", operation " + std::to_string(k) + ": " + describe(target) + ", " +
                      v->label);
         put(s);
-        RunResult r = run({fault_at(static_cast<long>(k), v->kind, v->host_errno, v->partial_bytes)});
+        const size_t partial = partial_bytes_for(*v, target.bytes);
+        RunResult r = run({fault_at(static_cast<long>(k), v->kind, v->host_errno, partial)});
         ASSERT_EQ(fs_faults(), 1);
         const std::vector<FsEvent>& events = fs_events();
         EXPECT_NE(access("ERROR.LOG", F_OK), 0);  // Kelpward keeps no error log
@@ -142,11 +112,8 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
         EXPECT_EQ(runtime::termination.exit_code, v->code);
         EXPECT_EQ(runtime::termination.error_segment, runtime::source_segment("initializer_run.cpp"));
         EXPECT_NE(runtime::termination.error_offset, 0);
-        char code[4];
-        std::snprintf(code, sizeof code, "%03d", v->code & 0xFF);
-        EXPECT_EQ(r.message, std::string("Runtime error ") + code + " at " +
-                                 hex4(runtime::termination.error_segment) + ":" +
-                                 hex4(runtime::termination.error_offset) + ".\r\n");
+        EXPECT_EQ(r.message, standard_message(v->code, runtime::termination.error_segment,
+                                              runtime::termination.error_offset));
         EXPECT_TRUE(std::regex_match(r.message, std::regex("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
         // Nothing after the failure: the run ended at once.
         EXPECT_EQ(events.size(), k + 1);
@@ -163,7 +130,7 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
           case FsOp::write:
             // The file keeps what the disk took of the record: as a rule nothing.
             ++seen_write;
-            EXPECT_EQ(file, record.substr(0, v->kind == FaultKind::partial ? v->partial_bytes : 0));
+            EXPECT_EQ(file, record.substr(0, v->kind == FaultKind::partial ? partial : 0));
             EXPECT_NE(row_of("Creating file : "), 0);
             EXPECT_EQ(row_of("Done"), 0);
             EXPECT_TRUE(m.tones.empty());
@@ -177,10 +144,10 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
       }
     }
   }
-  EXPECT_EQ(seen_open, 3 * 4);
-  EXPECT_EQ(seen_write, 3 * 4);
-  EXPECT_EQ(seen_close, 3);
-  EXPECT_GT(seen_lookup, 3);
+  EXPECT_EQ(seen_open, 3 * open_failures.size());
+  EXPECT_EQ(seen_write, 3 * write_failures.size());
+  EXPECT_EQ(seen_close, 3u);
+  EXPECT_GT(seen_lookup, 3u);
 }
 
 }  // namespace

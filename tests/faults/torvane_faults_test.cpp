@@ -52,34 +52,6 @@ struct Outcome {
   bool fatal_shown; // the fatal message of a missing setup file
 };
 
-std::string hex4(uint16_t w) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%04X", w);
-  return s;
-}
-
-std::string standard_message(int code, uint16_t segment, uint16_t offset) {
-  char s[40];
-  std::snprintf(s, sizeof s, "Runtime error %03d at %s:%s.\r\n", code & 0xFF, hex4(segment).c_str(),
-                hex4(offset).c_str());
-  return s;
-}
-
-std::vector<std::string> crlf_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 size_t count_of(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t i = text.find(part); i != std::string::npos; i = text.find(part, i + 1)) ++n;
@@ -141,40 +113,6 @@ bool is_directory(const std::string& path) {
 bool log_event(const FsEvent& e) {
   return names_file(e.path, "ERROR.LOG") || (e.op == FsOp::list_dir && e.path == ".");
 }
-
-// Partial bytes that stand for half of what the operation asked for.
-constexpr size_t half = static_cast<size_t>(-1);
-
-// One way to fail an operation, and the run-time error code it must give.
-struct Variant {
-  const char* label;
-  FaultKind kind;
-  int host_errno;
-  size_t partial_bytes;
-  int16_t code;
-};
-
-const Variant open_variants[] = {
-    {"access denied", FaultKind::error, EACCES, 0, 5},
-    {"no handle free", FaultKind::error, EMFILE, 0, 4},
-    {"write-protected", FaultKind::error, EROFS, 0, 150},
-    {"drive not ready", FaultKind::error, ENXIO, 0, 152},
-};
-const Variant text_read_variants[] = {{"I/O error", FaultKind::error, EIO, 0, 162}};
-const Variant record_read_variants[] = {
-    {"I/O error", FaultKind::error, EIO, 0, 162},
-    {"short read", FaultKind::partial, 0, half, 100},
-    {"nothing read", FaultKind::partial, 0, 0, 100},
-};
-const Variant write_variants[] = {
-    {"I/O error", FaultKind::error, EIO, 0, 162},
-    {"disk full (ENOSPC)", FaultKind::error, ENOSPC, 0, 101},
-    {"torn write", FaultKind::partial, 0, half, 101},
-    {"torn after one byte", FaultKind::partial, 0, 1, 101},
-    {"disk full (nothing stored)", FaultKind::partial, 0, 0, 101},
-};
-const Variant other_variants[] = {{"I/O error", FaultKind::error, EIO, 0, 162}};
-const Variant lookup_variants[] = {{"access denied", FaultKind::error, EACCES, 0, 0}};
 
 struct TorvaneFaults : ::testing::TestWithParam<int> {
   TempDir dir{};
@@ -307,22 +245,19 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
   for (size_t k = 0; k < clean.size(); ++k) {
     const FsEvent& target = clean[k];
     const bool record_file = !names_file(target.path, "torvane.cfg");
-    std::vector<Variant> variants;
+    const std::vector<FaultVariant>* variants = &device_failures;
     switch (target.op) {
-      case FsOp::open: variants.assign(std::begin(open_variants), std::end(open_variants)); break;
-      case FsOp::read:
-        if (record_file) variants.assign(std::begin(record_read_variants), std::end(record_read_variants));
-        else variants.assign(std::begin(text_read_variants), std::end(text_read_variants));
-        break;
-      case FsOp::write: variants.assign(std::begin(write_variants), std::end(write_variants)); break;
+      case FsOp::open: variants = &open_failures; break;
+      case FsOp::read: variants = record_file ? &record_read_failures : &device_failures; break;
+      case FsOp::write: variants = &write_failures; break;
       case FsOp::kind:
-      case FsOp::list_dir: variants.assign(std::begin(lookup_variants), std::end(lookup_variants)); break;
-      default: variants.assign(std::begin(other_variants), std::end(other_variants)); break;
+      case FsOp::list_dir: variants = &lookup_failures; break;
+      default: break;
     }
-    for (const Variant& v : variants) {
+    for (const FaultVariant& v : *variants) {
       SCOPED_TRACE(std::string(layout.label) + ", operation " + std::to_string(k) + ": " + describe(target) +
                    ", " + v.label);
-      size_t partial = v.partial_bytes == half ? target.bytes / 2 : v.partial_bytes;
+      size_t partial = partial_bytes_for(v, target.bytes);
       Outcome o = run({fault_at(static_cast<long>(k), v.kind, v.host_errno, partial)});
       ASSERT_EQ(fs_faults(), 1);
       // Up to the fault the run did what the clean run did.
@@ -496,21 +431,18 @@ TEST_P(TorvaneFaults, FailedLogWriteAfterAFault) {
   Outcome reference = run({first});
   ASSERT_EQ(reference.run.status, 5);
   const std::string report = reference.files.log;
-  long writes = 0;
+  std::vector<size_t> sizes;  // of each write to the log
   for (const FsEvent& e : reference.events)
-    if (e.op == FsOp::write && names_file(e.path, "ERROR.LOG")) ++writes;
+    if (e.op == FsOp::write && names_file(e.path, "ERROR.LOG")) sizes.push_back(e.bytes);
+  const long writes = static_cast<long>(sizes.size());
   ASSERT_GE(writes, 2);  // the report is written in more than one piece
 
-  const Variant variants[] = {
-      {"I/O error", FaultKind::error, EIO, 0, 162},
-      {"disk full (ENOSPC)", FaultKind::error, ENOSPC, 0, 101},
-      {"torn write", FaultKind::partial, 0, 100, 101},
-      {"disk full (nothing stored)", FaultKind::partial, 0, 0, 101},
-  };
   for (long j = 0; j < writes; ++j) {
-    for (const Variant& v : variants) {
+    for (const FaultVariant& v : write_failures) {
       SCOPED_TRACE("log write " + std::to_string(j) + ", " + v.label);
-      Outcome o = run({first, fault_matching(FsOp::write, "ERROR.LOG", j, 1, v.kind, v.host_errno, v.partial_bytes)});
+      const size_t partial = partial_bytes_for(v, sizes[static_cast<size_t>(j)]);
+      ASSERT_LT(partial, sizes[static_cast<size_t>(j)]);  // a torn write stores less than it was given
+      Outcome o = run({first, fault_matching(FsOp::write, "ERROR.LOG", j, 1, v.kind, v.host_errno, partial)});
       EXPECT_EQ(o.run.status, v.code);
       EXPECT_EQ(runtime::termination.error_segment, runtime::source_segment("exit_handler.cpp"));
       EXPECT_EQ(o.run.message, standard_message(v.code, runtime::termination.error_segment,
@@ -520,7 +452,7 @@ TEST_P(TorvaneFaults, FailedLogWriteAfterAFault) {
       long n = 0;
       for (const FsEvent& e : o.events) {
         if (e.op != FsOp::write || !names_file(e.path, "ERROR.LOG")) continue;
-        if (n++ == j) kept += v.kind == FaultKind::partial ? v.partial_bytes : 0;
+        if (n++ == j) kept += v.kind == FaultKind::partial ? partial : 0;
         else kept += e.bytes;
       }
       EXPECT_EQ(o.files.log, report.substr(0, kept));

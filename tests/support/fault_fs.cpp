@@ -196,4 +196,42 @@ bool names_file(const std::string& path, const char* name) {
   return true;
 }
 
+size_t partial_bytes_for(const FaultVariant& v, size_t asked) {
+  return v.partial_bytes == half_of_asked ? asked / 2 : v.partial_bytes;
+}
+
+const std::vector<FaultVariant> open_failures = {
+    {"access denied", FaultKind::error, EACCES, 0, 5},
+    {"no handle free", FaultKind::error, EMFILE, 0, 4},
+    {"write-protected", FaultKind::error, EROFS, 0, 150},
+    {"drive not ready", FaultKind::error, ENXIO, 0, 152},
+};
+const std::vector<FaultVariant> record_read_failures = {
+    {"I/O error", FaultKind::error, EIO, 0, 162},
+    {"short read", FaultKind::partial, 0, half_of_asked, 100},
+    {"nothing read", FaultKind::partial, 0, 0, 100},
+};
+const std::vector<FaultVariant> write_failures = {
+    {"I/O error", FaultKind::error, EIO, 0, 162},
+    {"disk full (ENOSPC)", FaultKind::error, ENOSPC, 0, 101},
+    {"torn write", FaultKind::partial, 0, half_of_asked, 101},
+    {"torn after one byte", FaultKind::partial, 0, 1, 101},
+    {"disk full (nothing stored)", FaultKind::partial, 0, 0, 101},
+};
+const std::vector<FaultVariant> device_failures = {{"I/O error", FaultKind::error, EIO, 0, 162}};
+const std::vector<FaultVariant> lookup_failures = {{"access denied", FaultKind::error, EACCES, 0, 0}};
+
+std::string hex4(uint16_t w) {
+  char s[8];
+  std::snprintf(s, sizeof s, "%04X", w);
+  return s;
+}
+
+std::string standard_message(int code, uint16_t segment, uint16_t offset) {
+  char s[40];
+  std::snprintf(s, sizeof s, "Runtime error %03d at %s:%s.\r\n", code & 0xFF, hex4(segment).c_str(),
+                hex4(offset).c_str());
+  return s;
+}
+
 }  // namespace testing_support

@@ -43,6 +43,31 @@ struct FaultRule {
   std::string path_part;
 };
 
+// One way to fail an operation, and the run-time error code it must give.
+struct FaultVariant {
+  const char* label;
+  FaultKind kind;
+  int host_errno;
+  size_t partial_bytes;  // half_of_asked: half of what the operation asked for
+  int16_t code;
+};
+constexpr size_t half_of_asked = static_cast<size_t>(-1);
+
+// The bytes a variant lets through of an operation that asked for asked bytes.
+size_t partial_bytes_for(const FaultVariant& v, size_t asked);
+
+// The usual failures of each kind of operation, shared by the fault tables of both tools.
+extern const std::vector<FaultVariant> open_failures;         // refusals of an open or a create
+extern const std::vector<FaultVariant> record_read_failures;  // a device fault, short reads
+extern const std::vector<FaultVariant> write_failures;        // a device fault, full disks, torn writes
+extern const std::vector<FaultVariant> device_failures;       // a device fault (closes, sizes, text reads)
+extern const std::vector<FaultVariant> lookup_failures;       // a directory search refused
+
+// A word as four upper-case hex digits, as the standard message shows it.
+std::string hex4(uint16_t w);
+// The standard run-time error message for that code and address, line end included.
+std::string standard_message(int code, uint16_t segment, uint16_t offset);
+
 // A rule for the n-th operation of the run, whatever it is.
 FaultRule fault_at(long n, FaultKind kind, int host_errno, size_t partial_bytes = 0);
 // A rule for count operations of kind op on paths holding path_part, from its first-th match.

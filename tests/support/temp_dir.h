@@ -1,6 +1,7 @@
 // Scratch directories and whole-file helpers for tests.
 #pragma once
 #include <string>
+#include <vector>
 
 struct TempDir {
   char path[1024];
@@ -13,3 +14,5 @@ void remove_temp_dir(TempDir& dir);
 // The whole file, or "" when it cannot be read.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+// The text's lines split at CR LF (a last line without its line end shows as a line).
+std::vector<std::string> crlf_lines(const std::string& text);
