@@ -76,7 +76,7 @@ bool screen_holds(VTermScreen* screen, const std::string& text) {
     for (int col = 0; col < screen_columns; ++col) {
       VTermScreenCell cell{};
       vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
-      if (cell.chars[0] == 0) line[col] = " ";
+      if (cell.chars[0] == 0) line[col].push_back(' ');
       for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k) put_utf8(line[col], cell.chars[k]);
     }
     for (int start = 0; start + static_cast<int>(want.size()) <= screen_columns; ++start) {
@@ -126,7 +126,7 @@ void copy_screen(VTerm* vt, RunResult& r) {
       vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
       Cell& out = r.cells[row][col];
       out.glyph.clear();
-      if (cell.chars[0] == 0) out.glyph = " ";
+      if (cell.chars[0] == 0) out.glyph.push_back(' ');
       for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k) put_utf8(out.glyph, cell.chars[k]);
       out.fg = palette_colour(cell.fg, true);
       out.bg = palette_colour(cell.bg, false);
@@ -205,16 +205,40 @@ std::string program_path(const char* name) {
   return std::string(dir && *dir ? dir : RG_E2E_BUILD_DIR) + "/" + name;
 }
 
+std::vector<std::string> child_environment(const std::string& fake_time) {
+  std::vector<std::string> env = {"TERM=xterm-256color", "TZ=UTC", "PATH=/usr/bin:/bin", "LC_ALL=C",
+                                  // A sanitizer build tolerates the preload. Its allocator must not
+                                  // read the clock: that call would reach libfaketime before it is
+                                  // set up and deadlock the child at start.
+                                  "ASAN_OPTIONS=verify_asan_link_order=0:allocator_release_to_os_interval_ms=-1"};
+  if (!fake_time.empty()) {
+    env.push_back("LD_PRELOAD=" + faketime_library());
+    env.push_back("FAKETIME=" + fake_time);
+    env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+  }
+  return env;
+}
+
+std::string open_screen_pty(int& master, int& slave) {
+  winsize ws{};
+  ws.ws_row = screen_rows;
+  ws.ws_col = screen_columns;
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return std::string("openpty: ") + std::strerror(errno);
+  // The harness keeps the slave open, so its settings can be read after the child is gone.
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  ioctl(slave, TIOCSWINSZ, &ws);
+  return "";
+}
+
 void run_in_terminal(const RunPlan& plan, RunResult& r) {
   reset_result(r);
-  std::string preload;
   if (!plan.fake_time.empty()) {
     std::string missing = missing_dependency();
     if (!missing.empty()) {
       r.failure = missing;
       return;
     }
-    preload = faketime_library();
   }
   if (access(plan.program.c_str(), X_OK) != 0) {
     r.failure = plan.program + " is not built";
@@ -222,32 +246,16 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
   }
 
   // Everything the child needs is made before the fork.
-  std::vector<std::string> env = {"TERM=xterm-256color", "TZ=UTC", "PATH=/usr/bin:/bin", "LC_ALL=C",
-                                  // a sanitizer build of the programs tolerates the preload
-                                  "ASAN_OPTIONS=verify_asan_link_order=0"};
-  if (!preload.empty()) {
-    env.push_back("LD_PRELOAD=" + preload);
-    env.push_back("FAKETIME=" + plan.fake_time);
-    env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
-  }
+  std::vector<std::string> env = child_environment(plan.fake_time);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string program = plan.program;
   char* argv[] = {program.data(), nullptr};
 
-  winsize ws{};
-  ws.ws_row = screen_rows;
-  ws.ws_col = screen_columns;
   int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
-    r.failure = std::string("openpty: ") + std::strerror(errno);
-    return;
-  }
-  // The harness keeps the slave open, so its settings can be read after the child is gone.
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
-  ioctl(slave, TIOCSWINSZ, &ws);
+  r.failure = open_screen_pty(master, slave);
+  if (!r.failure.empty()) return;
   tcgetattr(slave, &r.before);
 
   pid_t pid = fork();

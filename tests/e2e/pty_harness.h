@@ -58,6 +58,10 @@ struct RunResult {
 // libfaketime preloaded when plan.fake_time is set. Never waits longer than plan.timeout_ms.
 // Fills r; r.failure names what went wrong (a missing package included).
 void run_in_terminal(const RunPlan& plan, RunResult& r);
+// The environment of a tool run by the harness; with a fake time, libfaketime sets its clock.
+std::vector<std::string> child_environment(const std::string& fake_time);
+// Opens an 80 x 25 pseudo-terminal pair, both ends close-on-exec; "" or what failed.
+std::string open_screen_pty(int& master, int& slave);
 
 // The path of libfaketime.so.1, or "" when it is not installed.
 std::string faketime_library();

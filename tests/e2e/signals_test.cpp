@@ -43,18 +43,6 @@ long long now_ms() {
       .count();
 }
 
-// The environment of every run: a fixed clock through libfaketime, so the new record is known.
-std::vector<std::string> child_environment() {
-  return {"TERM=xterm-256color",
-          "TZ=UTC",
-          "PATH=/usr/bin:/bin",
-          "LC_ALL=C",
-          "ASAN_OPTIONS=verify_asan_link_order=0",
-          "LD_PRELOAD=" + e2e::faketime_library(),
-          std::string("FAKETIME=") + e2e::sunday_0007,
-          "FAKETIME_DONT_FAKE_MONOTONIC=1"};
-}
-
 // Waits for the child until the deadline; kills it and says so when it does not end.
 void reap(pid_t pid, long long deadline, Interrupted& r) {
   int status = 0;
@@ -78,23 +66,17 @@ void reap(pid_t pid, long long deadline, Interrupted& r) {
 // wait_for, then ends it as asked. Never waits longer than timeout_ms.
 void run_and_interrupt(const std::string& dir, const std::string& keys, const std::string& wait_for, Ending ending,
                        int sig, Interrupted& r, int timeout_ms = 8000) {
-  std::vector<std::string> env = child_environment();
+  // A fixed clock, so the new record is known.
+  std::vector<std::string> env = e2e::child_environment(e2e::sunday_0007);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string program = e2e::program_path("torvane");
   char* argv[] = {program.data(), nullptr};
 
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
   int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
-    r.failure = std::string("openpty: ") + std::strerror(errno);
-    return;
-  }
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  r.failure = e2e::open_screen_pty(master, slave);
+  if (!r.failure.empty()) return;
   tcgetattr(slave, &r.before);
   pid_t pid = fork();
   if (pid == 0) {
@@ -181,7 +163,8 @@ void run_and_interrupt(const std::string& dir, const std::string& keys, const st
 
 // Runs torvane in dir with standard input from stdin_fd and output into a pipe, until it ends.
 void run_without_terminal(const std::string& dir, int stdin_fd, Interrupted& r, int timeout_ms = 8000) {
-  std::vector<std::string> env = child_environment();
+  // A fixed clock, so the new record is known.
+  std::vector<std::string> env = e2e::child_environment(e2e::sunday_0007);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
