@@ -23,20 +23,43 @@ static int queued_count = 0;
 static bool scan_waiting = false;
 static uint8_t scan_code = 0;
 
+static bool breaks_held = false;
+
 static void emit(const char* bytes, size_t n) { device.terminal.write(bytes, n); }
 
-static void present() { render(screen, shadow, emit); }
+static void present() {
+  if (device.terminal.paint != nullptr) {
+    device.terminal.paint(screen);
+  } else {
+    render(screen, shadow, emit);
+  }
+}
 
+// After a stop the terminal shows something else: forget what it held and draw it all again.
+static void repaint_if_lost() {
+  if (repaint_pending == 0) return;
+  repaint_pending = 0;
+  shadow_reset(shadow);
+  present();
+}
+
+// The last output of a run. The shell's prompt comes next, so it gets a line of its own unless
+// the standard message follows, which ends in a line end itself; the buffer is not changed.
 static void finish_output() {
-  render(screen, shadow, emit);
-  render_finish(screen, shadow, emit);
+  present();
+  if (device.terminal.paint != nullptr) return;
+  bool message_follows = runtime::termination.error_segment != 0 || runtime::termination.error_offset != 0;
+  render_finish(screen, shadow, emit, !message_follows);
 }
 
 void use_device(const Device& d) {
   device = d;
   screen_reset(screen);
   shadow_reset(shadow);
+  shadow.no_colour = d.terminal.no_colour != nullptr && d.terminal.no_colour();
   break_check = true;
+  breaks_held = false;
+  repaint_pending = 0;
   queued_count = 0;
   scan_waiting = false;
   signal_pending = 0;
@@ -58,11 +81,14 @@ void use_device(const Device& d) {
 
 void break_run() { end_by_break(true); }
 
-// A signal ends the run: SIGINT as a break, the others without the "^C".
+// A signal ends the run: SIGINT as a break, the others without the "^C". While breaks are held
+// it stays pending and the run goes on.
 static void take_signal() {
   int sig = signal_pending;
-  if (sig != 0) end_by_break(sig == SIGINT);
+  if (sig != 0 && !breaks_held) end_by_break(sig == SIGINT);
 }
+
+void hold_breaks() { breaks_held = true; }
 
 // Takes what input is waiting, so a break key pressed since the last call is seen now.
 static void poll_break() {
@@ -70,19 +96,24 @@ static void poll_break() {
     int b = device.terminal.read_byte(0);
     if (b == input_interrupted) take_signal();
     if (b < 0) return;
-    if (b == 3) break_run();
+    if (b == 3 && !breaks_held) break_run();
     if (queued_count < static_cast<int>(sizeof queued)) queued[queued_count++] = static_cast<uint8_t>(b);
   }
 }
 
 // Done at the start of each service: a signal ends the run at any of them.
-static void enter() { take_signal(); }
+static void enter() {
+  take_signal();
+  repaint_if_lost();
+}
 
 // Done at the start of each read or write: a break key pressed since shows now.
 static void enter_output() {
-  take_signal();
+  enter();
   if (break_check) poll_break();
 }
+
+void check_break() { enter_output(); }
 
 void write_text(const void* chars, size_t n) {
   enter_output();
@@ -132,7 +163,12 @@ static int next_byte(int wait_ms) {
     std::memmove(queued, queued + 1, static_cast<size_t>(--queued_count));
     return b;
   }
-  return device.terminal.read_byte(wait_ms);
+  for (;;) {
+    int b = device.terminal.read_byte(wait_ms);
+    // Woken without a signal: the screen was lost while the key was awaited.
+    if (b != input_interrupted || signal_pending != 0 || repaint_pending == 0) return b;
+    repaint_if_lost();
+  }
 }
 
 uint8_t read_key() {
@@ -145,7 +181,7 @@ uint8_t read_key() {
   int r = decode_key(next_byte, &ch, &scan);
   if (r == input_interrupted) take_signal();
   if (r != 0) end_by_break(false);  // end of input or a lost terminal
-  if (ch == 3 && break_check) break_run();
+  if (ch == 3 && break_check && !breaks_held) break_run();
   if (ch == 0) {
     scan_waiting = true;
     scan_code = scan;

@@ -59,5 +59,11 @@ bool find_entry(const char* name, uint8_t mask);
 
 // Ends the run as a break: "^C", a line end, exit code 255.
 [[noreturn]] void break_run();
+// Takes a pending break now, as the next console read or write would: for the end of a run,
+// after its last output, where nothing else would look.
+void check_break();
+// From now on a break (the key or a signal) stays pending and ends nothing: a report that has
+// begun is finished. A second signal still ends the process (the terminal's own rule).
+void hold_breaks();
 
 }  // namespace console

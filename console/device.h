@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/screen.h"
+
 namespace console {
 
 struct DateTime {
@@ -18,8 +20,14 @@ struct Terminal {
   // Sends rendered bytes to the terminal. A lost terminal shows on input, not here.
   void (*write)(const char* bytes, size_t n);
   // Waits up to wait_ms (-1: no limit) for one input byte. Returns the byte, input_timeout,
-  // input_end (end of input or hang-up), or input_interrupted (a signal arrived; see signal_pending).
+  // input_end (end of input or hang-up), or input_interrupted (a signal arrived, see
+  // signal_pending, or the screen must be drawn again, see repaint_pending).
   int (*read_byte)(int wait_ms);
+  // On a console with a cell API: shows the text buffer and the cursor itself, in place of the
+  // ANSI bytes that write would get, and consumes s.scrolls and s.bells. nullptr: ANSI to write.
+  void (*paint)(Screen& s);
+  // True when the user asked for no colour (NO_COLOR): texts, places and the cursor as before.
+  bool (*no_colour)();
 };
 
 struct Clock {
@@ -43,6 +51,10 @@ struct Device {
 
 // The signal that ends the run at the next console call (SIGINT, SIGTERM, SIGHUP), or 0.
 extern volatile std::sig_atomic_t signal_pending;
+
+// Set by the terminal when what it showed is lost (continued after a stop): the console draws
+// the whole buffer again at its next call, or while it waits for a key.
+extern volatile std::sig_atomic_t repaint_pending;
 
 // Puts a device in place and resets the screen model: blank, attribute 7, cursor at 1,1,
 // nothing painted yet, break_check on.

@@ -68,8 +68,10 @@ static void memory_tone_on(uint16_t freq_hz) {
 
 static void memory_tone_off() { end_tone(); }
 
+static bool memory_no_colour() { return current->no_colour; }
+
 static const Device memory_device = {
-    {memory_write, memory_read_byte},
+    {memory_write, memory_read_byte, nullptr, memory_no_colour},
     {memory_now, memory_sleep},
     {memory_tone_on, memory_tone_off},
 };

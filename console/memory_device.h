@@ -28,6 +28,7 @@ struct MemoryConsole {
   long break_at_poll = -1;    // the n-th non-waiting input poll (from 0) finds a Ctrl-C
   long polls = 0;
   int signal_at_wait = 0;     // a signal delivered when a read would wait with no keys left
+  bool no_colour = false;     // what the terminal's no_colour answers
 };
 
 // Puts m in place as the console device (and resets the console like use_device).

@@ -129,8 +129,10 @@ void move_to(Out& o, Shadow& sh, int column, int row) {
   sh.row = row;
 }
 
-// Sets the terminal's colours to a DOS attribute, naming only the parts that change.
+// Sets the terminal's colours to a DOS attribute, naming only the parts that change. Without
+// colour only blink is shown, on the terminal's default colours.
 void set_attribute(Out& o, Shadow& sh, uint8_t attribute) {
+  if (sh.no_colour) attribute = static_cast<uint8_t>((attribute & 0x80) | blank_attribute);
   if (sh.attribute == attribute) return;
   int fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
   bool blink = (attribute & 0x80) != 0;
@@ -144,9 +146,9 @@ void set_attribute(Out& o, Shadow& sh, uint8_t attribute) {
     first = false;
   };
   if (!known) param(0);
-  if (!known || (sh.attribute & 0x0F) != fg)
+  if (!sh.no_colour && (!known || (sh.attribute & 0x0F) != fg))
     param(fg < 8 ? 30 + dos_to_ansi[fg] : 90 + dos_to_ansi[fg - 8]);
-  if (!known || ((sh.attribute >> 4) & 0x07) != bg) param(40 + dos_to_ansi[bg]);
+  if (!sh.no_colour && (!known || ((sh.attribute >> 4) & 0x07) != bg)) param(40 + dos_to_ansi[bg]);
   if (known ? ((sh.attribute & 0x80) != 0) != blink : blink) param(blink ? 5 : 25);
   add(q, 'm');
   put(o, q.bytes, static_cast<size_t>(q.n));
@@ -349,7 +351,7 @@ void render(Screen& s, Shadow& sh, Emit emit) {
   flush(o);
 }
 
-void render_finish(const Screen& s, Shadow& sh, Emit emit) {
+void render_finish(const Screen& s, Shadow& sh, Emit emit, bool own_line) {
   if (!sh.painted) return;
   Out o{};
   o.emit = emit;
@@ -358,6 +360,11 @@ void render_finish(const Screen& s, Shadow& sh, Emit emit) {
   sh.column = 0;  // resetting the region homes the cursor on some terminals only
   sh.row = 0;
   move_to(o, sh, s.column, s.row);
+  if (own_line && s.column != 1) {
+    put(o, "\r\n");
+    sh.column = 0;
+    sh.row = 0;
+  }
   flush(o);
 }
 

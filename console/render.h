@@ -13,6 +13,7 @@ struct Shadow {
   bool painted;         // false until the first paint: the terminal holds the user's own text
   int column, row;      // terminal cursor, 0 when unknown (after a write into column 80)
   int attribute;        // terminal SGR state as a DOS attribute, -1 when unknown
+  bool no_colour;       // draw without colour (NO_COLOR); kept by shadow_reset
 };
 
 using Emit = void (*)(const char* bytes, size_t n);
@@ -23,7 +24,8 @@ void shadow_reset(Shadow& sh);
 // Does nothing while nothing changed and nothing was ever painted.
 void render(Screen& s, Shadow& sh, Emit emit);
 // Emits what leaves the terminal sane after a run: scroll region and attributes reset, the
-// cursor at the buffer's cursor. Nothing when nothing was ever painted.
-void render_finish(const Screen& s, Shadow& sh, Emit emit);
+// cursor at the buffer's cursor, and with own_line a line end when that is not column 1, so the
+// next program's output starts a line. Nothing when nothing was ever painted.
+void render_finish(const Screen& s, Shadow& sh, Emit emit, bool own_line);
 
 }  // namespace console

@@ -56,7 +56,7 @@ void open_error_log() {
     }
   } else {
     for (int i = 0; i < open_attempts; ++i) {
-      runtime::rewrite(error_log);
+      runtime::create_or_append(error_log);
       if (runtime::io_result() == 0) break;
     }
   }

@@ -55,7 +55,6 @@ int memory_open(const char* path, int mode) {
     if (f < 0) return -ENOSPC;
     fs->files[f] = {name, "", true};
   }
-  if (mode == runtime::open_create) fs->files[f].bytes.clear();
   for (int h = 0; h < static_cast<int>(sizeof handles / sizeof handles[0]); ++h) {
     if (handles[h].used) continue;
     handles[h] = {true, f, mode};
@@ -117,6 +116,14 @@ int memory_truncate(int handle, int64_t len) {
   return 0;
 }
 
+// One process: a lock is always free, but it can fail like any other operation.
+int memory_lock(int handle, uint32_t) {
+  if (handle_of(handle) == nullptr) return -EBADF;
+  return failing() ? -fs->fail_errno : 0;
+}
+
+int memory_unlock(int handle) { return memory_lock(handle, 0); }
+
 int memory_kind(const char* path) {
   if (failing()) return -fs->fail_errno;
   std::string name = last_component(path);
@@ -145,7 +152,8 @@ int memory_list_dir(const char*, void (*each)(void* ctx, const char* name), void
 }
 
 const runtime::FileOps memory_file_ops = {
-    memory_open, memory_close, memory_read, memory_write, memory_size, memory_truncate, memory_kind, memory_list_dir,
+    memory_open,     memory_close, memory_read,   memory_write, memory_size,
+    memory_truncate, memory_lock,  memory_unlock, memory_kind,  memory_list_dir,
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "logon/logon_run.h"
 
+#include <cstring>
 #include <type_traits>
 
 #include "console/colour_write.h"
@@ -26,6 +27,7 @@ struct RunState {
   runtime::TextFile setup;
   runtime::RecordFile renegade, history_file, laston;
   runtime::Text name;
+  char host_name[256];  // name with its terminating NUL: a joined name may fill all 255 characters
 };
 static_assert(std::is_trivially_destructible_v<RunState>);
 
@@ -100,8 +102,9 @@ static void banner() {
 static void open_data_file(runtime::RecordFile& f, const char* file, int32_t record_size) {
   if (!data_file_name(state.system, file, state.name))
     runtime::run_error(runtime::io_path_not_found, runtime::source_segment(__FILE__), __LINE__);
-  state.name.chars[state.name.length] = 0;
-  runtime::assign(f, reinterpret_cast<const char*>(state.name.chars));
+  std::memcpy(state.host_name, state.name.chars, state.name.length);
+  state.host_name[state.name.length] = 0;
+  runtime::assign(f, state.host_name);
   runtime::reset(f, record_size);
 }
 
@@ -128,6 +131,9 @@ static void record_logon() {
 
   open_data_file(state.laston, "laston.dat", last_caller_record_size);
   RG_CHECK_IO();
+  // Held from the shift to the close: another run's shift or Kelpward waits for the whole list.
+  runtime::lock(state.laston);
+  RG_CHECK_IO();
   last_caller_shift(state.laston, state.caller);
 
   set_system_counter(state.system, 0);
@@ -139,19 +145,37 @@ static void record_logon() {
   RG_CHECK_IO();
 }
 
+// Each record is read again under its file's lock, at the index it was read from, and only its
+// counter changes: what another run or the BBS wrote while the question waited is kept.
 static void update_files() {
+  runtime::lock(state.history_file);
+  RG_CHECK_IO();
+  runtime::seek(state.history_file, state.today);
+  RG_CHECK_IO();
+  runtime::read_record(state.history_file, &state.history);
+  RG_CHECK_IO();
   set_day_counter(state.history, static_cast<uint16_t>(day_counter(state.history) + 1));
-  set_system_counter(state.system, system_counter(state.system) + 1);
-
-  // The day's record goes back where it was read from.
   runtime::seek(state.history_file, state.today);
   RG_CHECK_IO();
   runtime::write_record(state.history_file, &state.history);
   RG_CHECK_IO();
+  runtime::unlock(state.history_file);
+  RG_CHECK_IO();
+
   // Back where it came from: record 0, never over a further record of a longer file.
+  runtime::lock(state.renegade);
+  RG_CHECK_IO();
+  runtime::seek(state.renegade, 0);
+  RG_CHECK_IO();
+  runtime::read_record(state.renegade, &state.system);
+  RG_CHECK_IO();
+  set_system_counter(state.system, 0);
+  set_system_counter(state.system, system_counter(state.system) + 1);
   runtime::seek(state.renegade, 0);
   RG_CHECK_IO();
   runtime::write_record(state.renegade, &state.system);
+  RG_CHECK_IO();
+  runtime::unlock(state.renegade);
   RG_CHECK_IO();
   runtime::close(state.renegade);
   RG_CHECK_IO();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/io_codes.h"
 #include "runtime/run_end.h"
 
 namespace logon {
@@ -38,6 +39,8 @@ bool data_file_name(const SystemRecord& system, const char* file, runtime::Text&
 }
 
 void last_caller_shift(runtime::RecordFile& laston, LastCallerRecord& buffer) {
+  int64_t old_size = runtime::byte_size(laston);
+  RG_CHECK_IO();
   int32_t count = runtime::record_count(laston);
   RG_CHECK_IO();
   for (int32_t i = count - 1; i >= 0; --i) {
@@ -47,6 +50,9 @@ void last_caller_shift(runtime::RecordFile& laston, LastCallerRecord& buffer) {
     RG_CHECK_IO();
     // The read left the position at i + 1, where the record goes.
     runtime::write_record(laston, &buffer);
+    // Only the first move writes past the old end; when it fails, nothing has moved yet, and
+    // the file goes back to its old size rather than keep a partial record.
+    if (i == count - 1 && runtime::io_pending() != 0) runtime::cut_back(laston, old_size);
     RG_CHECK_IO();
   }
   runtime::seek(laston, 0);

@@ -38,6 +38,15 @@ static void open_as(RecordFile& f, int32_t record_size, bool creating) {
     fail(handle, HostOp::open);
     return;
   }
+  if (creating) {
+    int r = file_ops.lock(handle, lock_wait_ms);
+    if (r == 0) r = file_ops.truncate(handle, 0);
+    if (r < 0) {
+      file_ops.close(handle);
+      fail(r, HostOp::open);
+      return;
+    }
+  }
   f.handle = handle;
   f.record_size = record_size;
   f.position = 0;
@@ -93,6 +102,32 @@ void seek(RecordFile& f, int32_t index) {
     return;
   }
   f.position = index;
+}
+
+void lock(RecordFile& f) {
+  if (!usable(f)) return;
+  int r = file_ops.lock(f.handle, lock_wait_ms);
+  if (r < 0) fail(r, HostOp::other);
+}
+
+void unlock(RecordFile& f) {
+  if (!usable(f)) return;
+  int r = file_ops.unlock(f.handle);
+  if (r < 0) fail(r, HostOp::other);
+}
+
+int64_t byte_size(RecordFile& f) {
+  if (!usable(f)) return 0;
+  int64_t bytes = file_ops.size(f.handle);
+  if (bytes < 0) {
+    fail(static_cast<int>(bytes), HostOp::seek);
+    return 0;
+  }
+  return bytes;
+}
+
+void cut_back(RecordFile& f, int64_t bytes) {
+  if (f.handle >= 0) file_ops.truncate(f.handle, bytes);
 }
 
 int32_t record_count(RecordFile& f) {

@@ -16,8 +16,14 @@ struct RecordFile {
 void assign(RecordFile& f, const char* name);
 // Opens the existing file for reading and writing at record 0 (closes it first when open).
 void reset(RecordFile& f, int32_t record_size);
-// Creates the file, an existing one cut to length 0, at record 0.
+// Creates the file, an existing one cut to length 0, at record 0. The cut comes after the file's
+// lock is taken, and the lock is held until close, so a run changing the file meanwhile finishes
+// first and nothing of the two is mixed.
 void rewrite(RecordFile& f, int32_t record_size);
+// Takes the file's lock between runs (lock_offset in file_ops.h), waiting a few seconds at most;
+// access denied (5) past that. Held until unlock or close.
+void lock(RecordFile& f);
+void unlock(RecordFile& f);
 // Reads one record at the position into buffer, which then advances; 100 when short.
 void read_record(RecordFile& f, void* buffer);
 // Writes one record at the position, which then advances; 101 when the disk took fewer bytes.
@@ -27,5 +33,10 @@ void seek(RecordFile& f, int32_t index);
 // Number of whole records; 0 with a pending code on failure.
 int32_t record_count(RecordFile& f);
 void close(RecordFile& f);
+// Size of the open file in bytes; 0 with a pending code on failure.
+int64_t byte_size(RecordFile& f);
+// Cuts the open file back to bytes, keeping the pending code as it is: the clean-up after a failed
+// write past the old end, so that no partial record is left behind.
+void cut_back(RecordFile& f, int64_t bytes);
 
 }  // namespace runtime

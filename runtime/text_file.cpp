@@ -55,48 +55,59 @@ static bool open_host(TextFile& f, bool creating, int how) {
   return true;
 }
 
-void reset(TextFile& f) {
-  if (open_host(f, false, open_read)) f.mode = text_input;
+// Closes the host handle after a failure while opening, keeping the pending code.
+static void drop(TextFile& f, long negative_error, HostOp op) {
+  fail(negative_error, op);
+  file_ops.close(f.handle);
+  f.handle = -1;
 }
 
-void rewrite(TextFile& f) {
-  if (open_host(f, true, open_create)) f.mode = text_output;
-}
-
-void append(TextFile& f) {
-  if (!open_host(f, false, open_read_write)) return;
+// Writing starts at the end, or at the first byte 26 among the last 128 bytes, which is cut.
+static void position_at_end(TextFile& f) {
   int64_t size = file_ops.size(f.handle);
-  if (size < 0) {
-    fail(size, HostOp::seek);
-    file_ops.close(f.handle);
-    f.handle = -1;
-    return;
-  }
+  if (size < 0) return drop(f, size, HostOp::seek);
   int64_t from = size > append_scan_bytes ? size - append_scan_bytes : 0;
   uint8_t tail[append_scan_bytes];
   long got = file_ops.read_at(f.handle, tail, static_cast<size_t>(size - from), from);
-  if (got < 0) {
-    fail(got, HostOp::read);
-    file_ops.close(f.handle);
-    f.handle = -1;
-    return;
-  }
+  if (got < 0) return drop(f, got, HostOp::read);
   int64_t end = size;
   for (long i = 0; i < got; ++i) {
     if (tail[i] == eof_mark) {
       end = from + i;
       int r = file_ops.truncate(f.handle, end);
-      if (r < 0) {
-        fail(r, HostOp::write);
-        file_ops.close(f.handle);
-        f.handle = -1;
-        return;
-      }
+      if (r < 0) return drop(f, r, HostOp::write);
       break;
     }
   }
   f.file_offset = end;
   f.mode = text_output;
+}
+
+// A writer first decides where to write (the end, or an empty file), so it holds the file's lock
+// from before that decision until close: two runs appending at once both keep their text.
+static bool lock_for_writing(TextFile& f) {
+  int r = file_ops.lock(f.handle, lock_wait_ms);
+  if (r < 0) drop(f, r, HostOp::open);
+  return r == 0;
+}
+
+void reset(TextFile& f) {
+  if (open_host(f, false, open_read)) f.mode = text_input;
+}
+
+void rewrite(TextFile& f) {
+  if (!open_host(f, true, open_create) || !lock_for_writing(f)) return;
+  int r = file_ops.truncate(f.handle, 0);
+  if (r < 0) return drop(f, r, HostOp::write);
+  f.mode = text_output;
+}
+
+void append(TextFile& f) {
+  if (open_host(f, false, open_read_write) && lock_for_writing(f)) position_at_end(f);
+}
+
+void create_or_append(TextFile& f) {
+  if (open_host(f, true, open_create) && lock_for_writing(f)) position_at_end(f);
 }
 
 // Refills the buffer. Returns false at the physical end of the file or on failure.
@@ -139,6 +150,7 @@ void read_line(TextFile& f, Text& line) {
       if (peek(f) == 10) ++f.buffer_pos;
       return;
     }
+    if (b == 10) return;  // a line written on this host
     if (line.length < 255) line.chars[line.length++] = static_cast<uint8_t>(b);
   }
 }

@@ -28,7 +28,12 @@ void reset(TextFile& f);
 void rewrite(TextFile& f);
 // Opens an existing file for writing at its end; a byte 26 in the last 128 bytes cuts the file there.
 void append(TextFile& f);
-// Reads one line into line (up to 255 characters; the rest of a longer line is skipped).
+// Creates the file for writing when it is not there; when another run made it since the caller
+// looked, writes after what that run wrote instead of cutting it, as append does.
+void create_or_append(TextFile& f);
+// The opens for writing hold the file's lock between runs (file_ops.h) until close.
+// Reads one line into line (up to 255 characters; the rest of a longer line is skipped). A line
+// ends at a carriage return, a carriage return and line feed, or a line feed alone.
 void read_line(TextFile& f, Text& line);
 // Writes bytes; 105 when the file is not open for writing.
 void write_bytes(TextFile& f, const void* bytes, size_t n);

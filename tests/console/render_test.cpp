@@ -116,7 +116,7 @@ TEST_F(RenderTest, NothingIsEmittedBeforeTheFirstChange) {
   console::screen_set_text_colour(s_, 14);
   render();
   EXPECT_EQ(last_output, "");
-  console::render_finish(s_, sh_, feed);
+  console::render_finish(s_, sh_, feed, false);
   EXPECT_EQ(last_output, "") << "a terminal never painted is left as it was";
   put("A");
   render();
@@ -374,7 +374,7 @@ TEST_F(RenderTest, FinishResetsRegionAndColoursAndLeavesTheCursor) {
   put("final words\r\n\n");
   console::screen_move(s_, 7, 20);
   render();
-  console::render_finish(s_, sh_, feed);
+  console::render_finish(s_, sh_, feed, false);
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
   EXPECT_EQ(pos.col + 1, 7);
@@ -393,7 +393,7 @@ TEST_F(RenderTest, FinishResetsRegionAndColoursAndLeavesTheCursor) {
 TEST_F(RenderTest, RenderAfterFinishTakesTheTerminalBackWithoutBlanking) {
   put("kept");
   render();
-  console::render_finish(s_, sh_, feed);
+  console::render_finish(s_, sh_, feed, false);
   console::screen_move(s_, 1, 25);
   put("\n\nnew");
   render();

@@ -111,6 +111,18 @@ int fault_truncate(int handle, int64_t len) {
   return static_cast<int>(finish(runtime::host_file_ops.truncate(handle, len)));
 }
 
+int fault_lock(int handle, uint32_t wait_ms) {
+  const FaultRule* f = begin(FsOp::lock, path_of(handle), 0, 0, 0);
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
+  return static_cast<int>(finish(runtime::host_file_ops.lock(handle, wait_ms)));
+}
+
+int fault_unlock(int handle) {
+  const FaultRule* f = begin(FsOp::unlock, path_of(handle), 0, 0, 0);
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
+  return static_cast<int>(finish(runtime::host_file_ops.unlock(handle)));
+}
+
 int fault_kind(const char* path) {
   const FaultRule* f = begin(FsOp::kind, path, 0, 0, 0);
   if (f != nullptr) return static_cast<int>(finish(error_of(f)));
@@ -124,7 +136,8 @@ int fault_list_dir(const char* path, void (*each)(void* ctx, const char* name), 
 }
 
 const runtime::FileOps fault_file_ops = {
-    fault_open, fault_close, fault_read, fault_write, fault_size, fault_truncate, fault_kind, fault_list_dir,
+    fault_open,     fault_close, fault_read,   fault_write, fault_size,
+    fault_truncate, fault_lock,  fault_unlock, fault_kind,  fault_list_dir,
 };
 
 }  // namespace
@@ -166,6 +179,8 @@ const char* fs_op_name(FsOp op) {
     case FsOp::write: return "write";
     case FsOp::size: return "size";
     case FsOp::truncate: return "truncate";
+    case FsOp::lock: return "lock";
+    case FsOp::unlock: return "unlock";
     case FsOp::kind: return "kind";
     case FsOp::list_dir: return "list_dir";
   }

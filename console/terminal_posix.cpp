@@ -17,11 +17,13 @@
 namespace console {
 
 volatile std::sig_atomic_t signal_pending = 0;
+volatile std::sig_atomic_t repaint_pending = 0;
 
 namespace {
 
 termios saved_termios;
 volatile std::sig_atomic_t raw_active = 0;  // saved_termios holds settings to put back
+volatile std::sig_atomic_t raw_wanted = 0;  // the run has the terminal: raw again after a stop
 int wake_pipe[2] = {-1, -1};                // written by the signal handlers
 int speaker_fd = -1;                        // a Linux virtual console, or -1
 volatile std::sig_atomic_t sounding = 0;    // a console tone is on
@@ -44,6 +46,20 @@ void restore_terminal() {
   }
 }
 
+// Raw keys: no line editing, no echo, Ctrl-C, Ctrl-Z and Ctrl-S as bytes, CR as typed, and output
+// exactly as rendered. Saves the settings it replaces. Only async-signal-safe calls.
+void enter_raw_mode() {
+  if (raw_active || tcgetattr(STDIN_FILENO, &saved_termios) != 0) return;
+  termios raw = saved_termios;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  raw_active = 1;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) raw_active = 0;
+}
+
 void write_all(int fd, const char* bytes, size_t n) {
   while (n > 0) {
     ssize_t k = write(fd, bytes, n);
@@ -61,6 +77,14 @@ void write_all(int fd, const char* bytes, size_t n) {
   }
 }
 
+void wake() {
+  if (wake_pipe[1] >= 0) {
+    char b = 1;
+    ssize_t ignored = write(wake_pipe[1], &b, 1);
+    (void)ignored;
+  }
+}
+
 // SIGINT, SIGTERM, SIGHUP: the run ends at the next console call; the pipe wakes a waiting
 // read or pause. A second one while the first is still pending ends the process at once, for a
 // run stuck outside the console.
@@ -72,11 +96,7 @@ void on_end_signal(int sig) {
     raise(sig);
   }
   signal_pending = sig;
-  if (wake_pipe[1] >= 0) {
-    char b = 1;
-    ssize_t ignored = write(wake_pipe[1], &b, 1);
-    (void)ignored;
-  }
+  wake();
   errno = saved_errno;
 }
 
@@ -93,6 +113,45 @@ void on_fatal_signal(int sig) {
   raise(sig);
 }
 
+// Leaves the screen usable for the shell: scroll region and colours reset, the cursor kept,
+// then a line end so what the shell says starts a line of its own.
+void release_screen() {
+  static const char reset[] = "\0337\033[r\0338\033[0m\r\n";
+  ssize_t ignored = write(STDOUT_FILENO, reset, sizeof reset - 1);
+  (void)ignored;
+}
+
+// SIGTSTP (job control or kill; at the keyboard Ctrl-Z is a key): the terminal as the shell
+// left it, then the stop itself. Execution comes back here after SIGCONT.
+void on_stop_signal(int) {
+  int saved_errno = errno;
+  restore_terminal();
+  if (wrote_output) release_screen();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);
+  struct sigaction sa{};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  errno = saved_errno;
+}
+
+// SIGCONT, after any stop (SIGSTOP too): raw keys again while the run is in the foreground (a
+// background process setting the terminal would be stopped again), and the screen drawn anew.
+void on_continue_signal(int) {
+  int saved_errno = errno;
+  if (raw_wanted && tcgetpgrp(STDIN_FILENO) == getpgrp()) enter_raw_mode();
+  if (wrote_output) {
+    repaint_pending = 1;
+    wake();
+  }
+  errno = saved_errno;
+}
+
 void drain_wake_pipe() {
   char sink[64];
   while (wake_pipe[0] >= 0 && read(wake_pipe[0], sink, sizeof sink) > 0) {
@@ -106,7 +165,8 @@ long long monotonic_ms() {
 }
 
 // Waits on the wake pipe and, when with_input, standard input, until the deadline (-1: none).
-// Returns 1 when input is ready (or stdin reports an end), 0 at the deadline, -1 for a signal.
+// Returns 1 when input is ready (or stdin reports an end), 0 at the deadline, -1 for a signal
+// (or, while waiting for input, a screen to draw again).
 int wait_for(bool with_input, int wait_ms) {
   long long deadline = wait_ms < 0 ? -1 : monotonic_ms() + wait_ms;
   for (;;) {
@@ -127,7 +187,7 @@ int wait_for(bool with_input, int wait_ms) {
     }
     if (fds[0].revents != 0) {
       drain_wake_pipe();
-      if (signal_pending != 0) return -1;
+      if (signal_pending != 0 || (with_input && repaint_pending != 0)) return -1;
     }
     if (fds[1].revents != 0) return 1;
     if (r == 0 && timeout == 0) return 0;
@@ -236,28 +296,32 @@ void terminal_start() {
     for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT})
       install(sig, on_fatal_signal, SA_NODEFER);
     install(SIGPIPE, SIG_IGN, 0);
+    install(SIGTSTP, on_stop_signal, 0);
+    install(SIGCONT, on_continue_signal, 0);
     std::atexit(stop_at_exit);
   }
   output_lost = false;
   speaker_fd = find_virtual_console();
-  if (!raw_active && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
-    // Raw keys: no line editing, no echo, Ctrl-C and Ctrl-S as bytes, CR as typed, and output
-    // exactly as rendered.
-    termios raw = saved_termios;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    raw_active = 1;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) raw_active = 0;
+  if (isatty(STDIN_FILENO)) {
+    raw_wanted = 1;
+    enter_raw_mode();
   }
 }
 
-void terminal_stop() { restore_terminal(); }
+void terminal_stop() {
+  raw_wanted = 0;
+  restore_terminal();
+}
+
+// NO_COLOR, the common convention: set and not empty asks for no colour. Only how the buffer is
+// drawn follows it; the buffer, the files and the exit codes do not.
+static bool terminal_no_colour() {
+  const char* v = std::getenv("NO_COLOR");
+  return v != nullptr && v[0] != '\0';
+}
 
 const Device terminal_device = {
-    {terminal_write, terminal_read_byte},
+    {terminal_write, terminal_read_byte, nullptr, terminal_no_colour},
     {terminal_now, terminal_sleep_ms},
     {terminal_tone_on, terminal_tone_off},
 };
