@@ -52,6 +52,8 @@ void run_kelpward() {
   console::colour_write_line("|03Laston.dat created ");
   runtime::close(state.laston);
   RG_CHECK_IO();
+  // A break that came after the last output still ends the run as a break.
+  console::check_break();
   runtime::halt(0);
 }
 

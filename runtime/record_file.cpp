@@ -5,6 +5,7 @@
 #include "runtime/dos_name.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
+#include "runtime/open_files.h"
 
 namespace runtime {
 
@@ -47,6 +48,7 @@ static void open_as(RecordFile& f, int32_t record_size, bool creating) {
       return;
     }
   }
+  note_open(handle);
   f.handle = handle;
   f.record_size = record_size;
   f.position = 0;
@@ -145,6 +147,7 @@ void close(RecordFile& f) {
   if (!usable(f)) return;
   int handle = f.handle;
   f.handle = -1;
+  note_closed(handle);
   int r = file_ops.close(handle);
   if (r < 0) fail(r, HostOp::close);
 }

@@ -5,6 +5,7 @@
 #include <csetjmp>
 
 #include "runtime/io_codes.h"
+#include "runtime/open_files.h"
 
 namespace runtime {
 
@@ -69,6 +70,7 @@ int run_program(void (*body)()) {
     run_end();
   }
   installed_hook = nullptr;
+  close_open_files();
   return static_cast<uint16_t>(termination.exit_code) & 0xFF;
 }
 

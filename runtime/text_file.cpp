@@ -5,6 +5,7 @@
 #include "runtime/dos_name.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
+#include "runtime/open_files.h"
 
 namespace runtime {
 
@@ -47,6 +48,7 @@ static bool open_host(TextFile& f, bool creating, int how) {
     fail(handle, HostOp::open);
     return false;
   }
+  note_open(handle);
   f.handle = handle;
   f.at_eof_mark = false;
   f.file_offset = 0;
@@ -58,6 +60,7 @@ static bool open_host(TextFile& f, bool creating, int how) {
 // Closes the host handle after a failure while opening, keeping the pending code.
 static void drop(TextFile& f, long negative_error, HostOp op) {
   fail(negative_error, op);
+  note_closed(f.handle);
   file_ops.close(f.handle);
   f.handle = -1;
 }
@@ -209,6 +212,7 @@ void close(TextFile& f) {
   int handle = f.handle;
   f.handle = -1;
   f.mode = text_closed;
+  note_closed(handle);
   int r = file_ops.close(handle);
   if (r < 0) fail(r, HostOp::close);
 }

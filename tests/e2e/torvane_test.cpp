@@ -169,8 +169,10 @@ TEST_F(TorvaneTerminal, NoChangesNothingAndBlinksRed) {
     EXPECT_TRUE(cell_at(*r, c, 7).blink) << "column " << c;
   }
   expect_blank_rows(*r, 8, 25);
-  EXPECT_EQ(r->cursor_row, 7);
-  EXPECT_EQ(r->cursor_column, 22);
+  // The text ends at column 22; the shell's prompt comes back on a line of its own.
+  EXPECT_EQ(r->output.substr(r->output.size() - 2), "\r\n");
+  EXPECT_EQ(r->cursor_row, 8);
+  EXPECT_EQ(r->cursor_column, 1);
   EXPECT_EQ(r->bells, 5) << "one bell per alarm tone";
   EXPECT_GE(r->elapsed_ms, 440);
   expect_raw_while_waiting();

@@ -63,7 +63,7 @@ struct KelpwardFaults : ::testing::Test {
 };
 
 TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
-  size_t seen_open = 0, seen_write = 0, seen_close = 0, seen_lookup = 0;
+  size_t seen_open = 0, seen_lock_or_cut = 0, seen_write = 0, seen_close = 0, seen_lookup = 0;
   for (const Start& s : starts) {
     put(s);
     RunResult clean_run = run({});
@@ -79,6 +79,8 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
       const std::vector<FaultVariant>* variants = &lookup_failures;
       switch (target.op) {
         case FsOp::open: variants = &open_failures; break;
+        case FsOp::lock:
+        case FsOp::truncate: variants = &device_failures; break;
         case FsOp::write: variants = &write_failures; break;
         case FsOp::close: variants = &device_failures; break;
         case FsOp::kind:
@@ -115,8 +117,8 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
         EXPECT_EQ(r.message, standard_message(v->code, runtime::termination.error_segment,
                                               runtime::termination.error_offset));
         EXPECT_TRUE(std::regex_match(r.message, std::regex("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
-        // Nothing after the failure: the run ended at once.
-        EXPECT_EQ(events.size(), k + 1);
+        // Nothing after the failure but the run end closing what is still open.
+        for (size_t i = k + 1; i < events.size(); ++i) EXPECT_EQ(events[i].op, FsOp::close) << describe(events[i]);
         EXPECT_NE(row_of("TORVANE"), 0);  // the banner is up in every case
 
         const std::string file = read_file(kept_name);
@@ -124,6 +126,13 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
           case FsOp::open:
             // Refused: an old file stays as it was, and nothing was said about creating.
             ++seen_open;
+            EXPECT_EQ(file, s.contents);
+            EXPECT_EQ(row_of("Creating file"), 0);
+            break;
+          case FsOp::lock:
+          case FsOp::truncate:
+            // The old file is cut only under the lock, so either failing leaves it whole.
+            ++seen_lock_or_cut;
             EXPECT_EQ(file, s.contents);
             EXPECT_EQ(row_of("Creating file"), 0);
             break;
@@ -145,6 +154,7 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
     }
   }
   EXPECT_EQ(seen_open, 3 * open_failures.size());
+  EXPECT_EQ(seen_lock_or_cut, 2 * 3 * device_failures.size());
   EXPECT_EQ(seen_write, 3 * write_failures.size());
   EXPECT_EQ(seen_close, 3u);
   EXPECT_GT(seen_lookup, 3u);

@@ -114,6 +114,12 @@ bool log_event(const FsEvent& e) {
   return names_file(e.path, "ERROR.LOG") || (e.op == FsOp::list_dir && e.path == ".");
 }
 
+// What may follow a failed operation: the error log, laston.dat cut back after a failed first
+// move of the shift, and the run end closing the files left open.
+bool after_failure_event(const FsEvent& e) {
+  return log_event(e) || e.op == FsOp::close || (e.op == FsOp::truncate && names_file(e.path, "laston.dat"));
+}
+
 struct TorvaneFaults : ::testing::TestWithParam<int> {
   TempDir dir{};
   std::string main_dir;
@@ -327,7 +333,7 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
         ++failed;
       EXPECT_TRUE(failed == k || target.op == FsOp::kind || target.op == FsOp::list_dir);
       for (size_t i = failed + 1; i < o.events.size(); ++i)
-        EXPECT_TRUE(log_event(o.events[i])) << describe(o.events[i]);
+        EXPECT_TRUE(after_failure_event(o.events[i])) << describe(o.events[i]);
 
       // The BBS files as the failure rules allow at this point of the run.
       const long at = static_cast<long>(k);
@@ -339,7 +345,15 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
       ++seen[phase];
       switch (phase) {
         case nothing_written: EXPECT_TRUE(same_bytes(o.files.laston, old.laston)); break;
-        case shifting: EXPECT_TRUE(shift_state_allowed(o.files.laston, old.laston)); break;
+        // The first move is the one write past the old end: when it fails, nothing has moved and
+        // no partial record stays, torn write or full disk alike.
+        case shifting:
+          if (at == shift_first_write) {
+            EXPECT_TRUE(same_bytes(o.files.laston, old.laston));
+          } else {
+            EXPECT_TRUE(shift_state_allowed(o.files.laston, old.laston));
+          }
+          break;
         case shifted: EXPECT_TRUE(shifted_state_allowed(o.files.laston, old.laston, done.laston)); break;
         default: EXPECT_TRUE(same_bytes(o.files.laston, done.laston)); break;
       }

@@ -201,7 +201,8 @@ TEST_F(LogonRun, SetupFileLines) {
   struct Case { const char* what; std::string cfg; std::string name; std::string location; } cases[] = {
       {"one line only", "Sysop Sam\r\n", "Sysop Sam", ""},
       {"no line end at all", "Sysop Sam", "Sysop Sam", ""},
-      {"LF-only line ends", "Sam\nHome\n", "Sam\nHome\n", ""},
+      {"LF-only line ends", "Sam\nHome\n", "Sam", "Home"},
+      {"mixed line ends", "Sam\r\nHome\nThird\r\n", "Sam", "Home"},
       {"byte 26 ends the text", "Sam\r\nHo\x1Ame\r\n", "Sam", "Ho"},
       {"a line over 255 characters", std::string(300, 'S') + "\r\nHome\r\n", std::string(36, 'S'), "Home"},
       {"empty file", "", "", ""},

@@ -67,11 +67,12 @@ TEST_F(FileOps, OpenModes) {
   host_file_ops.close(fd);
   EXPECT_EQ(read_file(path("f")), "012");
 
-  fd = host_file_ops.open(path("f").c_str(), runtime::open_create);  // an existing file is cut
+  // Creating opens an existing file whole: the caller cuts it once it holds the lock.
+  fd = host_file_ops.open(path("f").c_str(), runtime::open_create);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(host_file_ops.size(fd), 0);
+  EXPECT_EQ(host_file_ops.size(fd), 3);
   host_file_ops.close(fd);
-  EXPECT_EQ(read_file(path("f")), "");
+  EXPECT_EQ(read_file(path("f")), "012");
 
   fd = host_file_ops.open(path("new").c_str(), runtime::open_create);
   ASSERT_GE(fd, 0);
