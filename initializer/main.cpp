@@ -1,9 +1,12 @@
 #include "console/console.h"
 #include "console/terminal_device.h"
 #include "initializer/initializer_run.h"
+#include "initializer/usage.h"
+#include "runtime/command_line.h"
 #include "runtime/run_end.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (runtime::answer_command_line(argc, argv, initializer::usage, initializer::version_line)) return 0;
   console::terminal_start();
   console::use_device(console::terminal_device);
   int status = runtime::run_program(initializer::run_kelpward);

@@ -1,0 +1,18 @@
+// The few options a sysop may type out of habit. They are answered before anything else, so
+// asking for help never clears a screen or touches a file. Every other argument is ignored,
+// as batch files may pass some.
+#pragma once
+
+namespace runtime {
+
+enum CommandOption { option_none = 0, option_help = 1, option_version = 2 };
+
+// The first help (-h, --help, -?, /?) or version (-V, --version) option among the arguments.
+CommandOption command_option(int argc, const char* const* argv);
+
+// What a tool says for each option: its usage text and its version line (name, the version its
+// banner shows, then the package's). Returns true when an option was answered: the program then
+// ends with exit code 0 and runs nothing.
+bool answer_command_line(int argc, const char* const* argv, const char* usage, const char* version_line);
+
+}  // namespace runtime
