@@ -104,6 +104,8 @@ void write_report(const console::Date& date, const ErrorClassification& error) {
 }
 
 void report_run_time_error() {
+  // A report that has begun is finished: a break now would cut the log and lose the panel.
+  console::hold_breaks();
   runtime::Termination& t = runtime::termination;
   console::Date date = console::get_date();
   open_error_log();

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "console/console.h"
+#include "console/device.h"
 #include "console/memory_device.h"
+#include "tests/support/fault_fs.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -172,6 +175,29 @@ TEST_F(Kelpward, BreakAtEveryConsoleCallLeavesWhatThatStepAllows) {
   EXPECT_GT(seen[untouched], 0);
   EXPECT_GT(seen[empty], 0);
   EXPECT_GT(seen[holding], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A break that comes after the last output, while the file is closed, still takes effect at the
+// end of the run: the record is written, but the run ends as a break.
+TEST_F(Kelpward, ABreakAfterTheLastOutputEndsTheRunAsABreak) {
+  struct Case { int sig; bool shows_ctrl_c; } cases[] = {{SIGINT, true}, {SIGTERM, false}};
+  for (const Case& c : cases) {
+    m = console::MemoryConsole{};
+    m.start = {2026, 12, 20, 0, 0, 7, 30, 0};
+    testing_support::fault_fs_start();
+    testing_support::fault_fs_before(testing_support::FsOp::close, "laston.dat",
+                                     [&] { console::signal_pending = c.sig; });
+    RunResult r = run();
+    testing_support::fault_fs_stop();
+    EXPECT_EQ(r.status, 255) << c.sig;
+    EXPECT_EQ(r.message, "") << c.sig;
+    EXPECT_EQ(row_of("^C") != 0, c.shows_ctrl_c) << c.sig;
+    EXPECT_EQ(read_file("laston.dat"), expected_record("12:07a", 0)) << c.sig;
+  }
 }
 
 }  // namespace

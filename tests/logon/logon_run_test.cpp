@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include "console/console.h"
+#include "console/device.h"
 #include "console/memory_device.h"
 #include "logon/records.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/fault_fs.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -260,6 +264,71 @@ TEST_F(LogonRun, DataPathLongerThanANameAllowsIsAPathNotFound) {
   auto r = run("yy");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(read_file(main_dir + "/renegade.dat"), renegade);
+}
+
+// A data path whose join with "history.dat" is exactly 255 characters: the name fills its
+// buffer and its terminator must not land past it (the sanitizer build would report it).
+TEST_F(LogonRun, DataPathFillingAll255CharactersOfTheName) {
+  write_file(main_dir + "/renegade.dat", renegade = system_record(std::string(255 - 11, 'D'), 3));
+  auto r = run("yy");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(read_file(main_dir + "/renegade.dat"), renegade);
+  EXPECT_EQ(read_file(data_dir + "/laston.dat"), laston);
+  EXPECT_TRUE(file_exists(main_dir + "/ERROR.LOG"));
+}
+
+// While the second question waits, the BBS (or another run) changes both records. The counts
+// are made on what the files hold at the moment of writing, and nothing of those changes is lost.
+TEST_F(LogonRun, ChangesMadeWhileTheSecondQuestionWaitsAreKept) {
+  std::string changed_history = history, changed_renegade = renegade;
+  changed_history[90] = 'X';                      // a byte of today's record
+  changed_history.replace(90 + 21, 2, "\x2C\x01");  // today's count went to 300 meanwhile
+  changed_history[3] = 'Y';                       // an earlier day
+  changed_renegade[200] = 'Z';
+  changed_renegade.replace(5902, 4, std::string("\x09\0\0\0", 4));
+  fault_fs_start();
+  fault_fs_before(FsOp::lock, "history.dat", [&] {
+    write_file(data_dir + "/history.dat", changed_history);
+    write_file(main_dir + "/renegade.dat", changed_renegade);
+  });
+  auto r = run("yy");
+  fault_fs_stop();
+  EXPECT_EQ(r.status, 0);
+  std::string expected_history = changed_history;
+  expected_history.replace(90 + 21, 2, "\x2D\x01");  // 301
+  EXPECT_EQ(read_file(data_dir + "/history.dat"), expected_history);
+  std::string expected_renegade = changed_renegade;
+  expected_renegade.replace(5902, 4, std::string("\x01\0\0\0", 4));
+  EXPECT_EQ(read_file(main_dir + "/renegade.dat"), expected_renegade);
+  EXPECT_EQ(read_file(data_dir + "/laston.dat"), new_record() + laston);
+}
+
+// A break request while the report of a failed run is being written or drawn: the report and the
+// panel are finished, and the run ends with the error's own code and no standard message.
+TEST_F(LogonRun, ABreakDuringTheReportIsAbsorbed) {
+  struct Case { const char* what; FsOp op; int sig; } cases[] = {
+      {"SIGTERM as ERROR.LOG opens", FsOp::open, SIGTERM},
+      {"SIGINT at the first report line", FsOp::write, SIGINT},
+      {"SIGHUP at the log's close, as the panel is drawn", FsOp::close, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    unlink((main_dir + "/ERROR.LOG").c_str());
+    unlink((data_dir + "/history.dat").c_str());
+    m = console::MemoryConsole{};
+    fault_fs_start();
+    fault_fs_before(c.op, "ERROR.LOG", [&] { console::signal_pending = c.sig; });
+    auto r = run("yy");
+    fault_fs_stop();
+    EXPECT_EQ(r.status, 2) << c.what;
+    EXPECT_EQ(r.message, "") << c.what;
+    EXPECT_NE(row_of("Runtime error"), 0) << c.what;
+    EXPECT_EQ(row_of("^C"), 0) << c.what;
+    std::string log = read_file(main_dir + "/ERROR.LOG");
+    ASSERT_GE(log.size(), 82u) << c.what;
+    EXPECT_EQ(log.substr(log.size() - 82), std::string(80, '-') + "\r\n") << c.what;
+    EXPECT_NE(log.find("Exitcode = 2\r\n"), std::string::npos) << c.what;
+    write_file(data_dir + "/history.dat", history);
+  }
 }
 
 TEST_F(LogonRun, UpperCaseFilesUnderADosDataPath) {

@@ -16,6 +16,12 @@ struct ActiveRule {
 };
 
 std::vector<ActiveRule> rules;
+struct PendingAction {
+  FsOp op;
+  std::string path_part;
+  std::function<void()> action;
+};
+std::vector<PendingAction> actions;
 std::vector<FsEvent> events;
 std::map<int, std::string> handle_paths;
 int faults = 0;
@@ -35,6 +41,13 @@ bool holds_ignoring_case(const std::string& text, const std::string& part) {
 // Records the operation and gives the rule that faults it, or nullptr. Every rule that matches
 // counts the operation, so rules keep their own numbering.
 const FaultRule* begin(FsOp op, const std::string& path, int mode, size_t bytes, int64_t offset) {
+  for (size_t i = 0; i < actions.size(); ++i) {
+    if (actions[i].op != op || !holds_ignoring_case(path, actions[i].path_part)) continue;
+    std::function<void()> action = std::move(actions[i].action);
+    actions.erase(actions.begin() + static_cast<long>(i));
+    action();
+    break;
+  }
   events.push_back({op, mode, bytes, offset, 0, false, path});
   const FaultRule* chosen = nullptr;
   for (ActiveRule& a : rules) {
@@ -153,11 +166,16 @@ FaultRule fault_matching(FsOp op, const std::string& path_part, long first, long
 
 void fault_fs_start(const std::vector<FaultRule>& new_rules) {
   rules.clear();
+  actions.clear();
   for (const FaultRule& r : new_rules) rules.push_back({r, 0});
   events.clear();
   handle_paths.clear();
   faults = 0;
   runtime::file_ops = fault_file_ops;
+}
+
+void fault_fs_before(FsOp op, const std::string& path_part, std::function<void()> action) {
+  actions.push_back({op, path_part, std::move(action)});
 }
 
 void fault_fs_stop() {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ FaultRule fault_matching(FsOp op, const std::string& path_part, long first, long
 
 // Puts the recording table in place as runtime::file_ops with these rules; clears the record.
 void fault_fs_start(const std::vector<FaultRule>& rules = {});
+// Runs action once, just before the first operation of kind op on a path holding path_part
+// (case-insensitive): another program changing a file meanwhile, or a signal at that moment.
+// fault_fs_start forgets it.
+void fault_fs_before(FsOp op, const std::string& path_part, std::function<void()> action);
 // Puts runtime::host_file_ops back and closes the handles a run left open, as the end of its
 // process would.
 void fault_fs_stop();
