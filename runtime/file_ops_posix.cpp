@@ -92,7 +92,13 @@ static int host_open(const char* path, int mode) {
       fd = ::open(path, flags);  // another run made it meanwhile: open that one
     }
   }
-  if (fd < 0) return -errno;
+  if (fd < 0) {
+    // A FIFO without a reader, or a socket, gives ENXIO before it can be looked at.
+    int e = errno;
+    struct stat st;
+    if (e == ENXIO && stat(path, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return -EACCES;
+    return -e;
+  }
   int refusal = refusal_of(fd, mode, created);
   if (refusal == 0) {
     int fl = fcntl(fd, F_GETFL);

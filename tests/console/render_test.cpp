@@ -390,6 +390,67 @@ TEST_F(RenderTest, FinishResetsRegionAndColoursAndLeavesTheCursor) {
   EXPECT_EQ(glyph_at(1, 22), uint32_t('f')) << "rows 1-30 scrolled by one";
 }
 
+// The last bytes of a run end with a line end when the cursor is not at column 1, so the shell's
+// prompt starts a line; the screen model is left as it is.
+TEST_F(RenderTest, FinishGivesThePromptALineOfItsOwn) {
+  struct Case { int column; bool own_line; bool line_end; } cases[] = {
+      {22, true, true}, {1, true, false}, {22, false, false}, {80, true, true},
+  };
+  for (const Case& c : cases) {
+    console::screen_reset(s_);
+    console::shadow_reset(sh_);
+    put("text");
+    console::screen_move(s_, c.column, 7);
+    render();
+    last_output.clear();
+    console::render_finish(s_, sh_, feed, c.own_line);
+    bool ends = last_output.size() >= 2 && last_output.compare(last_output.size() - 2, 2, "\r\n") == 0;
+    EXPECT_EQ(ends, c.line_end) << c.column << " " << c.own_line;
+    EXPECT_EQ(s_.column, c.column);
+    EXPECT_EQ(s_.row, 7);
+  }
+}
+
+// Without colour the same cells and cursor reach the terminal, and no SGR parameter that sets a
+// foreground or background colour is ever sent; blink still is.
+TEST_F(RenderTest, NoColourSendsNoColourParameters) {
+  sh_.no_colour = true;
+  console::screen_move(s_, 1, 24);
+  console::screen_set_text_colour(s_, 14);
+  console::screen_set_background(s_, 1);
+  put("yellow on blue ");
+  console::screen_set_text_colour(s_, 16 + 4);
+  put("blinking red");
+  render();
+  std::string painted = last_output;
+  console::render_finish(s_, sh_, feed, true);
+  last_output = painted + last_output;
+  bool blink_seen = false;
+  for (size_t at = last_output.find("\x1b["); at != std::string::npos; at = last_output.find("\x1b[", at + 1)) {
+    size_t end = last_output.find_first_not_of("0123456789;", at + 2);
+    ASSERT_NE(end, std::string::npos);
+    if (last_output[end] != 'm') continue;
+    std::string params = last_output.substr(at + 2, end - at - 2);
+    size_t from = 0;
+    while (from <= params.size()) {
+      size_t semi = params.find(';', from);
+      std::string p = params.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+      int v = p.empty() ? 0 : std::stoi(p);
+      EXPECT_FALSE((v >= 30 && v <= 49) || (v >= 90 && v <= 107)) << "SGR " << params;
+      blink_seen = blink_seen || v == 5;
+      if (semi == std::string::npos) break;
+      from = semi + 1;
+    }
+  }
+  EXPECT_TRUE(blink_seen);
+  for (int column = 1; column <= 15; ++column)
+    EXPECT_EQ(glyph_at(column, 24), uint32_t("yellow on blue "[column - 1])) << column;
+  EXPECT_EQ(glyph_at(16, 24), uint32_t('b'));
+  VTermScreenCell c = cell(1, 24);
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&c.fg));
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&c.bg));
+}
+
 TEST_F(RenderTest, RenderAfterFinishTakesTheTerminalBackWithoutBlanking) {
   put("kept");
   render();

@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -90,6 +93,76 @@ TEST_F(FileOps, AFileWithoutWriteBitsIsReadOnlyEvenForRoot) {
   int fd = host_file_ops.open(path("ro").c_str(), runtime::open_read);
   EXPECT_GE(fd, 0);
   host_file_ops.close(fd);
+}
+
+// A FIFO would block the open (or lose the data), a socket cannot be opened at all: both are
+// refused at once as access denied, in every mode. Devices keep working.
+TEST_F(FileOps, FifosAndSocketsAreRefusedWithoutBlocking) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string sock_path = path("sock");
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::copy(sock_path.begin(), sock_path.end(), addr.sun_path);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  for (const char* name : {"fifo", "sock"})
+    for (int mode : {runtime::open_read, runtime::open_read_write, runtime::open_create, runtime::open_append})
+      EXPECT_EQ(host_file_ops.open(path(name).c_str(), mode), -EACCES) << name << " " << mode;
+  close(sock);
+  int fd = host_file_ops.open("/dev/null", runtime::open_read_write);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);  // blocking again once it is looked at
+  EXPECT_EQ(host_file_ops.write_at(fd, "x", 1, 0), 1);
+  host_file_ops.close(fd);
+}
+
+// A DOS create never makes a read-only file: the owner may write whatever the umask, and the
+// next opens for writing work too. The rest of the mode follows the umask.
+TEST_F(FileOps, ACreatedFileIsWritableUnderAnyUmask) {
+  mode_t saved = umask(0277);
+  int fd = host_file_ops.open(path("new").c_str(), runtime::open_create);
+  umask(saved);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(host_file_ops.write_at(fd, "n", 1, 0), 1);
+  host_file_ops.close(fd);
+  struct stat st{};
+  ASSERT_EQ(stat(path("new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  fd = host_file_ops.open(path("new").c_str(), runtime::open_read_write);
+  EXPECT_GE(fd, 0);
+  host_file_ops.close(fd);
+}
+
+// The lock lies on one byte far past the records, so a reader or writer without locks is never
+// held back; a second holder waits for its bound and is then refused.
+TEST_F(FileOps, TheLockIsOneBytePastAnyRecordAndWaitsItsBound) {
+  write_file(path("l.dat"), std::string(92, 'r'));
+  int a = host_file_ops.open(path("l.dat").c_str(), runtime::open_read_write);
+  int b = host_file_ops.open(path("l.dat").c_str(), runtime::open_read_write);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_EQ(host_file_ops.lock(a, 0), 0);
+
+  struct flock probe{};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0;
+  probe.l_len = 0;  // the whole file and beyond
+  ASSERT_EQ(fcntl(b, F_OFD_GETLK, &probe), 0);
+  EXPECT_EQ(probe.l_type, F_WRLCK);
+  EXPECT_EQ(probe.l_start, runtime::lock_offset);
+  EXPECT_EQ(probe.l_len, runtime::lock_length);
+  EXPECT_GT(runtime::lock_offset, int64_t{1} << 40);
+
+  EXPECT_EQ(host_file_ops.write_at(b, "w", 1, 0), 1);  // the records stay free
+  EXPECT_EQ(host_file_ops.lock(b, 50), -EACCES);
+  EXPECT_EQ(host_file_ops.unlock(a), 0);
+  EXPECT_EQ(host_file_ops.lock(b, 50), 0);
+  host_file_ops.close(b);  // closing gives the lock back
+  EXPECT_EQ(host_file_ops.lock(a, 0), 0);
+  host_file_ops.close(a);
 }
 
 TEST_F(FileOps, KindsAndListing) {
