@@ -22,6 +22,7 @@ volatile std::sig_atomic_t repaint_pending = 0;
 namespace {
 
 termios saved_termios;
+termios raw_termios;  // what enter_raw_mode set, for putting back after a stop
 volatile std::sig_atomic_t raw_active = 0;  // saved_termios holds settings to put back
 volatile std::sig_atomic_t raw_wanted = 0;  // the run has the terminal: raw again after a stop
 int wake_pipe[2] = {-1, -1};                // written by the signal handlers
@@ -49,13 +50,19 @@ void restore_terminal() {
 // Raw keys: no line editing, no echo, Ctrl-C, Ctrl-Z and Ctrl-S as bytes, CR as typed, and output
 // exactly as rendered. Saves the settings it replaces. Only async-signal-safe calls.
 void enter_raw_mode() {
-  if (raw_active || tcgetattr(STDIN_FILENO, &saved_termios) != 0) return;
+  if (raw_active) {
+    // Still ours after a stop the run could not see (SIGSTOP), but the shell may have changed it.
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw_termios);
+    return;
+  }
+  if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) return;
   termios raw = saved_termios;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  raw_termios = raw;
   raw_active = 1;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) raw_active = 0;
 }
