@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 #include "console/screen.h"
 
@@ -12,6 +13,18 @@ struct DateTime {
   uint16_t year, month, day, day_of_week;  // day_of_week 0 = Sunday
   uint16_t hour, minute, second, hundredths;
 };
+
+// The fields of a broken-down time, with the hundredths of its second.
+inline void date_time_of(const std::tm& t, uint16_t hundredths, DateTime* out) {
+  out->year = static_cast<uint16_t>(t.tm_year + 1900);
+  out->month = static_cast<uint16_t>(t.tm_mon + 1);
+  out->day = static_cast<uint16_t>(t.tm_mday);
+  out->day_of_week = static_cast<uint16_t>(t.tm_wday);
+  out->hour = static_cast<uint16_t>(t.tm_hour);
+  out->minute = static_cast<uint16_t>(t.tm_min);
+  out->second = static_cast<uint16_t>(t.tm_sec);
+  out->hundredths = hundredths;
+}
 
 // What Terminal::read_byte gives besides a byte 0-255.
 enum : int { input_timeout = -1, input_end = -2, input_interrupted = -3 };

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "runtime/portable.h"
+
 namespace console {
 
 static MemoryConsole* current = nullptr;
@@ -36,17 +38,10 @@ static void memory_now(DateTime* out) {
   start.tm_min = m.start.minute;
   start.tm_sec = m.start.second;
   uint64_t ms = m.now_ms + m.start.hundredths * 10ull;
-  std::time_t t = timegm(&start) + static_cast<std::time_t>(ms / 1000);
+  std::time_t t = runtime::utc_time_of(&start) + static_cast<std::time_t>(ms / 1000);
   std::tm now{};
-  gmtime_r(&t, &now);
-  out->year = static_cast<uint16_t>(now.tm_year + 1900);
-  out->month = static_cast<uint16_t>(now.tm_mon + 1);
-  out->day = static_cast<uint16_t>(now.tm_mday);
-  out->day_of_week = static_cast<uint16_t>(now.tm_wday);
-  out->hour = static_cast<uint16_t>(now.tm_hour);
-  out->minute = static_cast<uint16_t>(now.tm_min);
-  out->second = static_cast<uint16_t>(now.tm_sec);
-  out->hundredths = static_cast<uint16_t>(ms % 1000 / 10);
+  runtime::utc_parts_of(t, &now);
+  date_time_of(now, static_cast<uint16_t>(ms % 1000 / 10), out);
 }
 
 static bool memory_sleep(uint32_t ms) {

@@ -67,7 +67,9 @@ void enter_raw_mode() {
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) raw_active = 0;
 }
 
-void write_all(int fd, const char* bytes, size_t n) {
+// Writes every byte, waiting out a full non-blocking terminal. Returns false when the output
+// is gone (a closed pipe, a lost terminal).
+bool write_all(int fd, const char* bytes, size_t n) {
   while (n > 0) {
     ssize_t k = write(fd, bytes, n);
     if (k < 0) {
@@ -77,11 +79,12 @@ void write_all(int fd, const char* bytes, size_t n) {
         poll(&p, 1, -1);
         continue;
       }
-      return;
+      return false;
     }
     bytes += k;
     n -= static_cast<size_t>(k);
   }
+  return true;
 }
 
 void wake() {
@@ -218,21 +221,7 @@ int terminal_read_byte(int wait_ms) {
 void terminal_write(const char* bytes, size_t n) {
   if (output_lost) return;
   wrote_output = 1;
-  while (n > 0) {
-    ssize_t k = write(STDOUT_FILENO, bytes, n);
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd p = {STDOUT_FILENO, POLLOUT, 0};
-        poll(&p, 1, -1);
-        continue;
-      }
-      output_lost = true;  // a closed pipe or a lost terminal: nobody sees more output
-      return;
-    }
-    bytes += k;
-    n -= static_cast<size_t>(k);
-  }
+  if (!write_all(STDOUT_FILENO, bytes, n)) output_lost = true;  // nobody sees more output
 }
 
 void terminal_now(DateTime* out) {
@@ -241,14 +230,7 @@ void terminal_now(DateTime* out) {
   time_t seconds = t.tv_sec;
   tm local{};
   localtime_r(&seconds, &local);
-  out->year = static_cast<uint16_t>(local.tm_year + 1900);
-  out->month = static_cast<uint16_t>(local.tm_mon + 1);
-  out->day = static_cast<uint16_t>(local.tm_mday);
-  out->day_of_week = static_cast<uint16_t>(local.tm_wday);
-  out->hour = static_cast<uint16_t>(local.tm_hour);
-  out->minute = static_cast<uint16_t>(local.tm_min);
-  out->second = static_cast<uint16_t>(local.tm_sec);
-  out->hundredths = static_cast<uint16_t>(t.tv_nsec / 10000000);
+  date_time_of(local, static_cast<uint16_t>(t.tv_nsec / 10000000), out);
 }
 
 bool terminal_sleep_ms(uint32_t ms) {
