@@ -1,7 +1,7 @@
 // The text-line reader against a model of the line rules, on a file served from memory.
 //
 // Input: the file's bytes. Invariants: every line read is the model's (a line ends at CR, an LF
-// right after it belongs to the line end, a lone LF is a character, byte 26 ends the text, the
+// right after it belongs to the line end, a lone LF ends a line too, byte 26 ends the text, the
 // end of the file ends the line, characters after the 255th are skipped), and reading at the end
 // gives empty lines without an error.
 #include <cstdint>
@@ -30,6 +30,7 @@ std::string model_line(const std::string& bytes, size_t& pos, bool& ended) {
       if (pos < bytes.size() && bytes[pos] == 10) ++pos;
       return line;
     }
+    if (b == 10) return line;
     if (line.size() < 255) line += static_cast<char>(b);
   }
   return line;
