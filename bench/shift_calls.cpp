@@ -38,6 +38,8 @@ long op_write_at(int h, const void* b, size_t n, int64_t o) {
 }
 int64_t op_size(int h) { ++counting->calls, ++counting->sizes; return host_ops.size(h); }
 int op_truncate(int h, int64_t l) { ++counting->calls, ++counting->others; return host_ops.truncate(h, l); }
+int op_lock(int h, uint32_t w) { ++counting->calls, ++counting->others; return host_ops.lock(h, w); }
+int op_unlock(int h) { ++counting->calls, ++counting->others; return host_ops.unlock(h); }
 int op_kind(const char* p) { ++counting->calls, ++counting->others; return host_ops.kind(p); }
 int op_list_dir(const char* p, void (*each)(void*, const char*), void* ctx) {
   ++counting->calls, ++counting->others;
@@ -67,7 +69,7 @@ void shift_body() {
   runtime::FileOps saved = runtime::file_ops;
   if (state.counted) {
     host_ops = saved;
-    runtime::file_ops = {op_open, op_close, op_read_at, op_write_at, op_size, op_truncate, op_kind, op_list_dir};
+    runtime::file_ops = {op_open, op_close, op_read_at, op_write_at, op_size, op_truncate, op_lock, op_unlock, op_kind, op_list_dir};
   }
   double t0 = now_us();
   logon::last_caller_shift(state.laston, state.buffer);

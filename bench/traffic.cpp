@@ -57,6 +57,8 @@ long op_read_at(int h, void* b, size_t n, int64_t o) { note_file_op(); return ho
 long op_write_at(int h, const void* b, size_t n, int64_t o) { note_file_op(); return host_ops.write_at(h, b, n, o); }
 int64_t op_size(int h) { note_file_op(); return host_ops.size(h); }
 int op_truncate(int h, int64_t l) { note_file_op(); return host_ops.truncate(h, l); }
+int op_lock(int h, uint32_t w) { note_file_op(); return host_ops.lock(h, w); }
+int op_unlock(int h) { note_file_op(); return host_ops.unlock(h); }
 int op_kind(const char* p) { note_file_op(); return host_ops.kind(p); }
 int op_list_dir(const char* p, void (*each)(void*, const char*), void* ctx) {
   note_file_op();
@@ -80,7 +82,7 @@ bool run_torvane_in(const std::string& dir, const char* keys, console::MemoryCon
   m.start = {2026, 12, 20, 0, 0, 7, 0, 0};
   memory = &m;
   host_ops = runtime::file_ops;
-  runtime::file_ops = {op_open, op_close, op_read_at, op_write_at, op_size, op_truncate, op_kind, op_list_dir};
+  runtime::file_ops = {op_open, op_close, op_read_at, op_write_at, op_size, op_truncate, op_lock, op_unlock, op_kind, op_list_dir};
   auto saved_output = runtime::standard_output;
   runtime::standard_output = keep_message;
   run_message.clear();
