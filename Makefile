@@ -8,20 +8,20 @@ all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
+# A sample BBS under $(BUILD)/demo-bbs, one Torvane run in it, then what the run changed.
 demo: all
-	tools/make-demo-bbs.sh $(BUILD)/demo-bbs
-	cd $(BUILD)/demo-bbs && ../torvane
+	tools/demo.sh $(BUILD)
 
 check:
 	tools/ensure-deps.sh
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRG_WERROR=ON >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRG_WERROR=ON -DRG_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same suite built by clang under AddressSanitizer and UndefinedBehaviorSanitizer.
 check-sanitize:
 	tools/ensure-deps.sh sanitize
-	CXX=clang++ cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DRG_WERROR=ON -DRG_SANITIZE=ON >/dev/null
+	CXX=clang++ cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DRG_WERROR=ON -DRG_SANITIZE=ON -DRG_TESTS=ON >/dev/null
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
 
@@ -35,12 +35,17 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The Debian package of both programs and their manual pages, in $(BUILD).
-package: all
-	cmake --build $(BUILD) --target package
+# The Debian package, built by dpkg-buildpackage on a copy of the source in $(BUILD); the .deb
+# stays there (installs debhelper, as root).
+package:
+	tools/ensure-deps.sh package
+	JOBS=$(JOBS) packaging/build-deb.sh . $(BUILD)
 
-# Regenerates docs/*.png from the programs' real screens (installs ansilove, as root).
-screenshots: all
+# Regenerates docs/*.png from the programs' real screens, through the tests' in-memory console
+# (installs what the tests need and ansilove, as root).
+screenshots:
+	tools/ensure-deps.sh check screenshots
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRG_TESTS=ON >/dev/null
 	cmake --build $(BUILD) --target screenshots
 
 # Benchmarks in their own Release tree; prints the table and writes bench/results.md.

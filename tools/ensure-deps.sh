@@ -11,10 +11,11 @@ want() {
 [ $# -eq 0 ] && set -- check
 for group in "$@"; do
   case "$group" in
-    check) want cmake g++ libgtest-dev libvterm-dev faketime man-db groff-base ;;
+    check) want cmake g++ libgtest-dev libvterm-dev faketime man-db groff-base build-essential debhelper lintian devscripts ;;
     sanitize) want cmake clang libclang-rt-14-dev libgtest-dev libvterm-dev faketime man-db groff-base ;;
     fuzz) want cmake clang libclang-rt-14-dev ;;
     bench) want cmake g++ libbenchmark-dev ;;
+    package) want cmake build-essential debhelper ;;
     screenshots) want ansilove ;;
     *) echo "ensure-deps.sh: unknown group $group" >&2; exit 2 ;;
   esac

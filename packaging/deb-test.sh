@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The Debian package's checks. "build" makes it twice, in DIR/a and DIR/b at the same time; the
+# other steps read those builds.
+# Usage: deb-test.sh build|reproducible|lintian|hardening|install SOURCE_DIR DIR
+set -eu
+step=$1
+src=$2
+dir=$3
+fail() { echo "FAIL: $*" >&2; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
+version=$(cd "$src" && dpkg-parsechangelog -S Version)
+arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+deb_of() { echo "$dir/$1/renegade-tools_${version}_$arch.deb"; }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+case "$step" in
+build)
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  "$here/build-deb.sh" "$src" "$dir/a" >"$scratch/a.out" 2>&1 & a=$!
+  # The second build also differs in time zone, locale and umask, which must not show.
+  (umask 0002; TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 "$here/build-deb.sh" "$src" "$dir/b") >"$scratch/b.out" 2>&1 & b=$!
+  status=0
+  wait $a || { cat "$scratch/a.out"; status=1; }
+  wait $b || { cat "$scratch/b.out"; status=1; }
+  [ $status -eq 0 ] || fail "dpkg-buildpackage"
+  for build in a b; do [ -f "$(deb_of $build)" ] || fail "no $(deb_of $build)"; done
+  echo "built $(basename "$(deb_of a)") twice"
+  ;;
+
+reproducible)
+  # The same commit and SOURCE_DATE_EPOCH, built in two directories: the same bytes.
+  sha256sum "$(deb_of a)" "$(deb_of b)"
+  if ! cmp -s "$(deb_of a)" "$(deb_of b)"; then
+    for build in a b; do
+      mkdir "$scratch/$build"
+      dpkg-deb -R "$(deb_of $build)" "$scratch/$build"
+      dpkg-deb -c "$(deb_of $build)" >"$scratch/$build.list"
+    done
+    diff "$scratch/a.list" "$scratch/b.list" || true
+    diff -r "$scratch/a" "$scratch/b" || true
+    fail "the two builds differ"
+  fi
+  ;;
+
+lintian)
+  # Every tag is shown; an error or a warning fails.
+  lintian --info --display-info --pedantic "$(deb_of a)" 2>"$scratch/err" | tee "$scratch/tags" \
+    || fail "lintian exit status"
+  grep -v 'running with root privileges' "$scratch/err" >&2 || true
+  ! grep -q '^[EW]: ' "$scratch/tags" || fail "lintian reports an error or a warning"
+  echo "lintian: no error, no warning"
+  ;;
+
+hardening)
+  # The flags the distribution's tools add: PIE, stack protector, FORTIFY_SOURCE, RELRO and
+  # BIND_NOW. Control-flow protection is not among the release's hardening flags.
+  dpkg-deb -x "$(deb_of a)" "$scratch/root"
+  for program in torvane kelpward; do
+    report=$(hardening-check --nocfprotection "$scratch/root/usr/bin/$program") \
+      || { echo "$report"; fail "hardening-check $program"; }
+    echo "$report"
+    for feature in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
+                   'Read-only relocations' 'Immediate binding'; do
+      grep -q "^ $feature: yes" <<<"$report" || fail "$program: $feature is not yes"
+    done
+  done
+  ;;
+
+install)
+  deb=$(deb_of a)
+  [ "$(dpkg-deb -f "$deb" Package)" = renegade-tools ] || fail "package name"
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
+  contents=$(dpkg-deb -c "$deb" | awk '{print $NF}' | grep -v '/$' | sort)
+  doc=./usr/share/doc/renegade-tools
+  expected=$(printf '%s\n' ./usr/bin/kelpward ./usr/bin/torvane \
+    ./usr/share/man/man1/kelpward.1.gz ./usr/share/man/man1/torvane.1.gz \
+    $doc/README.md.gz $doc/changelog.gz $doc/copyright \
+    $doc/docs/error-panel.png $doc/docs/kelpward.png $doc/docs/torvane.png | sort)
+  [ "$contents" = "$expected" ] || fail "package holds:
+$contents"
+
+  root=$scratch/root
+  dpkg-deb -x "$deb" "$root"
+  for page in torvane kelpward; do
+    zcat "$root/usr/share/man/man1/$page.1.gz" | cmp -s - "$src/man/$page.1" || fail "$page.1.gz is not man/$page.1"
+  done
+  zcat "$root/$doc/README.md.gz" | cmp -s - "$src/README.md" || fail "README.md.gz is not README.md"
+  cmp -s "$root/$doc/copyright" "$src/debian/copyright" || fail "copyright is not debian/copyright"
+
+  # The installed kelpward, in a scratch directory: one record of 92 bytes that names it.
+  "$root/usr/bin/kelpward" --version | grep -qx "kelpward .* (renegade-tools $version)" \
+    || fail "kelpward --version does not name the package version $version"
+  mkdir "$scratch/bbs"
+  cd "$scratch/bbs"
+  set +e
+  "$root/usr/bin/kelpward" </dev/null >screen.out 2>screen.err
+  code=$?
+  set -e
+  [ $code -eq 0 ] || { cat screen.out screen.err; fail "kelpward exit code $code"; }
+  [ -f laston.dat ] || fail "no laston.dat"
+  [ "$(stat -c %s laston.dat)" -eq 92 ] || fail "laston.dat is $(stat -c %s laston.dat) bytes"
+  grep -aq 'Renegade BBS' laston.dat || fail "laston.dat does not name the BBS"
+  grep -aq 'Kelpward v0.05' laston.dat || fail "laston.dat does not name Kelpward"
+  flag=$(od -An -tu1 -j91 -N1 laston.dat | tr -d ' ')
+  [ "$flag" = 1 ] || fail "flag byte is $flag"
+  grep -aq 'Laston.dat created' screen.out || fail "the screen does not say laston.dat was created"
+  echo "installed $(basename "$deb"); kelpward made laston.dat (92 bytes)"
+  ;;
+
+*) fail "unknown step $step" ;;
+esac
