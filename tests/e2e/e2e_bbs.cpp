@@ -60,6 +60,49 @@ std::vector<std::string> names_in(const std::string& dir) {
   return names;
 }
 
+Tree tree_of(const std::string& dir) {
+  namespace fs = std::filesystem;
+  Tree tree;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::string path = it->path().string();
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) continue;
+    std::string& e = tree[path.substr(dir.size())];
+    e = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) +
+        "." + std::to_string(st.st_mtim.tv_nsec) + "\n";
+    if (S_ISREG(st.st_mode)) e += read_file(path);
+    if (S_ISLNK(st.st_mode)) e += fs::read_symlink(it->path(), ec).string();
+  }
+  return tree;
+}
+
+std::string tree_difference(const Tree& before, const Tree& after) {
+  std::string d;
+  for (const auto& [path, entry] : before) {
+    auto it = after.find(path);
+    if (it == after.end()) d += "gone: " + path + "\n";
+    else if (it->second != entry) d += "changed: " + path + "\n";
+  }
+  for (const auto& [path, entry] : after)
+    if (before.count(path) == 0) d += "new: " + path + "\n";
+  return d;
+}
+
+std::string history_counted(const Bbs& b, int n) {
+  std::string h = b.history;
+  size_t at = (fixture_days - 1) * 45 + 21;
+  uint16_t counter = static_cast<uint16_t>(fixture_day_counter + n);
+  h[at] = static_cast<char>(counter & 0xFF);
+  h[at + 1] = static_cast<char>(counter >> 8);
+  return h;
+}
+
+std::string sunday_record(const std::string& sysop, const std::string& location) {
+  return caller_record(sysop, location, "12:07a", 0, 0);
+}
+
 bool has_standard_message(const std::string& output) {
   static const std::regex message("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.");
   return std::regex_search(output, message);

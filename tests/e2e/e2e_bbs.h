@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,17 @@ std::string kelpward_record(const std::string& time, int day_of_week);
 
 // The names in a directory, sorted.
 std::vector<std::string> names_in(const std::string& dir);
+// Every entry under dir by its relative path: kind, mode, size, modification time and bytes (a
+// link: its target; a FIFO or socket: its kind only), for checks that nothing changed.
+using Tree = std::map<std::string, std::string>;
+Tree tree_of(const std::string& dir);
+// The paths that are not the same in both trees, one a line; "" when there are none.
+std::string tree_difference(const Tree& before, const Tree& after);
+// The fixture's history.dat with the current day's counter raised by n.
+std::string history_counted(const Bbs& b, int n);
+// The record Torvane writes for this sysop at the fixture's time (Sunday 00:07).
+std::string sunday_record(const std::string& sysop, const std::string& location = fixture_location);
+
 // True when the output holds the standard run-time error message for any code.
 bool has_standard_message(const std::string& output);
 

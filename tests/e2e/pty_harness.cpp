@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -149,7 +150,8 @@ void copy_screen(VTerm* vt, RunResult& r) {
   r.cursor_column = cursor.col + 1;
 }
 
-// The last DECSTBM (CSI top;bottom r) in the output, its parameters; "none" when there is none.
+}  // namespace
+
 std::string last_scroll_region(const std::string& out) {
   std::string last = "none";
   for (size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
@@ -159,6 +161,8 @@ std::string last_scroll_region(const std::string& out) {
   }
   return last;
 }
+
+namespace {
 
 void reset_result(RunResult& r) {
   r.failure.clear();
@@ -231,6 +235,71 @@ std::string open_screen_pty(int& master, int& slave) {
   return "";
 }
 
+namespace {
+
+// The run as a step's action sees it.
+class TerminalRun final : public StepControl {
+ public:
+  TerminalRun(RunResult& r, int master, int slave, VTerm* vt) : r_(r), master_(master), slave_(slave), vt_(vt) {}
+  pid_t program() const override { return program_; }
+  int slave() const override { return slave_; }
+  const termios& before() const override { return r_.before; }
+  const std::string& output() const override { return r_.output; }
+  bool wait_until(const std::function<bool()>& done, int timeout_ms) override {
+    long long deadline = now_ms() + timeout_ms;
+    for (;;) {
+      drain(master_, vt_, r_);
+      if (done()) return true;
+      if (now_ms() > deadline) return false;
+      pollfd p = {master_, POLLIN, 0};
+      poll(&p, 1, 10);
+    }
+  }
+  void feed_screen(const std::string& bytes) override { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  bool screen_holds(const std::string& text) override { return e2e::screen_holds(vterm_obtain_screen(vt_), text); }
+
+  pid_t program_ = -1;
+
+ private:
+  RunResult& r_;
+  int master_, slave_;
+  VTerm* vt_;
+};
+
+// The child's side: the terminal as its controlling one, then the program; under job control,
+// first a stand-in shell that runs the program in a foreground group of its own and ends as it does.
+[[noreturn]] void start_child(const RunPlan& plan, int slave, char** argv, char** envp, int pid_pipe) {
+  if (login_tty(slave) != 0) _exit(126);
+  if (plan.job_control) {
+    signal(SIGTTOU, SIG_IGN);  // the shell hands the terminal over from the background
+    pid_t program = fork();
+    if (program < 0) _exit(126);
+    if (program == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(STDIN_FILENO, getpid());
+      signal(SIGTTOU, SIG_DFL);
+    } else {
+      setpgid(program, program);
+      tcsetpgrp(STDIN_FILENO, program);
+      ssize_t ignored = write(pid_pipe, &program, sizeof program);
+      (void)ignored;
+      int status = 0;
+      while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+      signal(WTERMSIG(status), SIG_DFL);
+      kill(getpid(), WTERMSIG(status));
+      _exit(126);
+    }
+  }
+  if (plan.umask >= 0) umask(static_cast<mode_t>(plan.umask));
+  if (chdir(plan.directory.c_str()) != 0) _exit(126);
+  execve(argv[0], argv, envp);
+  _exit(127);
+}
+
+}  // namespace
+
 void run_in_terminal(const RunPlan& plan, RunResult& r) {
   reset_result(r);
   if (!plan.fake_time.empty()) {
@@ -247,16 +316,27 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
 
   // Everything the child needs is made before the fork.
   std::vector<std::string> env = child_environment(plan.fake_time);
+  env.insert(env.end(), plan.extra_env.begin(), plan.extra_env.end());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program = plan.program;
-  char* argv[] = {program.data(), nullptr};
+  std::vector<std::string> args = {plan.program};
+  args.insert(args.end(), plan.args.begin(), plan.args.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   int master = -1, slave = -1;
   r.failure = open_screen_pty(master, slave);
   if (!r.failure.empty()) return;
   tcgetattr(slave, &r.before);
+  int pid_pipe[2] = {-1, -1};
+  if (plan.job_control && pipe2(pid_pipe, O_CLOEXEC) != 0) {
+    r.failure = std::string("pipe: ") + std::strerror(errno);
+    close(master);
+    close(slave);
+    return;
+  }
 
   pid_t pid = fork();
   if (pid < 0) {
@@ -267,10 +347,7 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
   }
   if (pid == 0) {
     close(master);
-    if (login_tty(slave) != 0) _exit(126);
-    if (chdir(plan.directory.c_str()) != 0) _exit(126);
-    execve(argv[0], argv, envp.data());
-    _exit(127);
+    start_child(plan, slave, argv.data(), envp.data(), pid_pipe[1]);
   }
 
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
@@ -282,6 +359,14 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
                                                  nullptr, nullptr, nullptr};
   vterm_screen_set_callbacks(screen, &callbacks, &r);
   vterm_screen_reset(screen, 1);
+  TerminalRun run(r, master, slave, vt);
+  run.program_ = pid;
+  if (plan.job_control) {
+    close(pid_pipe[1]);
+    pid_t program = -1;
+    if (read(pid_pipe[0], &program, sizeof program) == static_cast<ssize_t>(sizeof program)) run.program_ = program;
+    close(pid_pipe[0]);
+  }
 
   long long started_ms = now_ms();
   long long deadline = started_ms + plan.timeout_ms;
@@ -289,7 +374,9 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
   bool ended = false;
   while (!ended) {
     if (now_ms() > deadline) {
-      kill(-pid, SIGKILL);  // the child leads its own session and process group
+      // The child leads its own session and process group; under job control the program leads another.
+      kill(-run.program_, SIGKILL);
+      kill(-pid, SIGKILL);
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       char msg[160];
@@ -311,6 +398,10 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
       const KeyStep& step = plan.steps[r.steps_taken];
       if (!step.remove.empty() && unlink(step.remove.c_str()) != 0)
         r.failure = "could not remove " + step.remove + ": " + std::strerror(errno);
+      if (step.action) {
+        std::string failed = step.action(run);
+        if (!failed.empty()) r.failure = "step " + std::to_string(r.steps_taken + 1) + ": " + failed;
+      }
       const std::string& keys = step.keys;
       if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
         r.failure = "could not send keys";

@@ -1,8 +1,10 @@
 // Runs a built program in a pseudo-terminal of 80 x 25, feeds it keys when texts appear, and
 // reads everything it writes into a terminal emulator (libvterm) so tests see what a user sees.
 #pragma once
+#include <sys/types.h>
 #include <termios.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,11 +13,30 @@ namespace e2e {
 constexpr int screen_rows = 25;
 constexpr int screen_columns = 80;
 
+// What a step's action may do while the run waits at its text.
+class StepControl {
+ public:
+  virtual pid_t program() const = 0;         // the program's process
+  virtual int slave() const = 0;             // the terminal's slave end, for its settings
+  virtual const termios& before() const = 0; // the settings before the start
+  virtual const std::string& output() const = 0;
+  // Reads the program's output into the emulator until done() holds; false at the timeout.
+  virtual bool wait_until(const std::function<bool()>& done, int timeout_ms) = 0;
+  // Bytes for the emulated screen, as if another program wrote them (a shell, say).
+  virtual void feed_screen(const std::string& bytes) = 0;
+  virtual bool screen_holds(const std::string& text) = 0;
+
+ protected:
+  ~StepControl() = default;
+};
+
 // Keys sent once the text is on the emulated screen (and every earlier step has been taken).
 struct KeyStep {
   std::string wait_for;  // UTF-8, as the terminal shows it
   std::string keys;      // bytes written to the terminal
   std::string remove{};  // a file removed just before the keys go, "" for none
+  // Run before the keys go (after the removal); a text other than "" fails the run with it.
+  std::function<std::string(StepControl&)> action{};
 };
 
 struct RunPlan {
@@ -24,6 +45,13 @@ struct RunPlan {
   std::string fake_time;      // libfaketime's FAKETIME, e.g. "@2026-12-20 00:07:00"; "" for the real clock
   std::vector<KeyStep> steps;
   int timeout_ms = 10000;     // the child is killed after this and the run fails
+  std::vector<std::string> args{};       // after the program's name
+  std::vector<std::string> extra_env{};  // "NAME=value", added to child_environment's
+  int umask = -1;                        // the child's umask; -1 keeps the test's
+  // The program runs in a process group of its own, in the foreground, under a stand-in for a
+  // shell that leads the session: stop signals then stop it, as under a shell's job control
+  // (a session leader's own group is orphaned, and the kernel drops SIGTSTP sent to it).
+  bool job_control = false;
 };
 
 // One emulated cell, colours mapped back to the PC text palette.
@@ -78,6 +106,9 @@ const Cell& cell_at(const RunResult& r, int column, int row);
 int column_of(const RunResult& r, int row, const std::string& text);
 // The first row (from 1) that holds text, or 0.
 int row_of(const RunResult& r, const std::string& text);
+
+// The parameters of the last DECSTBM (CSI top;bottom r) in out; "none" when there is none.
+std::string last_scroll_region(const std::string& out);
 
 // The settings that matter for a sane terminal: flags, control characters and speeds.
 bool same_settings(const termios& a, const termios& b);

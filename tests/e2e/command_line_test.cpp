@@ -1,0 +1,178 @@
+// The help and version options, answered before anything else: on a pipe and in a terminal,
+// with no screen drawn and no file of the BBS opened, created or changed. Other arguments stay
+// ignored.
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_bbs.h"
+#include "tests/e2e/process_runs.h"
+#include "tests/support/bbs_fixture.h"
+
+namespace {
+
+struct OptionCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> args;
+  bool help;  // else the version
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<OptionCase> option_cases() {
+  const OptionCase options[] = {
+      {"h", "", {"-h"}, true},
+      {"help", "", {"--help"}, true},
+      {"question", "", {"-?"}, true},
+      {"slash", "", {"/?"}, true},
+      {"V", "", {"-V"}, false},
+      {"version", "", {"--version"}, false},
+      // An option counts wherever it stands among ignored arguments.
+      {"help_after_other", "", {"foo", "--help"}, true},
+      {"version_among_others", "", {"NODE1", "-V", "extra"}, false},
+  };
+  std::vector<OptionCase> cases;
+  for (const char* program : {"torvane", "kelpward"})
+    for (OptionCase o : options) {
+      o.program = program;
+      cases.push_back(o);
+    }
+  return cases;
+}
+
+std::string expected_version(const std::string& program) {
+  return program + (program == "torvane" ? " 0.5" : " 0.05") + " (renegade-tools " RG_PACKAGE_VERSION ")\n";
+}
+
+// The events of inotify watches on the BBS's directories: any open, read, write or new entry.
+class Watch {
+ public:
+  explicit Watch(const std::vector<std::string>& dirs) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    for (const auto& d : dirs) inotify_add_watch(fd_, d.c_str(), IN_ALL_EVENTS);
+  }
+  ~Watch() { close(fd_); }
+  bool ok() const { return fd_ >= 0; }
+  // The events since the start, one a line: mask and name.
+  std::string events() {
+    std::string s;
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+      ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) return s;
+      for (char* p = buf; p < buf + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "%#x ", e->mask);
+        s += mask + std::string(e->len > 0 ? e->name : "(the directory)") + "\n";
+        p += sizeof(inotify_event) + e->len;
+      }
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct CommandLine : e2e::BbsTest<::testing::TestWithParam<OptionCase>> {
+  // Kelpward where it would replace laston.dat, Torvane where its files are.
+  std::string directory() const { return std::string(GetParam().program) == "kelpward" ? bbs.data : bbs.main; }
+};
+
+TEST_P(CommandLine, AnswersOnAPipeAndTouchesNothing) {
+  const OptionCase& c = GetParam();
+  e2e::Tree before = e2e::tree_of(bbs.temp.path);
+  Watch watch({bbs.main, bbs.data});
+  ASSERT_TRUE(watch.ok());
+  e2e::ProcessPlan plan = e2e::process_plan(c.program, directory());
+  plan.args = c.args;
+  e2e::ProcessResult r = e2e::run_process(plan);
+  ASSERT_EQ(r.failure, "");
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  EXPECT_EQ(r.exit_code, 0);
+  if (c.help) {
+    EXPECT_EQ(r.output.rfind(std::string("Usage: ") + c.program, 0), 0u) << r.output;
+    EXPECT_NE(r.output.find(std::string("man ") + c.program), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("laston.dat"), std::string::npos) << r.output;
+    if (std::string(c.program) == "torvane") {
+      for (const char* file : {"torvane.cfg", "renegade.dat", "history.dat", "ERROR.LOG"})
+        EXPECT_NE(r.output.find(file), std::string::npos) << file << " not named:\n" << r.output;
+    }
+    EXPECT_EQ(r.output.back(), '\n');
+    // Every help option says the same.
+    e2e::ProcessPlan reference = e2e::process_plan(c.program, directory());
+    reference.args = {"-h"};
+    EXPECT_EQ(r.output, e2e::run_process(reference).output);
+  } else {
+    EXPECT_EQ(r.output, expected_version(c.program));
+  }
+  EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << "escape sequences in the answer";
+  EXPECT_EQ(watch.events(), "") << "the BBS's directories were touched";
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(bbs.temp.path)), "");
+}
+
+TEST_P(CommandLine, AnswersInATerminalWithoutDrawingTheScreen) {
+  const OptionCase& c = GetParam();
+  e2e::Tree before = e2e::tree_of(bbs.temp.path);
+  Watch watch({bbs.main, bbs.data});
+  ASSERT_TRUE(watch.ok());
+  e2e::RunPlan plan = e2e::plan_for(c.program, directory(), e2e::sunday_0007);
+  plan.args = c.args;
+  auto r = std::make_unique<e2e::RunResult>();
+  e2e::run_in_terminal(plan, *r);
+  ASSERT_EQ(r->failure, "");
+  ASSERT_TRUE(r->exited) << "signal " << r->signal;
+  EXPECT_EQ(r->exit_code, 0);
+  EXPECT_EQ(r->output.find('\x1b'), std::string::npos) << "an escape sequence was written: " << r->output;
+  EXPECT_EQ(r->bells, 0);
+  // The terminal's own line ends (output processing stays on: the settings were never touched).
+  if (!c.help) {
+    std::string version = expected_version(c.program);
+    version.insert(version.size() - 1, "\r");
+    EXPECT_EQ(r->output, version);
+  } else {
+    EXPECT_EQ(r->output.rfind(std::string("Usage: ") + c.program, 0), 0u) << r->output;
+  }
+  EXPECT_TRUE(e2e::same_settings(r->before, r->after))
+      << "before: " << e2e::describe_settings(r->before) << "\nafter:  " << e2e::describe_settings(r->after);
+  EXPECT_EQ(watch.events(), "") << "the BBS's directories were touched";
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(bbs.temp.path)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CommandLine, ::testing::ValuesIn(option_cases()),
+                         [](const ::testing::TestParamInfo<OptionCase>& i) {
+                           return std::string(i.param.program) + "_" + i.param.name;
+                         });
+
+// Batch files may pass arguments: anything that is no option is ignored and the run goes on.
+struct OtherArguments : e2e::BbsTest<> {};
+
+TEST_F(OtherArguments, KelpwardStillCreatesItsFile) {
+  std::string dir = bbs.main + "/NEW";
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  e2e::ProcessPlan plan = e2e::process_plan("kelpward", dir, "", e2e::sunday_0007);
+  plan.args = {"foo", "-x", "--helpme"};
+  e2e::ProcessResult r = e2e::run_process(plan);
+  ASSERT_EQ(r.failure, "");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(read_file(dir + "/laston.dat"), e2e::kelpward_record("12:07a", 0));
+}
+
+TEST_F(OtherArguments, TorvaneStillRecordsTheLogon) {
+  e2e::ProcessPlan plan = e2e::process_plan("torvane", bbs.main, "yy", e2e::sunday_0007);
+  plan.args = {"foo", "-v", "help"};
+  e2e::ProcessResult r = e2e::run_process(plan);
+  ASSERT_EQ(r.failure, "");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(read_file(bbs.data + "/LASTON.DAT"), e2e::sunday_record(e2e::fixture_sysop) + bbs.laston);
+  EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), e2e::history_counted(bbs, 1));
+}
+
+}  // namespace

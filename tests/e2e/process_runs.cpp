@@ -1,0 +1,203 @@
+#include "tests/e2e/process_runs.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "tests/e2e/pty_harness.h"
+
+namespace e2e {
+
+long long monotonic_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+char process_state(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return 0;
+  char buf[512] = {0};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = 0;
+  // The command name in parentheses may hold blanks: the state follows its last ')'.
+  const char* close = std::strrchr(buf, ')');
+  return close != nullptr && close[1] == ' ' ? close[2] : 0;
+}
+
+ProcessPlan process_plan(const char* program, const std::string& dir, const std::string& input,
+                         const char* fake_time) {
+  ProcessPlan p;
+  p.program = program_path(program);
+  p.directory = dir;
+  p.input = input;
+  p.fake_time = fake_time;
+  return p;
+}
+
+Process::Process(const ProcessPlan& plan, const int* gate) : timeout_ms_(plan.timeout_ms) {
+  if (access(plan.program.c_str(), X_OK) != 0) {
+    result_.failure = plan.program + " is not built";
+    ended_ = true;
+    return;
+  }
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> env = child_environment(plan.fake_time);
+  env.insert(env.end(), plan.extra_env.begin(), plan.extra_env.end());
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {plan.program};
+  args.insert(args.end(), plan.args.begin(), plan.args.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  // The answers fit in the pipe, so they are all there before the child starts.
+  int in[2], out[2] = {-1, -1};
+  if (pipe2(in, O_CLOEXEC) != 0 || (plan.keep_output && pipe2(out, O_CLOEXEC) != 0)) {
+    result_.failure = std::string("pipe: ") + std::strerror(errno);
+    ended_ = true;
+    return;
+  }
+  if (!plan.input.empty() &&
+      write(in[1], plan.input.data(), plan.input.size()) != static_cast<ssize_t>(plan.input.size()))
+    result_.failure = "could not write the input";
+  close(in[1]);
+  int null_fd = plan.keep_output ? -1 : open("/dev/null", O_WRONLY | O_CLOEXEC);
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (gate != nullptr) {
+      close(gate[1]);  // the end comes when the test closes its own copy
+      char b;
+      while (read(gate[0], &b, 1) < 0 && errno == EINTR) {
+      }
+    }
+    int sink = plan.keep_output ? out[1] : null_fd;
+    dup2(in[0], 0);
+    dup2(sink, 1);
+    dup2(sink, 2);
+    setsid();  // no controlling terminal: the run cannot reach the test's
+    if (plan.umask >= 0) umask(static_cast<mode_t>(plan.umask));
+    if (chdir(plan.directory.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(in[0]);
+  if (null_fd >= 0) close(null_fd);
+  if (out[1] >= 0) close(out[1]);
+  out_ = out[0];
+  if (pid_ < 0) {
+    result_.failure = std::string("fork: ") + std::strerror(errno);
+    ended_ = true;
+    return;
+  }
+  if (out_ >= 0) fcntl(out_, F_SETFL, fcntl(out_, F_GETFL) | O_NONBLOCK);
+  released();
+}
+
+Process::~Process() {
+  if (!ended_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (out_ >= 0) close(out_);
+}
+
+void Process::released() { started_ms_ = monotonic_ms(); }
+
+bool Process::poll() {
+  if (out_ >= 0) {
+    char buf[8192];
+    for (;;) {
+      ssize_t n = read(out_, buf, sizeof buf);
+      if (n > 0) {
+        result_.output.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+  }
+  if (ended_) return true;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+  ended_ = true;
+  result_.elapsed_ms = static_cast<long>(monotonic_ms() - started_ms_);
+  result_.exited = WIFEXITED(status);
+  result_.exit_code = result_.exited ? WEXITSTATUS(status) : -1;
+  result_.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return true;
+}
+
+bool Process::past_deadline() const { return monotonic_ms() - started_ms_ > timeout_ms_; }
+
+const ProcessResult& Process::finish() {
+  while (!poll()) {
+    if (past_deadline()) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      ended_ = true;
+      char msg[80];
+      std::snprintf(msg, sizeof msg, "timed out after %d ms", timeout_ms_);
+      result_.failure = msg;
+      result_.signal = SIGKILL;
+      break;
+    }
+    pollfd p = {out_, POLLIN, 0};
+    ::poll(&p, out_ >= 0 ? 1 : 0, 5);
+  }
+  poll();  // the last output
+  return result_;
+}
+
+ProcessResult run_process(const ProcessPlan& plan) {
+  Process p(plan);
+  return p.finish();
+}
+
+std::vector<ProcessResult> run_together(const std::vector<ProcessPlan>& plans) {
+  int gate[2];
+  std::vector<ProcessResult> results(plans.size());
+  if (pipe2(gate, O_CLOEXEC) != 0) {
+    for (auto& r : results) r.failure = "pipe";
+    return results;
+  }
+  std::vector<std::unique_ptr<Process>> runs;
+  for (const auto& plan : plans) runs.push_back(std::make_unique<Process>(plan, gate));
+  // Every child is forked and waits on the gate: closing it lets them all go at once.
+  close(gate[1]);
+  close(gate[0]);
+  for (auto& r : runs) r->released();
+  // Drains every pipe as it goes, so no run waits on a full one; a run past its deadline is killed.
+  for (;;) {
+    std::vector<pollfd> fds;
+    for (auto& r : runs) {
+      if (r->poll()) continue;
+      if (r->past_deadline()) {
+        r->finish();
+        continue;
+      }
+      fds.push_back({r->output_fd(), POLLIN, 0});
+    }
+    if (fds.empty()) break;
+    ::poll(fds.data(), fds.size(), 5);
+  }
+  for (size_t i = 0; i < runs.size(); ++i) results[i] = runs[i]->result();
+  return results;
+}
+
+}  // namespace e2e
