@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a manual page gives any warning from man or groff, or has no NAME line that
-# apropos can index. Usage: check-man-pages.sh PAGE...
+# Fails when a manual page gives any warning from man or groff, has no NAME line that apropos
+# can index, or lacks a section a sysop looks for. Usage: check-man-pages.sh PAGE...
 set -u
 status=0
 err=$(mktemp)
@@ -16,5 +16,9 @@ for page in "$@"; do
   if ! lexgrog "$page" >"$err" 2>&1; then
     echo "lexgrog $page:"; cat "$err"; status=1
   fi
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES LOCKING SIGNALS 'EXIT STATUS' ENVIRONMENT \
+                 'REPORTING BUGS' COPYRIGHT 'SEE ALSO'; do
+    grep -qx "\.SH $section" "$page" || { echo "$page has no section $section"; status=1; }
+  done
 done
 exit $status
