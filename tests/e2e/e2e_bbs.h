@@ -68,6 +68,11 @@ std::string history_counted(const Bbs& b, int n);
 // The record Torvane writes for this sysop at the fixture's time (Sunday 00:07).
 std::string sunday_record(const std::string& sysop, const std::string& location = fixture_location);
 
+// Reads ERROR.LOG as whole reports of Torvane, each for this exit code and error line (class
+// label and description): the header lines, 48 dashes, exactly 23 dump lines of 80 bytes, 80
+// dashes. Returns how many; *problem names the first thing that is not such a report.
+int whole_reports(const std::string& log, int exit_code, const std::string& error_line, std::string* problem);
+
 // True when the output holds the standard run-time error message for any code.
 bool has_standard_message(const std::string& output);
 

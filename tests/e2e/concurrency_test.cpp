@@ -1,0 +1,362 @@
+// Runs at once, as on the consoles of a multi-node BBS or when a sysop starts Torvane twice: real
+// processes released together, answers typed ahead on a pipe. Nothing may be lost: every logon,
+// every count, every report. And the lock must hold back only the tools, never the BBS.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_bbs.h"
+#include "tests/e2e/process_runs.h"
+#include "tests/support/bbs_fixture.h"
+
+namespace {
+
+constexpr int old_callers = 200;
+constexpr off_t lock_byte = off_t{1} << 62;
+
+enum class Layout { shared_main, nodes };
+
+struct RaceCase {
+  Layout layout;
+  int runs;
+  int trials;
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os) {
+  *os << (c.layout == Layout::nodes ? "nodes" : "shared") << " x" << c.runs;
+}
+
+int failure_count() {
+  const ::testing::TestResult* r = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  int n = 0;
+  for (int i = 0; i < r->total_part_count(); ++i) n += r->GetTestPartResult(i).failed() ? 1 : 0;
+  return n;
+}
+
+std::string node_name(int k) {
+  char s[16];
+  std::snprintf(s, sizeof s, "NODE%02d", k + 1);
+  return s;
+}
+std::string node_sysop(int k) { return "Sysop of " + node_name(k); }
+std::string node_location(int k) { return "Console " + node_name(k); }
+
+struct ConcurrentRuns : e2e::BbsTest<::testing::TestWithParam<RaceCase>> {
+  // Each node's main directory holds its own system record and setup; all share RG/DATA, which
+  // the data path C:\RG\DATA\ reaches from RG/NODEnn as from RG.
+  std::vector<std::string> make_nodes(int n) {
+    std::vector<std::string> dirs;
+    for (int k = 0; k < n; ++k) {
+      std::string dir = bbs.main + "/" + node_name(k);
+      std::filesystem::create_directory(dir);
+      write_file(dir + "/RENEGADE.DAT", bbs.renegade);
+      write_file(dir + "/TORVANE.CFG", node_sysop(k) + "\r\n" + node_location(k) + "\r\n");
+      dirs.push_back(dir);
+    }
+    return dirs;
+  }
+
+  void fresh_files(const std::vector<std::string>& mains) {
+    write_file(bbs.data + "/LASTON.DAT", old_list);
+    write_file(bbs.data + "/HISTORY.DAT", bbs.history);
+    for (const auto& m : mains) write_file(m + "/RENEGADE.DAT", bbs.renegade);
+  }
+
+  std::string old_list = testing_support::laston_file(old_callers);
+};
+
+TEST_P(ConcurrentRuns, LoseNoLogonAndNoCount) {
+  const RaceCase& c = GetParam();
+  std::vector<std::string> mains =
+      c.layout == Layout::nodes ? make_nodes(c.runs) : std::vector<std::string>(c.runs, bbs.main);
+  std::vector<e2e::ProcessPlan> plans;
+  for (const auto& m : mains) {
+    plans.push_back(e2e::process_plan("torvane", m, "yy", e2e::sunday_0007));
+    plans.back().keep_output = false;
+  }
+  int records_lost = 0, counts_lost = 0, failed_trials = 0;
+  for (int trial = 0; trial < c.trials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial + 1));
+    int failures_before = failure_count();
+    fresh_files(c.layout == Layout::nodes ? mains : std::vector<std::string>{bbs.main});
+    std::vector<e2e::ProcessResult> results = e2e::run_together(plans);
+    for (size_t k = 0; k < results.size(); ++k) {
+      EXPECT_EQ(results[k].failure, "") << "run " << k;
+      EXPECT_TRUE(results[k].exited && results[k].exit_code == 0)
+          << "run " << k << ": exit code " << results[k].exit_code << ", signal " << results[k].signal;
+    }
+
+    // The new records in front, in any order, then the old list as it was.
+    std::string laston = read_file(bbs.data + "/LASTON.DAT");
+    size_t new_bytes = static_cast<size_t>(c.runs) * 92;
+    EXPECT_EQ(laston.size(), new_bytes + old_list.size());
+    bool old_kept = laston.size() >= old_list.size() && laston.substr(laston.size() - old_list.size()) == old_list;
+    EXPECT_TRUE(old_kept) << "the earlier callers are not all there in their order";
+    std::vector<std::string> found;
+    for (size_t at = 0; at + 92 <= std::min(new_bytes, laston.size()); at += 92) found.push_back(laston.substr(at, 92));
+    std::vector<std::string> wanted;
+    for (int k = 0; k < c.runs; ++k)
+      wanted.push_back(c.layout == Layout::nodes ? e2e::sunday_record(node_sysop(k), node_location(k))
+                                                 : e2e::sunday_record(e2e::fixture_sysop));
+    std::sort(found.begin(), found.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_TRUE(found == wanted) << "the new records are not one for each run";
+    std::vector<std::string> kept;
+    std::set_intersection(found.begin(), found.end(), wanted.begin(), wanted.end(), std::back_inserter(kept));
+    records_lost += c.runs - static_cast<int>(kept.size());
+
+    std::string history = read_file(bbs.data + "/HISTORY.DAT");
+    EXPECT_EQ(history, e2e::history_counted(bbs, c.runs));
+    if (history.size() == bbs.history.size())
+      counts_lost += c.runs - (testing_support::le16(history, (e2e::fixture_days - 1) * 45 + 21) -
+                               e2e::fixture_day_counter);
+    // Every byte but the system counter, which is 1.
+    for (const auto& m : c.layout == Layout::nodes ? mains : std::vector<std::string>{bbs.main})
+      EXPECT_TRUE(read_file(m + "/RENEGADE.DAT") == testing_support::system_record(e2e::data_path, 1)) << m;
+    if (failure_count() > failures_before) ++failed_trials;
+  }
+  std::printf("[ measured ] %s, %d runs at once, %d trials: %d trials wrong, %d of %d new records lost, "
+              "%d of %d counts lost\n",
+              c.layout == Layout::nodes ? "nodes" : "one main directory", c.runs, c.trials, failed_trials,
+              records_lost, c.runs * c.trials, counts_lost, c.runs * c.trials);
+  EXPECT_EQ(records_lost, 0);
+  EXPECT_EQ(counts_lost, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ConcurrentRuns,
+                         ::testing::Values(RaceCase{Layout::shared_main, 2, 6}, RaceCase{Layout::shared_main, 8, 4},
+                                           RaceCase{Layout::shared_main, 32, 2}, RaceCase{Layout::nodes, 2, 6},
+                                           RaceCase{Layout::nodes, 8, 4}, RaceCase{Layout::nodes, 32, 2}),
+                         [](const ::testing::TestParamInfo<RaceCase>& i) {
+                           return std::string(i.param.layout == Layout::nodes ? "Nodes" : "SharedMain") +
+                                  std::to_string(i.param.runs);
+                         });
+
+// Runs failing at once each append a whole report: the appends do not interleave or overwrite.
+struct FailingTogether : e2e::BbsTest<::testing::TestWithParam<int>> {};
+
+TEST_P(FailingTogether, LeaveOneWholeReportEach) {
+  const int n = GetParam();
+  ASSERT_EQ(std::remove((bbs.data + "/HISTORY.DAT").c_str()), 0);
+  std::vector<e2e::ProcessPlan> plans(n, e2e::process_plan("torvane", bbs.main, "yy", e2e::sunday_0007));
+  std::vector<e2e::ProcessResult> results = e2e::run_together(plans);
+  for (size_t k = 0; k < results.size(); ++k) {
+    EXPECT_EQ(results[k].failure, "") << "run " << k;
+    EXPECT_TRUE(results[k].exited && results[k].exit_code == 2) << "run " << k << ": " << results[k].exit_code;
+    EXPECT_FALSE(e2e::has_standard_message(results[k].output)) << "run " << k;
+  }
+  std::string problem;
+  EXPECT_EQ(e2e::whole_reports(read_file(bbs.main + "/ERROR.LOG"), 2, "DOS ERROR      File not found", &problem), n);
+  EXPECT_EQ(problem, "");
+  EXPECT_EQ(read_file(bbs.data + "/LASTON.DAT"), bbs.laston);
+  EXPECT_EQ(read_file(bbs.main + "/RENEGADE.DAT"), bbs.renegade);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, FailingTogether, ::testing::Values(2, 8, 32));
+
+// Kelpward replacing the list while Torvane shifts a long one: one of them goes first, whole.
+struct ShiftAgainstKelpward : e2e::BbsTest<> {};
+
+TEST_F(ShiftAgainstKelpward, OneOfThemGoesFirstWhole) {
+  const std::string long_list = testing_support::laston_file(5000);
+  const std::string kelpward = e2e::kelpward_record("12:07a", 0);
+  const std::string torvane = e2e::sunday_record(e2e::fixture_sysop);
+  std::vector<e2e::ProcessPlan> plans = {e2e::process_plan("torvane", bbs.main, "yy", e2e::sunday_0007),
+                                         e2e::process_plan("kelpward", bbs.data, "", e2e::sunday_0007)};
+  int kelpward_last = 0, torvane_last = 0;
+  const int trials = 6;
+  for (int trial = 0; trial < trials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial + 1));
+    write_file(bbs.data + "/LASTON.DAT", long_list);
+    std::vector<e2e::ProcessResult> results = e2e::run_together(plans);
+    for (const auto& r : results) {
+      EXPECT_EQ(r.failure, "");
+      EXPECT_TRUE(r.exited && r.exit_code == 0) << "exit code " << r.exit_code << ", signal " << r.signal << "\n"
+                                                << r.output;
+    }
+    std::string laston = read_file(bbs.data + "/LASTON.DAT");
+    if (laston == kelpward) {
+      ++kelpward_last;
+    } else if (laston == torvane + kelpward) {
+      ++torvane_last;
+    } else {
+      ADD_FAILURE() << "a mix of both: " << laston.size() << " bytes";
+    }
+    EXPECT_EQ(e2e::names_in(bbs.data), (std::vector<std::string>{"HISTORY.DAT", "LASTON.DAT"}));
+  }
+  std::printf("[ measured ] Torvane against Kelpward, %d trials: Kelpward last %d, Torvane last %d\n", trials,
+              kelpward_last, torvane_last);
+}
+
+// The lock between runs, held by the test: one byte at 2^62 of laston.dat, as Torvane takes it.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path, off_t start = lock_byte, off_t length = 1) {
+    fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+  }
+  ~HeldLock() { release(); }
+  bool held() const { return held_; }
+  void release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// Whether another open file holds a lock over [start, start + length) of path.
+bool locked_by_another(const std::string& path, off_t start, off_t length) {
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  bool locked = fd >= 0 && fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+  if (fd >= 0) close(fd);
+  return locked;
+}
+
+// True once the process has the file open (by its path).
+bool has_open(pid_t pid, const std::string& path) {
+  std::error_code ec;
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& e : std::filesystem::directory_iterator(fds, ec))
+    if (std::filesystem::read_symlink(e.path(), ec).string() == path) return true;
+  return false;
+}
+
+// What the BBS does, in a process of its own and without waiting for any lock: reads every
+// record, writes each back in place, and locks the records' bytes as a DOS program locks a
+// range. 0 when all of that went through.
+int act_as_the_bbs(const std::string& path) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) _exit(1);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_size < 92) _exit(2);
+    char rec[92];
+    for (off_t at = 0; at + 92 <= st.st_size; at += 92)
+      if (pread(fd, rec, 92, at) != 92 || pwrite(fd, rec, 92, at) != 92) _exit(3);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = st.st_size;
+    if (fcntl(fd, F_OFD_SETLK, &fl) != 0) _exit(4);
+    _exit(0);
+  }
+  int status = 0;
+  long long deadline = e2e::monotonic_ms() + 10000;
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (e2e::monotonic_ms() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    usleep(1000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct LockOnLaston : e2e::BbsTest<> {
+  std::string laston() const { return bbs.data + "/LASTON.DAT"; }
+};
+
+// Caught while its shift runs, Torvane holds exactly one byte at 2^62, and the BBS reads, writes
+// and locks records all the while.
+TEST_F(LockOnLaston, TorvaneHoldsOneBytePastTheRecordsOnly) {
+  const std::string long_list = testing_support::laston_file(50000);
+  write_file(laston(), long_list);
+  e2e::ProcessPlan plan = e2e::process_plan("torvane", bbs.main, "yy", e2e::sunday_0007);
+  plan.keep_output = false;
+  e2e::Process torvane(plan);
+  bool caught = false;
+  long long deadline = e2e::monotonic_ms() + 10000;
+  while (!caught && !torvane.poll() && e2e::monotonic_ms() < deadline) caught = locked_by_another(laston(), lock_byte, 1);
+  ASSERT_TRUE(caught) << "Torvane never held the lock byte of laston.dat";
+  ASSERT_EQ(kill(torvane.pid(), SIGSTOP), 0);
+  // Stopped while it held the lock (it holds it until laston.dat is closed).
+  while (e2e::process_state(torvane.pid()) != 'T' && e2e::monotonic_ms() < deadline) {
+  }
+  ASSERT_EQ(e2e::process_state(torvane.pid()), 'T');
+  EXPECT_TRUE(locked_by_another(laston(), lock_byte, 1)) << "the lock is not at 2^62";
+  EXPECT_FALSE(locked_by_another(laston(), 0, lock_byte)) << "a byte below 2^62 is locked: the records are";
+  EXPECT_FALSE(locked_by_another(laston(), lock_byte + 1, 0)) << "more than one byte is locked";
+  EXPECT_EQ(act_as_the_bbs(laston()), 0) << "the BBS was held back";
+  ASSERT_EQ(kill(torvane.pid(), SIGCONT), 0);
+  const e2e::ProcessResult& r = torvane.finish();
+  ASSERT_EQ(r.failure, "");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(read_file(laston()) == e2e::sunday_record(e2e::fixture_sysop) + long_list);
+  EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), e2e::history_counted(bbs, 1));
+}
+
+// Another holder of the lock (a run of the tools elsewhere) makes Torvane wait, and the BBS not.
+TEST_F(LockOnLaston, TorvaneWaitsWhileTheLockIsHeldAndGoesOnWhenFreed) {
+  HeldLock lock(laston());
+  ASSERT_TRUE(lock.held());
+  e2e::Process torvane(e2e::process_plan("torvane", bbs.main, "yy", e2e::sunday_0007));
+  long long deadline = e2e::monotonic_ms() + 10000;
+  while (!has_open(torvane.pid(), laston()) && !torvane.poll() && e2e::monotonic_ms() < deadline) {
+  }
+  ASSERT_TRUE(has_open(torvane.pid(), laston())) << "Torvane never opened laston.dat";
+  EXPECT_EQ(act_as_the_bbs(laston()), 0) << "the BBS was held back";
+  // Held a while longer: Torvane keeps waiting, with nothing written.
+  long long hold_until = e2e::monotonic_ms() + 300;
+  while (e2e::monotonic_ms() < hold_until) {
+    ASSERT_FALSE(torvane.poll()) << "Torvane did not wait for the lock: " << torvane.result().output;
+    ASSERT_EQ(read_file(laston()), bbs.laston);
+  }
+  long long released = e2e::monotonic_ms();
+  lock.release();
+  const e2e::ProcessResult& r = torvane.finish();
+  ASSERT_EQ(r.failure, "");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_LT(e2e::monotonic_ms() - released, 5000);
+  EXPECT_EQ(read_file(laston()), e2e::sunday_record(e2e::fixture_sysop) + bbs.laston);
+  EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), e2e::history_counted(bbs, 1));
+}
+
+// Past its bound of 5 s the wait fails as access denied, with the report, and nothing written.
+TEST_F(LockOnLaston, TorvaneGivesUpAfterFiveSecondsAsAccessDenied) {
+  HeldLock lock(laston());
+  ASSERT_TRUE(lock.held());
+  e2e::Process torvane(e2e::process_plan("torvane", bbs.main, "yy", e2e::sunday_0007));
+  long long deadline = e2e::monotonic_ms() + 10000;
+  while (!has_open(torvane.pid(), laston()) && !torvane.poll() && e2e::monotonic_ms() < deadline) {
+  }
+  long long waiting_from = e2e::monotonic_ms();
+  const e2e::ProcessResult& r = torvane.finish();
+  long long waited = e2e::monotonic_ms() - waiting_from;
+  ASSERT_EQ(r.failure, "");
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_GE(waited, 4900);
+  EXPECT_LT(waited, 9000);
+  std::string problem;
+  EXPECT_EQ(e2e::whole_reports(read_file(bbs.main + "/ERROR.LOG"), 5, "DOS ERROR      File access denied", &problem), 1);
+  EXPECT_EQ(problem, "");
+  EXPECT_EQ(read_file(laston()), bbs.laston);
+  EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), bbs.history);
+  EXPECT_EQ(read_file(bbs.main + "/RENEGADE.DAT"), bbs.renegade);
+}
+
+}  // namespace
