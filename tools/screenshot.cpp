@@ -1,6 +1,7 @@
 // Pictures of the real screens for the README: runs Torvane and Kelpward on the in-memory console
 // in a scratch BBS directory and saves the final 80 x 25 text buffer of each run as a CP437 ANSI
-// file. Usage: screenshot OUT_DIR; writes torvane.ans, kelpward.ans and error-panel.ans there.
+// file, cut to the rows the screen uses, so a picture is not mostly black.
+// Usage: screenshot OUT_DIR; writes torvane.ans, kelpward.ans and error-panel.ans there.
 // Test harness only: the shipped programs never save their screen.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <filesystem>
 #include <string>
 
+#include "console/console.h"
 #include "console/memory_device.h"
+#include "console/screen.h"
 #include "initializer/initializer_run.h"
 #include "logon/logon_run.h"
 #include "tests/support/ansi_screenshot.h"
@@ -31,13 +34,46 @@ struct Scene {
   const char* keys;         // what the sysop types
   bool with_history;        // false: history.dat is missing, so Torvane fails after the first Y
   int expected_status;      // the run's exit status; anything else means the picture is wrong
+  bool cropped;             // false: all 25 rows, as the error panel fills the screen
 };
 
 const Scene scenes[] = {
-    {"torvane.ans", "Torvane: banner and questions", logon::run_torvane, "yy", true, 0},
-    {"kelpward.ans", "Kelpward: a fresh laston.dat", initializer::run_kelpward, "", true, 0},
-    {"error-panel.ans", "Torvane: the error panel", logon::run_torvane, "y", false, 2},
+    {"torvane.ans", "Torvane: banner and questions", logon::run_torvane, "yy", true, 0, true},
+    {"kelpward.ans", "Kelpward: a fresh laston.dat", initializer::run_kelpward, "", true, 0, true},
+    {"error-panel.ans", "Torvane: the error panel", logon::run_torvane, "y", false, 2, false},
 };
+
+// The last row holding a cell that shows (anything but a blank on black), at least 1.
+int rows_used(const uint8_t* cells) {
+  for (int row = console::screen_rows; row > 1; --row)
+    for (int column = 1; column <= console::screen_columns; ++column) {
+      const uint8_t* cell = cells + console::cell_offset(column, row);
+      if ((cell[0] != ' ' && cell[0] != 0) || (cell[1] & 0x70) != 0) return row;
+    }
+  return 1;
+}
+
+void put_le(std::string& bytes, size_t at, uint32_t v, int width) {
+  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// Cuts a full-screen picture of ansi_from_cells to its first rows, all blank below them. Below
+// those rows the picture holds only their line ends and row 25's one blank cell (perhaps after
+// its colour), since cells never hold CR or LF; the SAUCE record then gets the new size and height.
+std::string crop_to_rows(const std::string& picture, int rows) {
+  constexpr size_t sauce_size = 128, sauce_file_size = 90, sauce_height = 98;
+  std::string sauce = picture.substr(picture.size() - sauce_size);
+  std::string body = picture.substr(0, picture.size() - sauce_size - 1);  // without the end mark
+  body.pop_back();  // row 25's blank
+  size_t sgr = body.rfind("\x1b[");
+  if (sgr != std::string::npos && body.back() == 'm' &&
+      body.find_first_not_of("0123456789;", sgr + 2) == body.size() - 1)
+    body.erase(sgr);
+  while (body.size() >= 2 && body.compare(body.size() - 2, 2, "\r\n") == 0) body.erase(body.size() - 2);
+  put_le(sauce, sauce_file_size, static_cast<uint32_t>(body.size()), 4);
+  put_le(sauce, sauce_height, static_cast<uint32_t>(rows), 2);
+  return body + '\x1a' + sauce;
+}
 
 bool write_whole(const std::string& path, const std::string& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -75,9 +111,13 @@ const char* shoot(const Scene& scene, const std::string& out_dir) {
     testing_support::RunResult r = testing_support::run_captured(m, scene.body);
     if (chdir(saved_cwd) != 0) failure = "cannot go back to the current directory";
     if (!failure && r.status != scene.expected_status) failure = "the run ended with an unexpected exit status";
-    if (!failure && testing_support::save_ansi_screenshot((out_dir + "/" + scene.file).c_str(), scene.title,
-                                                           scene_date) != 0)
-      failure = "cannot write the picture";
+    if (!failure) {
+      const uint8_t* cells = console::text_buffer();
+      std::string picture = testing_support::ansi_from_cells(cells, scene.title, scene_date);
+      int rows = rows_used(cells);
+      if (scene.cropped && rows < console::screen_rows) picture = crop_to_rows(picture, rows);
+      if (!write_whole(out_dir + "/" + scene.file, picture)) failure = "cannot write the picture";
+    }
   }
   std::error_code ec;
   std::filesystem::remove_all(scratch, ec);
