@@ -70,8 +70,11 @@ Tree tree_of(const std::string& dir) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) continue;
     std::string& e = tree[path.substr(dir.size())];
-    e = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) +
-        "." + std::to_string(st.st_mtim.tv_nsec) + "\n";
+    e = std::to_string(st.st_mode);
+    // A directory changes its time and size with its entries, which the tree lists by themselves.
+    if (!S_ISDIR(st.st_mode))
+      e += " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + "\n";
     if (S_ISREG(st.st_mode)) e += read_file(path);
     if (S_ISLNK(st.st_mode)) e += fs::read_symlink(it->path(), ec).string();
   }
