@@ -2,10 +2,9 @@
 // the BBS's records keep their backslash paths; this turns both into host paths that exist.
 #include "runtime/dos_name.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
+#include "runtime/dos_name_host.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 
@@ -148,19 +147,26 @@ int16_t resolve_dos_name(const char* dos_name, bool creating, char* out, size_t 
     return finish(p, file, file_length, creating, out, out_size);
   }
 
+  // On a host with drives the path stands as it is, where its directories exist.
+  Path drive{{0}, 0};
+  drive.length = host_drive_root(has_drive ? name[0] : 0, drive.text, sizeof drive.text);
+  if (drive.length > 0 && walk_directories(drive, name, start + 1, last) == 0)
+    return finish(drive, file, file_length, creating, out, out_size);
+
   // A drive root: the nearest ancestor of the current directory, itself first, that holds the
   // whole directory part. The file is then looked up there only, so all names built on one data
   // path land in one directory.
   Path ancestor{{0}, 0};
-  if (getcwd(ancestor.text, sizeof ancestor.text) == nullptr) return io_path_not_found;
+  if (!host_current_directory(ancestor.text, sizeof ancestor.text)) return io_path_not_found;
   ancestor.length = std::strlen(ancestor.text);
+  size_t root = host_root_length(ancestor.text);
   for (;;) {
     Path p2 = ancestor;
     if (walk_directories(p2, name, start + 1, last) == 0)
       return finish(p2, file, file_length, creating, out, out_size);
-    if (ancestor.length <= 1) return io_path_not_found;
-    while (ancestor.length > 1 && ancestor.text[ancestor.length - 1] != '/') --ancestor.length;
-    if (ancestor.length > 1) --ancestor.length;  // drop the separator too, but keep "/"
+    if (ancestor.length <= root) return io_path_not_found;
+    while (ancestor.length > root && ancestor.text[ancestor.length - 1] != '/') --ancestor.length;
+    if (ancestor.length > root) --ancestor.length;  // drop the separator too, but keep the root
     ancestor.text[ancestor.length] = '\0';
   }
 }

@@ -2,6 +2,16 @@
 // outside the platform files needs to ask which host it is on.
 #pragma once
 #include <ctime>
+#include <csignal>
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+
+#include <cstring>
+#else
+#include <stdlib.h>
+#include <sys/stat.h>
+#endif
 
 namespace runtime {
 
@@ -23,5 +33,33 @@ inline bool utc_parts_of(std::time_t t, std::tm* out) {
   return gmtime_r(&t, out) != nullptr;
 #endif
 }
+
+// Makes a new directory named by a template that ends in XXXXXX, which it fills in (mkdtemp;
+// _mktemp_s and _mkdir on Windows). Returns the name, or nullptr.
+inline char* make_temp_directory(char* name_template) {
+#ifdef _WIN32
+  if (_mktemp_s(name_template, std::strlen(name_template) + 1) != 0) return nullptr;
+  return _mkdir(name_template) == 0 ? name_template : nullptr;
+#else
+  return mkdtemp(name_template);
+#endif
+}
+
+// Makes a directory, open to its owner. Returns 0, or -1 with errno set (mkdir; _mkdir).
+inline int make_directory(const char* path) {
+#ifdef _WIN32
+  return _mkdir(path);
+#else
+  return mkdir(path, 0755);
+#endif
+}
+
+// The signal a lost session sends: SIGHUP on POSIX; Windows has none and reports a closed console
+// window, a logoff or a shutdown as SIGTERM.
+#ifdef _WIN32
+constexpr int hangup_signal = SIGTERM;
+#else
+constexpr int hangup_signal = SIGHUP;
+#endif
 
 }  // namespace runtime

@@ -17,6 +17,7 @@ for group in "$@"; do
     bench) want cmake g++ libbenchmark-dev ;;
     package) want cmake build-essential debhelper ;;
     screenshots) want ansilove ;;
+    windows) want cmake g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 googletest tmux zip groff-base python3 ;;
     *) echo "ensure-deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done

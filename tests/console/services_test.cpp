@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/memory_device.h"
+#include "runtime/portable.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -166,7 +167,7 @@ TEST(FindEntry, MasksOnAPosixHost) {
   write_file(base + "/TORVANE.CFG", "x");
   write_file(base + "/locked", "x");
   chmod((base + "/locked").c_str(), 0);
-  mkdir((base + "/ERROR.LOG").c_str(), 0755);
+  runtime::make_directory((base + "/ERROR.LOG").c_str());
   console::MemoryConsole m;
   console::use_memory_console(m);
   struct Case { std::string name; uint8_t mask; bool found; } cases[] = {

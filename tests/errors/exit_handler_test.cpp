@@ -16,8 +16,10 @@
 #include "errors/error_classes.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
+#include "runtime/portable.h"
 #include "runtime/run_end.h"
 #include "runtime/text_file.h"
+#include "tests/support/host_error_values.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -118,7 +120,7 @@ struct OpenCounter {
   int appends = 0;  // opens of an existing log
   int creates = 0;
   int fail_opens = 0;
-  int fail_errno = EACCES;
+  int fail_errno = testing_support::host_errors.access_denied;
 };
 OpenCounter opens;
 
@@ -245,7 +247,7 @@ TEST_F(ExitHandler, ExistingLogInAnyCaseIsAppendedAfterItsEndOfFileMark) {
   const std::string kept = "earlier lines\r\n";
   write_file(std::string(dir.path) + "/error.log", kept + "\x1A" + "junk after the mark");
   run(body_run_time_error);
-  EXPECT_FALSE(exists(log_path()));
+  EXPECT_EQ(entries_named(dir.path, "ERROR.LOG"), std::vector<std::string>{"error.log"});  // none beside it
   EXPECT_EQ(read_file(std::string(dir.path) + "/error.log"),
             kept + expected_report("Torvane", "3/7/2024", 2, 0x1234, 0xABCD));
 }
@@ -302,7 +304,7 @@ std::string standard_message(int code) {
 }
 
 TEST_F(ExitHandler, DirectoryNamedErrorLogEndsTheRunWith105AndTheStandardMessage) {
-  ASSERT_EQ(mkdir(log_path().c_str(), 0755), 0);
+  ASSERT_EQ(runtime::make_directory(log_path().c_str()), 0);
   runtime::file_ops.open = counting_open;
   testing_support::RunResult r = run(body_run_time_error);
   EXPECT_EQ(r.status, 105);
@@ -415,7 +417,7 @@ TEST(EntryExists, FindsFilesAndDirectoriesOnly) {
   console::MemoryConsole memory;
   console::use_memory_console(memory);
   write_file(std::string(dir.path) + "/error.log", "x");
-  ASSERT_EQ(mkdir((std::string(dir.path) + "/SUB").c_str(), 0755), 0);
+  ASSERT_EQ(runtime::make_directory((std::string(dir.path) + "/SUB").c_str()), 0);
   EXPECT_TRUE(errors::entry_exists("ERROR.LOG"));
   EXPECT_TRUE(errors::entry_exists("sub"));
   EXPECT_FALSE(errors::entry_exists("OTHER.LOG"));

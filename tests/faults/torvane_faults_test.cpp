@@ -11,9 +11,11 @@
 
 #include "console/memory_device.h"
 #include "logon/logon_run.h"
+#include "runtime/portable.h"
 #include "runtime/run_end.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/fault_fs.h"
+#include "tests/support/host_error_values.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -134,8 +136,8 @@ struct TorvaneFaults : ::testing::TestWithParam<int> {
     layout = layouts[GetParam()];
     make_temp_dir(dir);
     main_dir = std::string(dir.path) + "/RG";
-    ASSERT_EQ(mkdir(main_dir.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir((main_dir + "/DATA").c_str(), 0755), 0);
+    ASSERT_EQ(runtime::make_directory(main_dir.c_str()), 0);
+    ASSERT_EQ(runtime::make_directory((main_dir + "/DATA").c_str()), 0);
     ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
     ASSERT_EQ(chdir(main_dir.c_str()), 0);
     before.renegade = system_record("DATA\\", 77);
@@ -399,7 +401,7 @@ TEST_P(TorvaneFaults, FailedLogOpensAfterAFault) {
     Files start = before;
     start.log_exists = c.log_exists;
     start.log = earlier;
-    Outcome o = run({fault_at(new_record_write, FaultKind::error, EIO),
+    Outcome o = run({fault_at(new_record_write, FaultKind::error, host_errors.device_fault),
                      fault_matching(FsOp::open, "ERROR.LOG", 0, c.failed_opens, FaultKind::error, EACCES)},
                     &start);
     int opens = 0, creates = 0;
@@ -441,7 +443,7 @@ TEST_P(TorvaneFaults, FailedLogOpensAfterAFault) {
 TEST_P(TorvaneFaults, FailedLogWriteAfterAFault) {
   // First fault: history.dat will not open (5); nothing is written to the BBS files.
   const long history_open = find(FsOp::open, "history.dat");
-  const FaultRule first = fault_at(history_open, FaultKind::error, EACCES);
+  const FaultRule first = fault_at(history_open, FaultKind::error, host_errors.access_denied);
   Outcome reference = run({first});
   ASSERT_EQ(reference.run.status, 5);
   const std::string report = reference.files.log;

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/device.h"
 #include "console/memory_device.h"
+#include "runtime/portable.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
@@ -84,7 +85,7 @@ TEST_F(Kelpward, ReplacesALongFileAndReusesItsUpperCaseName) {
   auto r = run();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(here + "/LASTON.DAT"), expected_record("12:07a", 0));
-  EXPECT_NE(access((here + "/laston.dat").c_str(), F_OK), 0);  // no second file beside it
+  EXPECT_EQ(entries_named(here, "laston.dat"), std::vector<std::string>{"LASTON.DAT"});  // none beside it
 }
 
 TEST_F(Kelpward, ScreenPauseAndTone) {
@@ -115,7 +116,7 @@ TEST_F(Kelpward, RefusedCreationLeavesTheFileAndShowsTheStandardMessage) {
     std::string path = here + "/laston.dat";
     if (c.directory) {
       unlink(path.c_str());
-      mkdir(path.c_str(), 0755);
+      runtime::make_directory(path.c_str());
     } else {
       write_file(path, "old callers");
       chmod(path.c_str(), 0444);  // no write bit: read-only even for root

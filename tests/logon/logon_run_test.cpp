@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "console/device.h"
 #include "console/memory_device.h"
 #include "logon/records.h"
+#include "runtime/portable.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/run_capture.h"
@@ -42,8 +44,8 @@ struct LogonRun : ::testing::Test {
     make_temp_dir(dir);
     main_dir = std::string(dir.path) + "/RG";
     data_dir = main_dir + "/DATA";
-    mkdir(main_dir.c_str(), 0755);
-    mkdir(data_dir.c_str(), 0755);
+    runtime::make_directory(main_dir.c_str());
+    runtime::make_directory(data_dir.c_str());
     renegade = system_record("DATA\\", 77);
     history = history_file(3, 41);
     laston = laston_file(4);
@@ -189,7 +191,9 @@ TEST_F(LogonRun, MissingSetupFileEndsWithCode2BeforeTheScreenIsCleared) {
 
 TEST_F(LogonRun, SetupFileThatIsNoOrdinaryFileGivesTheFatalMessage) {
   unlink((main_dir + "/torvane.cfg").c_str());
-  ASSERT_EQ(symlink("/dev/null", (main_dir + "/torvane.cfg").c_str()), 0);
+  std::error_code linked;
+  std::filesystem::create_symlink("/dev/null", main_dir + "/torvane.cfg", linked);
+  ASSERT_FALSE(linked);
   auto r = run("y");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(screen_row(5).substr(37, 4), "Yes ");
@@ -309,7 +313,7 @@ TEST_F(LogonRun, ABreakDuringTheReportIsAbsorbed) {
   struct Case { const char* what; FsOp op; int sig; } cases[] = {
       {"SIGTERM as ERROR.LOG opens", FsOp::open, SIGTERM},
       {"SIGINT at the first report line", FsOp::write, SIGINT},
-      {"SIGHUP at the log's close, as the panel is drawn", FsOp::close, SIGHUP},
+      {"a hang-up at the log's close, as the panel is drawn", FsOp::close, runtime::hangup_signal},
   };
   for (const Case& c : cases) {
     unlink((main_dir + "/ERROR.LOG").c_str());
@@ -344,8 +348,8 @@ TEST_F(LogonRun, UpperCaseFilesUnderADosDataPath) {
   EXPECT_EQ(read_file(data_dir + "/LASTON.DAT"), new_record() + laston);
   EXPECT_EQ(le16(read_file(data_dir + "/HISTORY.DAT"), 90 + 21), 42);
   EXPECT_EQ(le32(read_file(main_dir + "/RENEGADE.DAT"), 5902), 1u);
-  EXPECT_FALSE(file_exists(data_dir + "/laston.dat"));
-  EXPECT_FALSE(file_exists(main_dir + "/renegade.dat"));
+  EXPECT_EQ(entries_named(data_dir, "laston.dat"), std::vector<std::string>{"LASTON.DAT"});
+  EXPECT_EQ(entries_named(main_dir, "renegade.dat"), std::vector<std::string>{"RENEGADE.DAT"});
 }
 
 TEST_F(LogonRun, LastCallerFilesOfAnySize) {

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
+#include "runtime/portable.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -23,7 +25,7 @@ struct DosNames : ::testing::Test {
     make_temp_dir(dir);
     t = dir.path;
     for (const char* d : {"/BBS", "/BBS/DATA", "/BBS/RG", "/BBS/RG/DATA", "/BBS/MIXED", "/BBS/NODE1"})
-      mkdir((t + d).c_str(), 0755);
+      runtime::make_directory((t + d).c_str());
     for (const char* f : {"/BBS/RENEGADE.DAT", "/BBS/DATA/LASTON.DAT", "/BBS/DATA/HISTORY.DAT",
                           "/BBS/RG/DATA/LASTON.DAT", "/BBS/MIXED/Laston.dat", "/BBS/MIXED/LASTON.DAT"})
       write_file(t + f, "x");
@@ -44,6 +46,22 @@ struct DosNames : ::testing::Test {
   }
 };
 
+// Whether a resolved path reaches the entry want names: the same file where it exists, else the
+// same directory and the very name to create. Which file was found is what counts, not how its
+// name is spelt, which differs where the file system ignores case.
+::testing::AssertionResult same_entry(const std::string& got, const std::string& want) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(want, ec)) {
+    if (fs::equivalent(got, want, ec)) return ::testing::AssertionSuccess();
+  } else if (fs::path(got).filename() == fs::path(want).filename() &&
+             fs::equivalent(fs::path(got).parent_path().empty() ? "." : fs::path(got).parent_path(),
+                            fs::path(want).parent_path().empty() ? "." : fs::path(want).parent_path(), ec)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "\"" << got << "\" is not \"" << want << "\"";
+}
+
 TEST_F(DosNames, RelativeNames) {
   cd("/BBS");
   struct Case { const char* name; int code; std::string path; } cases[] = {
@@ -60,7 +78,9 @@ TEST_F(DosNames, RelativeNames) {
   for (const auto& c : cases) {
     auto [code, path] = resolve(c.name);
     EXPECT_EQ(code, c.code) << c.name;
-    EXPECT_EQ(path, c.path) << c.name;
+    if (code == 0 && c.code == 0) {
+      EXPECT_TRUE(same_entry(path, c.path)) << c.name;
+    }
   }
 }
 
@@ -74,31 +94,35 @@ TEST_F(DosNames, ExactCaseWinsElseTheFirstInByteOrder) {
 
 TEST_F(DosNames, CreatingReusesAMatchOrKeepsTheAskedCase) {
   cd("/BBS");
-  EXPECT_EQ(resolve("data\\laston.dat", true), (std::pair<int, std::string>{0, "DATA/LASTON.DAT"}));
-  EXPECT_EQ(resolve("data\\new.dat", true), (std::pair<int, std::string>{0, "DATA/new.dat"}));
+  EXPECT_TRUE(same_entry(resolve("data\\laston.dat", true).second, "DATA/LASTON.DAT"));
+  EXPECT_TRUE(same_entry(resolve("data\\new.dat", true).second, "DATA/new.dat"));
   EXPECT_EQ(resolve("gone\\new.dat", true).first, 3);
 }
 
 TEST_F(DosNames, DriveRootIsTheNearestAncestorHoldingTheDirectory) {
   // From BBS/NODE1, C:\BBS\DATA\ lies under T: BBS/NODE1 and BBS hold no BBS/DATA.
   cd("/BBS/NODE1");
-  EXPECT_EQ(resolve("C:\\BBS\\DATA\\LASTON.DAT").second, t + "/BBS/DATA/LASTON.DAT");
-  EXPECT_EQ(resolve("c:\\bbs\\data\\history.dat").second, t + "/BBS/DATA/HISTORY.DAT");
-  EXPECT_EQ(resolve("\\BBS\\DATA\\history.dat").second, t + "/BBS/DATA/HISTORY.DAT");
+  EXPECT_TRUE(same_entry(resolve("C:\\BBS\\DATA\\LASTON.DAT").second, t + "/BBS/DATA/LASTON.DAT"));
+  EXPECT_TRUE(same_entry(resolve("c:\\bbs\\data\\history.dat").second, t + "/BBS/DATA/HISTORY.DAT"));
+  EXPECT_TRUE(same_entry(resolve("\\BBS\\DATA\\history.dat").second, t + "/BBS/DATA/HISTORY.DAT"));
   // The directory part alone picks the root; the file is then looked up there only.
   cd("/BBS");
-  EXPECT_EQ(resolve("C:\\DATA\\laston.dat").second, t + "/BBS/DATA/LASTON.DAT");
-  EXPECT_EQ(resolve("C:\\RENEGADE.DAT").second, t + "/BBS/RENEGADE.DAT");
+  EXPECT_TRUE(same_entry(resolve("C:\\DATA\\laston.dat").second, t + "/BBS/DATA/LASTON.DAT"));
+}
+
+TEST_F(DosNames, AFileAtTheDriveRootIsLookedUpInTheCurrentDirectory) {
+  cd("/BBS");
+  EXPECT_TRUE(same_entry(resolve("C:\\RENEGADE.DAT").second, t + "/BBS/RENEGADE.DAT"));
 }
 
 TEST_F(DosNames, AStaleCopyNearerTheCurrentDirectoryIsNeverPickedForOneFileOnly) {
   // From BBS, C:\RG\DATA\ is BBS/RG/DATA, which has LASTON.DAT but no HISTORY.DAT. Both names
   // must land in that one directory: history.dat is then missing, not taken from elsewhere.
   cd("/BBS");
-  mkdir((t + "/RG").c_str(), 0755);
-  mkdir((t + "/RG/DATA").c_str(), 0755);
+  runtime::make_directory((t + "/RG").c_str());
+  runtime::make_directory((t + "/RG/DATA").c_str());
   write_file(t + "/RG/DATA/HISTORY.DAT", "x");
-  EXPECT_EQ(resolve("C:\\RG\\DATA\\laston.dat").second, t + "/BBS/RG/DATA/LASTON.DAT");
+  EXPECT_TRUE(same_entry(resolve("C:\\RG\\DATA\\laston.dat").second, t + "/BBS/RG/DATA/LASTON.DAT"));
   EXPECT_EQ(resolve("C:\\RG\\DATA\\history.dat").first, 2);
 }
 
@@ -109,11 +133,12 @@ TEST_F(DosNames, NoAncestorHoldsTheDirectory) {
 }
 
 TEST_F(DosNames, AbsoluteHostPaths) {
-  EXPECT_EQ(resolve(t + "/bbs/data/laston.dat").second, t + "/BBS/DATA/LASTON.DAT");
+  EXPECT_TRUE(same_entry(resolve(t + "/bbs/data/laston.dat").second, t + "/BBS/DATA/LASTON.DAT"));
   EXPECT_EQ(resolve(t + "/BBS/DATA/none.dat").first, 2);
   EXPECT_EQ(resolve(t + "/BBS/NONE/x.dat").first, 3);
-  EXPECT_EQ(resolve("/dev/null").second, "/dev/null");
 }
+
+TEST_F(DosNames, ADeviceByItsHostPath) { EXPECT_EQ(resolve("/dev/null").second, "/dev/null"); }
 
 TEST_F(DosNames, ResultsThatDoNotFitArePathNotFound) {
   cd("/BBS");
@@ -133,8 +158,8 @@ TEST_F(DosNames, ANameEndingInASeparatorNamesNoFile) {
 
 TEST_F(DosNames, CreatingUnderADriveRootLandsInTheDirectoryFound) {
   cd("/BBS/NODE1");
-  EXPECT_EQ(resolve("C:\\bbs\\data\\laston.dat", true).second, t + "/BBS/DATA/LASTON.DAT");
-  EXPECT_EQ(resolve("\\BBS\\DATA\\New.Dat", true).second, t + "/BBS/DATA/New.Dat");
+  EXPECT_TRUE(same_entry(resolve("C:\\bbs\\data\\laston.dat", true).second, t + "/BBS/DATA/LASTON.DAT"));
+  EXPECT_TRUE(same_entry(resolve("\\BBS\\DATA\\New.Dat", true).second, t + "/BBS/DATA/New.Dat"));
 }
 
 // Counts directory listings, so a test can see the resolver goes through the file table.

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "runtime/file_ops.h"
+#include "tests/support/host_error_values.h"
 
 namespace testing_support {
 
@@ -64,9 +65,9 @@ const FaultRule* begin(FsOp op, const std::string& path, int mode, size_t bytes,
   return chosen;
 }
 
-// The error a faulted operation gives: the rule's, or EIO when a partial rule hits an operation
-// that moves no bytes.
-long error_of(const FaultRule* f) { return -(f->host_errno != 0 ? f->host_errno : EIO); }
+// The error a faulted operation gives: the rule's, or a device fault when a partial rule hits an
+// operation that moves no bytes.
+long error_of(const FaultRule* f) { return -(f->host_errno != 0 ? f->host_errno : host_errors.device_fault); }
 
 long finish(long result) {
   events.back().result = result;
@@ -234,25 +235,25 @@ size_t partial_bytes_for(const FaultVariant& v, size_t asked) {
 }
 
 const std::vector<FaultVariant> open_failures = {
-    {"access denied", FaultKind::error, EACCES, 0, 5},
-    {"no handle free", FaultKind::error, EMFILE, 0, 4},
-    {"write-protected", FaultKind::error, EROFS, 0, 150},
-    {"drive not ready", FaultKind::error, ENXIO, 0, 152},
+    {"access denied", FaultKind::error, host_errors.access_denied, 0, 5},
+    {"no handle free", FaultKind::error, host_errors.too_many_open_files, 0, 4},
+    {"write-protected", FaultKind::error, host_errors.write_protected, 0, 150},
+    {"drive not ready", FaultKind::error, host_errors.drive_not_ready, 0, 152},
 };
 const std::vector<FaultVariant> record_read_failures = {
-    {"I/O error", FaultKind::error, EIO, 0, 162},
+    {"I/O error", FaultKind::error, host_errors.device_fault, 0, 162},
     {"short read", FaultKind::partial, 0, half_of_asked, 100},
     {"nothing read", FaultKind::partial, 0, 0, 100},
 };
 const std::vector<FaultVariant> write_failures = {
-    {"I/O error", FaultKind::error, EIO, 0, 162},
-    {"disk full (ENOSPC)", FaultKind::error, ENOSPC, 0, 101},
+    {"I/O error", FaultKind::error, host_errors.device_fault, 0, 162},
+    {"disk full (ENOSPC)", FaultKind::error, host_errors.disk_full, 0, 101},
     {"torn write", FaultKind::partial, 0, half_of_asked, 101},
     {"torn after one byte", FaultKind::partial, 0, 1, 101},
     {"disk full (nothing stored)", FaultKind::partial, 0, 0, 101},
 };
-const std::vector<FaultVariant> device_failures = {{"I/O error", FaultKind::error, EIO, 0, 162}};
-const std::vector<FaultVariant> lookup_failures = {{"access denied", FaultKind::error, EACCES, 0, 0}};
+const std::vector<FaultVariant> device_failures = {{"I/O error", FaultKind::error, host_errors.device_fault, 0, 162}};
+const std::vector<FaultVariant> lookup_failures = {{"access denied", FaultKind::error, host_errors.access_denied, 0, 0}};
 
 std::string hex4(uint16_t w) {
   char s[8];

@@ -1,8 +1,9 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,20 +11,26 @@
 #include <fstream>
 #include <sstream>
 
+#include "runtime/portable.h"
+
 void make_temp_dir(TempDir& dir) {
-  const char* base = std::getenv("TMPDIR");
-  std::snprintf(dir.path, sizeof dir.path, "%s/rgtest-XXXXXX", base && *base ? base : "/tmp");
-  ASSERT_NE(mkdtemp(dir.path), nullptr);
+  std::error_code ec;
+  std::string base = std::filesystem::temp_directory_path(ec).string();
+  if (ec || base.empty()) base = "/tmp";
+  std::snprintf(dir.path, sizeof dir.path, "%s/rgtest-XXXXXX", base.c_str());
+  ASSERT_NE(runtime::make_temp_directory(dir.path), nullptr);
 }
 
+// Write bits first (on Windows: no read-only attribute), so everything can be removed.
 void remove_temp_dir(TempDir& dir) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(dir.path, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0755);
+  for (auto it = fs::recursive_directory_iterator(dir.path, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
-  chmod(dir.path, 0755);
-  std::filesystem::remove_all(dir.path, ec);
+  fs::permissions(dir.path, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(dir.path, ec);
 }
 
 std::string read_file(const std::string& path) {
@@ -52,4 +59,19 @@ std::vector<std::string> crlf_lines(const std::string& text) {
     start = end + 2;
   }
   return lines;
+}
+
+std::vector<std::string> entries_named(const std::string& dir, const std::string& name) {
+  auto folded = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    std::string n = e.path().filename().string();
+    if (folded(n) == folded(name)) names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }

@@ -1,0 +1,1 @@
+# Windows: the zip of both programs and the runs under wine.

@@ -1,0 +1,372 @@
+// The console device on a Windows console. All host calls of the console live here. The text
+// buffer is painted cell by cell (WriteConsoleOutputW), keys come as input records
+// (ReadConsoleInputW), and the console's own break handling is off, so Ctrl-C is the key 3.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdlib>
+
+#include "console/cp437.h"
+#include "console/terminal_device.h"
+#include "console/terminal_windows.h"
+
+namespace console {
+
+volatile std::sig_atomic_t signal_pending = 0;
+volatile std::sig_atomic_t repaint_pending = 0;
+
+namespace {
+
+HANDLE console_in = INVALID_HANDLE_VALUE;   // CONIN$, whatever standard input is
+HANDLE console_out = INVALID_HANDLE_VALUE;  // CONOUT$, whatever standard output is
+HANDLE wake = nullptr;       // set by the control handler: a break or an end request came
+HANDLE run_over = nullptr;   // set by terminal_stop: a close request may let the process go
+DWORD saved_in_mode = 0, saved_out_mode = 0;
+bool in_mode_saved = false, out_mode_saved = false;
+CONSOLE_CURSOR_INFO saved_cursor{};
+bool cursor_saved = false;
+bool started = false;
+volatile LONG breaks_waiting = 0;  // Ctrl-Break (and Ctrl-C as a signal) not yet read as keys
+
+// Bytes of a key already translated, handed out one per read.
+char pending[64];
+int pending_start = 0, pending_end = 0;
+
+// What the console shows of the 80 x 25 buffer, at origin (the window's top left at the first
+// paint).
+CHAR_INFO shown[screen_rows * screen_columns];
+bool painted = false;
+COORD origin{0, 0};
+COORD shown_cursor{-1, -1};
+
+// How long a close, logoff or shutdown request waits for the run to end before it returns;
+// Windows ends the process itself a little after 5 s.
+constexpr DWORD close_wait_ms = 4500;
+
+// Tone state: Beep sounds it during the next pause.
+uint16_t tone_hz = 0;
+
+// A close, logoff or shutdown ends the run as a hang-up does on Linux; Ctrl-Break (and a Ctrl-C
+// the console still reports as a signal) is the break key. The run ends in its own thread: this
+// one only says so and, for a close, waits for the end before Windows ends the process.
+BOOL WINAPI on_console_event(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      InterlockedIncrement(&breaks_waiting);
+      SetEvent(wake);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      signal_pending = SIGTERM;
+      SetEvent(wake);
+      WaitForSingleObject(run_over, close_wait_ms);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+HANDLE open_console(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
+}
+
+void push(const char* bytes, int n) {
+  if (pending_start == pending_end) pending_start = pending_end = 0;
+  for (int i = 0; i < n && pending_end < static_cast<int>(sizeof pending); ++i) pending[pending_end++] = bytes[i];
+}
+
+// Takes the waiting input records and queues the bytes of their keys. Returns false when the
+// screen must be drawn again (the buffer was resized).
+bool take_input() {
+  INPUT_RECORD records[16];
+  DWORD n = 0;
+  if (!ReadConsoleInputW(console_in, records, 16, &n)) return true;
+  bool resized = false;
+  for (DWORD i = 0; i < n; ++i) {
+    if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
+    if (records[i].EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
+    char bytes[16];
+    int count = key_event_bytes(k.bKeyDown != 0, k.wVirtualKeyCode, k.uChar.UnicodeChar, k.dwControlKeyState, bytes);
+    for (int r = 0; r < (k.wRepeatCount > 0 ? k.wRepeatCount : 1) && r < 8; ++r) push(bytes, count);
+  }
+  return !resized;
+}
+
+long long milliseconds_left(ULONGLONG deadline) {
+  ULONGLONG now = GetTickCount64();
+  return now >= deadline ? 0 : static_cast<long long>(deadline - now);
+}
+
+int console_read_byte(int wait_ms) {
+  ULONGLONG deadline = wait_ms < 0 ? 0 : GetTickCount64() + static_cast<ULONGLONG>(wait_ms);
+  for (;;) {
+    if (pending_start < pending_end) return static_cast<uint8_t>(pending[pending_start++]);
+    if (breaks_waiting > 0) {
+      InterlockedDecrement(&breaks_waiting);
+      return 3;
+    }
+    if (signal_pending != 0) return input_interrupted;
+    if (console_in == INVALID_HANDLE_VALUE) return input_end;  // no console: no keys will come
+    DWORD timeout = wait_ms < 0 ? INFINITE : static_cast<DWORD>(milliseconds_left(deadline));
+    HANDLE waits[2] = {wake, console_in};
+    DWORD r = WaitForMultipleObjects(2, waits, FALSE, timeout);
+    if (r == WAIT_TIMEOUT) return input_timeout;
+    if (r == WAIT_OBJECT_0 + 1 && !take_input()) {
+      painted = false;
+      repaint_pending = 1;
+      return input_interrupted;
+    }
+    if (r == WAIT_FAILED) return input_end;
+  }
+}
+
+// Output goes to the console through paint; this only carries what a device without paint
+// would send, and there is none here.
+void console_write(const char*, size_t) {}
+
+bool console_no_colour() {
+  const char* v = std::getenv("NO_COLOR");
+  return v != nullptr && v[0] != '\0';
+}
+
+// The window's top left, moved up where fewer than 25 rows lie below it; a buffer smaller than
+// 80 x 25 is made that large.
+void place_origin() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(console_out, &info)) return;
+  COORD size = info.dwSize;
+  if (size.X < screen_columns || size.Y < screen_rows) {
+    COORD bigger{size.X < screen_columns ? static_cast<SHORT>(screen_columns) : size.X,
+                 size.Y < screen_rows ? static_cast<SHORT>(screen_rows) : size.Y};
+    if (SetConsoleScreenBufferSize(console_out, bigger)) size = bigger;
+  }
+  origin.X = info.srWindow.Left + screen_columns > size.X ? 0 : info.srWindow.Left;
+  origin.Y = info.srWindow.Top + screen_rows > size.Y ? static_cast<SHORT>(size.Y - screen_rows) : info.srWindow.Top;
+  if (origin.Y < 0) origin.Y = 0;
+}
+
+void console_paint(Screen& s) {
+  s.scrolls = 0;  // the cells say what a scroll changed
+  uint32_t bells = s.bells;
+  s.bells = 0;
+  if (console_out == INVALID_HANDLE_VALUE) return;
+  if (!painted) place_origin();
+  bool plain = console_no_colour();
+  for (int row = 1; row <= screen_rows; ++row) {
+    CHAR_INFO line[screen_columns];
+    int first = -1, last = -1;
+    for (int c = 0; c < screen_columns; ++c) {
+      const uint8_t* cell = s.cells + cell_offset(c + 1, row);
+      line[c] = console_cell(cell[0], cell[1], plain);
+      const CHAR_INFO& was = shown[(row - 1) * screen_columns + c];
+      if (painted && was.Char.UnicodeChar == line[c].Char.UnicodeChar && was.Attributes == line[c].Attributes)
+        continue;
+      if (first < 0) first = c;
+      last = c;
+    }
+    if (first < 0) continue;
+    SMALL_RECT where{static_cast<SHORT>(origin.X + first), static_cast<SHORT>(origin.Y + row - 1),
+                     static_cast<SHORT>(origin.X + last), static_cast<SHORT>(origin.Y + row - 1)};
+    COORD from{static_cast<SHORT>(first), 0};
+    WriteConsoleOutputW(console_out, line, COORD{screen_columns, 1}, from, &where);
+    for (int c = first; c <= last; ++c) shown[(row - 1) * screen_columns + c] = line[c];
+  }
+  if (!painted && cursor_saved) {
+    CONSOLE_CURSOR_INFO visible = saved_cursor;
+    visible.bVisible = TRUE;
+    SetConsoleCursorInfo(console_out, &visible);
+  }
+  painted = true;
+  COORD cursor{static_cast<SHORT>(origin.X + s.column - 1), static_cast<SHORT>(origin.Y + s.row - 1)};
+  if (cursor.X != shown_cursor.X || cursor.Y != shown_cursor.Y) {
+    SetConsoleCursorPosition(console_out, cursor);
+    shown_cursor = cursor;
+  }
+  // The console sounds its bell for BEL without moving the cursor; a few are enough.
+  for (uint32_t i = 0; i < bells && i < 3; ++i) {
+    DWORD put = 0;
+    WriteConsoleW(console_out, L"\a", 1, &put, nullptr);
+  }
+}
+
+void console_now(DateTime* out) {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  out->year = t.wYear;
+  out->month = t.wMonth;
+  out->day = t.wDay;
+  out->day_of_week = t.wDayOfWeek;
+  out->hour = t.wHour;
+  out->minute = t.wMinute;
+  out->second = t.wSecond;
+  out->hundredths = static_cast<uint16_t>(t.wMilliseconds / 10);
+}
+
+// A tone that is on sounds through Beep for the pause; the pause then waits out whatever time
+// is left, since Beep may return at once (no speaker, or under wine).
+bool console_sleep_ms(uint32_t ms) {
+  ULONGLONG deadline = GetTickCount64() + ms;
+  if (tone_hz >= 37 && signal_pending == 0) Beep(tone_hz, ms);
+  for (;;) {
+    if (signal_pending != 0) return false;
+    long long left = milliseconds_left(deadline);
+    if (left == 0) return true;
+    WaitForSingleObject(wake, static_cast<DWORD>(left));
+  }
+}
+
+void console_tone_on(uint16_t freq_hz) { tone_hz = freq_hz; }
+
+void console_tone_off() { tone_hz = 0; }
+
+}  // namespace
+
+CHAR_INFO console_cell(uint8_t ch, uint8_t attribute, bool no_colour) {
+  CHAR_INFO cell{};
+  cell.Char.UnicodeChar = static_cast<WCHAR>(cp437_unicode[ch]);
+  // The console's attribute bits are the PC's: foreground 0-3, background 4-6; bit 7 is the
+  // bright background, which is how blink shows where nothing blinks.
+  cell.Attributes = no_colour ? static_cast<WORD>((attribute & 0x80) | 0x07) : attribute;
+  return cell;
+}
+
+// The console's keys as the terminal sequences console/keys.cpp decodes, so one table of PC scan
+// codes serves both hosts.
+int key_event_bytes(bool down, uint16_t virtual_key, wchar_t ch, uint32_t state, char* out) {
+  bool shift = (state & SHIFT_PRESSED) != 0;
+  bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+  bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+  // AltGr comes as right Alt with left Ctrl: it types characters, it is no modifier.
+  if ((state & RIGHT_ALT_PRESSED) && (state & LEFT_CTRL_PRESSED)) ctrl = alt = false;
+  // Alt and digits on the keypad type a character, given when Alt is let go.
+  if (!down) {
+    if (virtual_key != VK_MENU || ch == 0) return 0;
+    alt = false;
+  }
+  static const struct {
+    uint16_t virtual_key;
+    uint8_t number;  // CSI number ~, or 0 for CSI final
+    char final;
+  } special[] = {
+      {VK_UP, 0, 'A'},     {VK_DOWN, 0, 'B'},   {VK_RIGHT, 0, 'C'},  {VK_LEFT, 0, 'D'},
+      {VK_HOME, 0, 'H'},   {VK_END, 0, 'F'},    {VK_F1, 0, 'P'},     {VK_F2, 0, 'Q'},
+      {VK_F3, 0, 'R'},     {VK_F4, 0, 'S'},     {VK_INSERT, 2, '~'}, {VK_DELETE, 3, '~'},
+      {VK_PRIOR, 5, '~'},  {VK_NEXT, 6, '~'},   {VK_F5, 15, '~'},    {VK_F6, 17, '~'},
+      {VK_F7, 18, '~'},    {VK_F8, 19, '~'},    {VK_F9, 20, '~'},    {VK_F10, 21, '~'},
+      {VK_F11, 23, '~'},   {VK_F12, 24, '~'},
+  };
+  if (down) {
+    for (const auto& k : special) {
+      if (k.virtual_key != virtual_key) continue;
+      int modifier = 1 + (shift ? 1 : 0) + (alt ? 2 : 0) + (ctrl ? 4 : 0);
+      int n = 0;
+      out[n++] = 27;
+      out[n++] = '[';
+      if (k.number >= 10) out[n++] = static_cast<char>('0' + k.number / 10);
+      if (k.number > 0) out[n++] = static_cast<char>('0' + k.number % 10);
+      if (modifier > 1) {
+        if (k.number == 0) out[n++] = '1';
+        out[n++] = ';';
+        out[n++] = static_cast<char>('0' + modifier);
+      }
+      out[n++] = k.final;
+      return n;
+    }
+    if (virtual_key == VK_TAB && shift && !ctrl && !alt) {
+      out[0] = 27, out[1] = '[', out[2] = 'Z';
+      return 3;
+    }
+    if (virtual_key == VK_CANCEL) {  // Ctrl-Break, where the console reports it as a key
+      out[0] = 3;
+      return 1;
+    }
+  }
+  if (ch == 0) return 0;
+  int byte = -1;
+  if (ch < 0x80) {
+    byte = ch;
+  } else {
+    for (int b = 0x80; b < 0x100 && byte < 0; ++b)
+      if (cp437_unicode[b] == ch) byte = b;
+  }
+  if (byte < 0) return 0;  // no such character in code page 437
+  int n = 0;
+  if (alt) out[n++] = 27;
+  out[n++] = static_cast<char>(byte);
+  return n;
+}
+
+namespace {
+
+// A crash: the console's modes back as the user had them, then the system's own handling.
+LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
+  terminal_stop();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void stop_at_exit() { terminal_stop(); }
+
+}  // namespace
+
+void terminal_start() {
+  if (!started) {
+    started = true;
+    wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    run_over = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+    SetUnhandledExceptionFilter(on_crash);
+    std::atexit(stop_at_exit);
+    // The standard message ends in CR LF itself: nothing may add a second CR.
+    _setmode(1, _O_BINARY);
+    console_in = open_console(L"CONIN$");
+    console_out = open_console(L"CONOUT$");
+  }
+  ResetEvent(run_over);
+  if (console_in != INVALID_HANDLE_VALUE && GetConsoleMode(console_in, &saved_in_mode)) {
+    in_mode_saved = true;
+    // Keys one by one without echo; Ctrl-C a key, not a signal; no mouse or window events but
+    // a resize. Quick-edit is left as the user has it.
+    DWORD mode = saved_in_mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
+                                                     ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT);
+    SetConsoleMode(console_in, mode | ENABLE_WINDOW_INPUT);
+  } else if (console_in != INVALID_HANDLE_VALUE) {
+    CloseHandle(console_in);  // not a console after all
+    console_in = INVALID_HANDLE_VALUE;
+  }
+  if (console_out != INVALID_HANDLE_VALUE) {
+    out_mode_saved = GetConsoleMode(console_out, &saved_out_mode) != 0;
+    cursor_saved = GetConsoleCursorInfo(console_out, &saved_cursor) != 0;
+  }
+  painted = false;
+  shown_cursor = COORD{-1, -1};
+}
+
+void terminal_stop() {
+  if (!started) return;
+  if (in_mode_saved) SetConsoleMode(console_in, saved_in_mode);
+  if (out_mode_saved) SetConsoleMode(console_out, saved_out_mode);
+  if (cursor_saved) SetConsoleCursorInfo(console_out, &saved_cursor);
+  in_mode_saved = out_mode_saved = cursor_saved = false;
+  // What the shell says next starts a line of its own.
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (painted && GetConsoleScreenBufferInfo(console_out, &info) && info.dwCursorPosition.X != 0) {
+    DWORD put = 0;
+    WriteConsoleW(console_out, L"\r\n", 2, &put, nullptr);
+  }
+  painted = false;
+  SetEvent(run_over);
+}
+
+const Device terminal_device = {
+    {console_write, console_read_byte, console_paint, console_no_colour},
+    {console_now, console_sleep_ms},
+    {console_tone_on, console_tone_off},
+};
+
+}  // namespace console

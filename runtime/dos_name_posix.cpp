@@ -1,0 +1,14 @@
+// The DOS-name resolver on POSIX: one root, no drives; a drive path is found by the search.
+#include <unistd.h>
+
+#include "runtime/dos_name_host.h"
+
+namespace runtime {
+
+bool host_current_directory(char* out, size_t out_size) { return getcwd(out, out_size) != nullptr; }
+
+size_t host_root_length(const char*) { return 1; }
+
+size_t host_drive_root(char, char*, size_t) { return 0; }
+
+}  // namespace runtime

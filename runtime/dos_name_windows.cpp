@@ -1,0 +1,53 @@
+// The DOS-name resolver on Windows: drives are the host's own, so a drive path such as
+// C:\RG\DATA\ means what it meant on DOS wherever that directory exists.
+#include <windows.h>
+
+#include <cstring>
+
+#include "runtime/dos_name_host.h"
+
+namespace runtime {
+
+static bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool host_current_directory(char* out, size_t out_size) {
+  wchar_t wide[1024];
+  DWORD n = GetCurrentDirectoryW(1024, wide);
+  if (n == 0 || n >= 1024) return false;
+  if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, static_cast<int>(out_size), nullptr, nullptr) <= 0)
+    return false;
+  for (char* p = out; *p; ++p)
+    if (*p == '\\') *p = '/';
+  return true;
+}
+
+// "C:/", or a share's "//server/share/", or "/".
+size_t host_root_length(const char* path) {
+  if (is_letter(path[0]) && path[1] == ':') return path[2] == '/' ? 3 : 2;
+  if (path[0] == '/' && path[1] == '/') {
+    size_t i = 2;
+    for (int parts = 0; parts < 2 && path[i] != '\0'; ++parts) {
+      while (path[i] != '\0' && path[i] != '/') ++i;
+      if (path[i] == '/') ++i;
+    }
+    return i;
+  }
+  return path[0] == '/' ? 1 : 0;
+}
+
+size_t host_drive_root(char drive, char* out, size_t out_size) {
+  char cwd[1024];
+  if (drive == 0) {
+    if (!host_current_directory(cwd, sizeof cwd)) return 0;
+  } else {
+    cwd[0] = drive;
+    std::strcpy(cwd + 1, ":/");
+  }
+  size_t n = host_root_length(cwd);
+  if (n == 0 || n + 1 > out_size) return 0;
+  std::memcpy(out, cwd, n);
+  out[n] = '\0';
+  return n;
+}
+
+}  // namespace runtime

@@ -1,0 +1,77 @@
+# Tests that cannot apply on this platform, each named with its reason (no semicolons: it is a
+# CMake list): whole files, left out of the build, and single test cases, shown by ctest as not
+# run (Disabled). A case named here that no longer exists fails the test run, so the list
+# cannot go stale.
+if(WIN32)
+  set(rg_excluded_test_files
+    runtime/file_ops_test.cpp
+      "the POSIX file operations (errno codes, FIFOs, sockets, /dev/full, umask), where runtime/file_ops_windows_test.cpp checks the Windows ones"
+    runtime/host_errors_test.cpp
+      "the errno table, where runtime/host_errors_windows_test.cpp walks the Windows one"
+    console/terminal_device_test.cpp
+      "termios, POSIX signals and a pseudo-terminal, where console/terminal_windows_test.cpp and the runs under wine check the Windows console"
+    console/render_test.cpp
+      "the ANSI renderer read back through libvterm, which is Linux-only (the Windows console is painted by cells)"
+  )
+  set(rg_excluded_tests
+    TextFiles.FullDiskGives101
+      "writes to /dev/full, which Windows lacks (the fault tables give the disk-full codes)"
+    DosNames.ExactCaseWinsElseTheFirstInByteOrder
+      "names that differ only in case are one entry where case does not count"
+    DosNames.ExactNamesNeedNoListingAndOthersOnePerComponent
+      "where case does not count every name is found without a listing"
+    DosNames.AFileAtTheDriveRootIsLookedUpInTheCurrentDirectory
+      "C:\\ is the drive's own root there, which always exists, so the path stands as it is"
+    DosNames.ADeviceByItsHostPath
+      "/dev/null is a POSIX path"
+    LogonRun.SetupFileThatIsNoOrdinaryFileGivesTheFatalMessage
+      "links /dev/null in the setup file's place (Windows has no /dev/null, and links need a privilege)"
+  )
+  # The end-to-end runs through a pseudo-terminal and libvterm are POSIX-only; under wine the
+  # programs are driven in a tmux pane instead (tests/wine/).
+  set(rg_posix_end_to_end OFF)
+  set(rg_terminal_test_libraries)
+else()
+  set(rg_excluded_test_files)
+  set(rg_excluded_tests)
+  set(rg_posix_end_to_end ON)
+  set(rg_terminal_test_libraries vterm)
+endif()
+
+# Keeps this platform's test files of a folder: rg_platform_sources, less the excluded files.
+function(rg_platform_tests out_var)
+  rg_platform_sources(kept ${ARGN})
+  set(i 0)
+  list(LENGTH rg_excluded_test_files n)
+  while(i LESS n)
+    list(GET rg_excluded_test_files ${i} file)
+    list(FILTER kept EXCLUDE REGEX "/${file}$")
+    math(EXPR i "${i} + 2")
+  endwhile()
+  set(${out_var} ${kept} PARENT_SCOPE)
+endfunction()
+
+# Marks the excluded cases after discovery has added them; the reasons show when ctest starts.
+set(rg_exclusions_script ${CMAKE_CURRENT_BINARY_DIR}/platform_exclusions.cmake)
+file(WRITE ${rg_exclusions_script} "")
+set(i 0)
+list(LENGTH rg_excluded_test_files n)
+while(i LESS n)
+  list(GET rg_excluded_test_files ${i} file)
+  math(EXPR j "${i} + 1")
+  list(GET rg_excluded_test_files ${j} reason)
+  file(APPEND ${rg_exclusions_script} "message(STATUS [==[not on ${RG_PLATFORM}: tests/${file}: ${reason}]==])\n")
+  math(EXPR i "${i} + 2")
+endwhile()
+set(i 0)
+list(LENGTH rg_excluded_tests n)
+while(i LESS n)
+  list(GET rg_excluded_tests ${i} name)
+  math(EXPR j "${i} + 1")
+  list(GET rg_excluded_tests ${j} reason)
+  file(APPEND ${rg_exclusions_script}
+       "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n"
+       "message(STATUS [==[not on ${RG_PLATFORM}: ${name}: ${reason}]==])\n")
+  math(EXPR i "${i} + 2")
+endwhile()
+cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${rg_exclusions_script})

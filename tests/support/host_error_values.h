@@ -1,0 +1,18 @@
+// Host error codes for faults that tests inject, by what they mean, as this host's file
+// operations give them: errno values on POSIX, Windows error codes on Windows.
+#pragma once
+
+namespace testing_support {
+
+struct HostErrorValues {
+  int access_denied;        // -> 5
+  int too_many_open_files;  // -> 4
+  int write_protected;      // -> 150
+  int drive_not_ready;      // -> 152
+  int device_fault;         // -> 162
+  int disk_full;            // -> 101 on a write
+};
+
+extern const HostErrorValues host_errors;
+
+}  // namespace testing_support
