@@ -400,7 +400,12 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
         r.failure = "could not remove " + step.remove + ": " + std::strerror(errno);
       if (step.action) {
         std::string failed = step.action(run);
-        if (!failed.empty()) r.failure = "step " + std::to_string(r.steps_taken + 1) + ": " + failed;
+        if (!failed.empty()) {
+          // No point in going on: the run ends here, with the reason.
+          r.failure = "step " + std::to_string(r.steps_taken + 1) + ": " + failed;
+          kill(-run.program_, SIGKILL);
+          kill(run.program_, SIGKILL);
+        }
       }
       const std::string& keys = step.keys;
       if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {

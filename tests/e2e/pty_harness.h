@@ -35,7 +35,8 @@ struct KeyStep {
   std::string wait_for;  // UTF-8, as the terminal shows it
   std::string keys;      // bytes written to the terminal
   std::string remove{};  // a file removed just before the keys go, "" for none
-  // Run before the keys go (after the removal); a text other than "" fails the run with it.
+  // Run before the keys go (after the removal); a text other than "" fails the run with it and
+  // ends the program.
   std::function<std::string(StepControl&)> action{};
 };
 
