@@ -201,13 +201,15 @@ int host_lock(int handle, uint32_t wait_ms) {
   }
 }
 
-// Giving back a lock not held does nothing, as on POSIX.
+// Giving back a lock not held does nothing, as on POSIX (Windows says ERROR_NOT_LOCKED, wine
+// ERROR_LOCK_VIOLATION).
 int host_unlock(int handle) {
   HANDLE h = handle_at(handle);
   if (h == INVALID_HANDLE_VALUE) return -ERROR_INVALID_HANDLE;
   OVERLAPPED ov = at_offset(lock_offset);
   if (UnlockFileEx(h, 0, static_cast<DWORD>(lock_length), 0, &ov)) return 0;
-  return GetLastError() == ERROR_NOT_LOCKED ? 0 : failure();
+  DWORD e = GetLastError();
+  return e == ERROR_NOT_LOCKED || e == ERROR_LOCK_VIOLATION ? 0 : -static_cast<int>(e);
 }
 
 int host_kind(const char* path) {

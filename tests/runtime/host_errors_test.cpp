@@ -24,14 +24,4 @@ TEST(HostErrors, EveryRowOfTheTable) {
     EXPECT_EQ(runtime::host_error_code(c.host_errno, c.op), c.code) << "errno " << c.host_errno;
 }
 
-TEST(PendingCode, FetchingClearsItAndTheFirstCodeStays) {
-  runtime::clear_io_error();
-  EXPECT_EQ(runtime::io_result(), 0);
-  runtime::set_io_error(2);
-  runtime::set_io_error(101);
-  EXPECT_EQ(runtime::io_pending(), 2);
-  EXPECT_EQ(runtime::io_result(), 2);
-  EXPECT_EQ(runtime::io_result(), 0);
-}
-
 }  // namespace

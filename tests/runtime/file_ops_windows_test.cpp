@@ -1,0 +1,171 @@
+// The Windows file operations against the real file system (under wine in CI).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "runtime/file_ops.h"
+#include "runtime/portable.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using runtime::host_file_ops;
+
+struct FileOpsWindows : ::testing::Test {
+  TempDir dir{};
+  std::string path(const char* name) { return std::string(dir.path) + "/" + name; }
+  void SetUp() override { make_temp_dir(dir); }
+  void TearDown() override { remove_temp_dir(dir); }
+};
+
+constexpr int open_modes[] = {runtime::open_read, runtime::open_read_write, runtime::open_create, runtime::open_append};
+
+std::wstring wide(const std::string& s) {
+  wchar_t w[1024];
+  MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, w, 1024);
+  return w;
+}
+
+TEST_F(FileOpsWindows, ADirectoryIsRefusedInEveryMode) {
+  for (int mode : open_modes) EXPECT_EQ(host_file_ops.open(dir.path, mode), -ERROR_ACCESS_DENIED) << mode;
+}
+
+TEST_F(FileOpsWindows, TheReadOnlyAttributeRefusesWritingInEveryWriteMode) {
+  write_file(path("ro"), "keep");
+  ASSERT_TRUE(SetFileAttributesW(wide(path("ro")).c_str(), FILE_ATTRIBUTE_READONLY));
+  for (int mode : {runtime::open_read_write, runtime::open_create, runtime::open_append})
+    EXPECT_EQ(host_file_ops.open(path("ro").c_str(), mode), -ERROR_ACCESS_DENIED) << mode;
+  EXPECT_EQ(read_file(path("ro")), "keep");  // creating did not cut it
+  int h = host_file_ops.open(path("ro").c_str(), runtime::open_read);
+  EXPECT_GE(h, 0);
+  host_file_ops.close(h);
+}
+
+TEST_F(FileOpsWindows, OpenModesReadsAndWritesAtOffsets) {
+  EXPECT_EQ(host_file_ops.open(path("missing").c_str(), runtime::open_read), -ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(host_file_ops.open(path("missing").c_str(), runtime::open_read_write), -ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(host_file_ops.open(path("no/such/f").c_str(), runtime::open_create), -ERROR_PATH_NOT_FOUND);
+
+  write_file(path("f"), "0123456789");
+  int h = host_file_ops.open(path("f").c_str(), runtime::open_read_write);
+  ASSERT_GE(h, 0);
+  char buf[8];
+  EXPECT_EQ(host_file_ops.read_at(h, buf, 4, 8), 2);  // short at the end
+  EXPECT_EQ(std::string(buf, 2), "89");
+  EXPECT_EQ(host_file_ops.read_at(h, buf, 4, 10), 0);
+  EXPECT_EQ(host_file_ops.read_at(h, buf, 4, 600), 0);
+  EXPECT_EQ(host_file_ops.write_at(h, "AB", 2, 12), 2);  // past the end: the file grows
+  EXPECT_EQ(host_file_ops.size(h), 14);
+  EXPECT_EQ(host_file_ops.truncate(h, 3), 0);
+  EXPECT_EQ(host_file_ops.close(h), 0);
+  EXPECT_EQ(host_file_ops.close(h), -ERROR_INVALID_HANDLE);
+  EXPECT_EQ(read_file(path("f")), "012");
+
+  // Creating opens an existing file whole (the caller cuts it under the lock) and makes a missing
+  // one without the read-only attribute.
+  h = host_file_ops.open(path("f").c_str(), runtime::open_create);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(host_file_ops.size(h), 3);
+  host_file_ops.close(h);
+  h = host_file_ops.open(path("new").c_str(), runtime::open_create);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(host_file_ops.write_at(h, "n", 1, 0), 1);
+  host_file_ops.close(h);
+  EXPECT_EQ(read_file(path("new")), "n");
+  EXPECT_EQ(GetFileAttributesW(wide(path("new")).c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+
+  h = host_file_ops.open(path("f").c_str(), runtime::open_read);
+  EXPECT_LT(host_file_ops.write_at(h, "x", 1, 0), 0);  // opened for reading only
+  host_file_ops.close(h);
+}
+
+// Another program (the BBS) opens the file as programs usually do, while a run holds it open
+// and locked: it reads and writes every record, and may rename and delete the file.
+TEST_F(FileOpsWindows, OthersKeepUsingTheFileWhileARunHoldsItLocked) {
+  write_file(path("LASTON.DAT"), std::string(92 * 3, 'r'));
+  int h = host_file_ops.open(path("LASTON.DAT").c_str(), runtime::open_read_write);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(host_file_ops.lock(h, 0), 0);
+  HANDLE other = CreateFileW(wide(path("LASTON.DAT")).c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE) << GetLastError();
+  char rec[92];
+  DWORD n = 0;
+  EXPECT_TRUE(ReadFile(other, rec, sizeof rec, &n, nullptr));
+  EXPECT_EQ(n, sizeof rec);
+  EXPECT_TRUE(WriteFile(other, "B", 1, &n, nullptr));
+  CloseHandle(other);
+  EXPECT_TRUE(MoveFileW(wide(path("LASTON.DAT")).c_str(), wide(path("LASTON.OLD")).c_str())) << GetLastError();
+  EXPECT_EQ(host_file_ops.read_at(h, rec, 2, 92), 2);
+  EXPECT_EQ(std::string(rec, 2), "Br");  // the run still reads the same file under its new name
+  EXPECT_TRUE(DeleteFileW(wide(path("LASTON.OLD")).c_str())) << GetLastError();
+  host_file_ops.close(h);
+}
+
+TEST_F(FileOpsWindows, TheLockIsOneBytePastAnyRecordAndWaitsItsBound) {
+  write_file(path("l.dat"), std::string(92, 'r'));
+  int a = host_file_ops.open(path("l.dat").c_str(), runtime::open_read_write);
+  int b = host_file_ops.open(path("l.dat").c_str(), runtime::open_read_write);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_EQ(host_file_ops.lock(a, 0), 0);
+  EXPECT_EQ(host_file_ops.write_at(b, "w", 1, 0), 1);  // Windows locks are mandatory: not on the data
+  ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(host_file_ops.lock(b, 200), -ERROR_ACCESS_DENIED);
+  ULONGLONG waited = GetTickCount64() - start;
+  EXPECT_GE(waited, 190u);
+  EXPECT_LT(waited, 2000u);
+  EXPECT_EQ(host_file_ops.unlock(a), 0);
+  EXPECT_EQ(host_file_ops.unlock(a), 0);  // giving back a lock not held does nothing
+  EXPECT_EQ(host_file_ops.lock(b, 0), 0);
+  host_file_ops.close(b);  // closing gives the lock back
+  EXPECT_EQ(host_file_ops.lock(a, 0), 0);
+  host_file_ops.close(a);
+}
+
+TEST_F(FileOpsWindows, KindsAndListingInUtf8) {
+  write_file(path("A.DAT"), "");
+  HANDLE made = CreateFileW(wide(path("\xC3\x84RGER.DAT")).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(made, INVALID_HANDLE_VALUE);  // a name outside ASCII, given in UTF-8
+  CloseHandle(made);
+  ASSERT_EQ(runtime::make_directory(path("SUB").c_str()), 0);
+  EXPECT_EQ(host_file_ops.kind(path("A.DAT").c_str()), runtime::entry_file);
+  EXPECT_EQ(host_file_ops.kind(path("a.dat").c_str()), runtime::entry_file);  // case does not count
+  EXPECT_EQ(host_file_ops.kind(path("SUB").c_str()), runtime::entry_directory);
+  EXPECT_EQ(host_file_ops.kind(path("none").c_str()), runtime::entry_none);
+  EXPECT_EQ(host_file_ops.kind(path("none/x").c_str()), runtime::entry_none);
+
+  std::vector<std::string> names;
+  auto collect = [](void* ctx, const char* name) { static_cast<std::vector<std::string>*>(ctx)->push_back(name); };
+  EXPECT_EQ(host_file_ops.list_dir(dir.path, collect, &names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.DAT", "SUB", "\xC3\x84RGER.DAT"}));  // no "." or ".."
+  EXPECT_LT(host_file_ops.list_dir(path("none").c_str(), collect, &names), 0);
+}
+
+// A run holds a few files at once; the handle table has room for more, and says when it is full.
+TEST_F(FileOpsWindows, HandlesAreSmallNumbersUntilTheTableIsFull) {
+  write_file(path("f"), "x");
+  std::vector<int> handles;
+  for (;;) {
+    int h = host_file_ops.open(path("f").c_str(), runtime::open_read);
+    if (h < 0) {
+      EXPECT_EQ(h, -ERROR_TOO_MANY_OPEN_FILES);
+      break;
+    }
+    EXPECT_EQ(std::count(handles.begin(), handles.end(), h), 0);
+    handles.push_back(h);
+    ASSERT_LT(handles.size(), 1000u);
+  }
+  EXPECT_GE(handles.size(), 16u);
+  for (int h : handles) EXPECT_EQ(host_file_ops.close(h), 0);
+  int again = host_file_ops.open(path("f").c_str(), runtime::open_read);
+  EXPECT_GE(again, 0);
+  host_file_ops.close(again);
+}
+
+}  // namespace
