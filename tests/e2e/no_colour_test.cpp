@@ -1,0 +1,100 @@
+// NO_COLOR set and not empty: the same screen without a single colour sequence. Set but empty,
+// or not set: colours as always.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_bbs.h"
+
+namespace {
+
+struct ScreenCase {
+  const char* name;
+  const char* program;
+  bool history_gone;  // Torvane's error panel instead of its questions
+  std::vector<e2e::KeyStep> steps;
+  int exit_code;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+const ScreenCase screen_cases[] = {
+    {"TorvaneBothYes", "torvane", false, {{"logon localy? (y/n) :", "Y"}, {"update files? (y/n) :", "Y"}}, 0},
+    {"TorvaneErrorPanel", "torvane", true, {{"logon localy? (y/n) :", "Y"}}, 2},
+    {"Kelpward", "kelpward", false, {}, 0},
+};
+
+// The SGR parameters that set a colour (30-49, 90-107) in every CSI ... m of the output.
+std::vector<int> colour_parameters(const std::string& out) {
+  std::vector<int> found;
+  for (size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
+    size_t j = i + 2;
+    while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';' || out[j] == ':')) ++j;
+    if (j >= out.size() || out[j] != 'm') continue;
+    std::string params = out.substr(i + 2, j - i - 2);
+    for (size_t at = 0; at <= params.size();) {
+      size_t end = params.find_first_of(";:", at);
+      if (end == std::string::npos) end = params.size();
+      int p = end > at ? std::atoi(params.substr(at, end - at).c_str()) : 0;
+      if ((p >= 30 && p <= 49) || (p >= 90 && p <= 107)) found.push_back(p);
+      at = end + 1;
+    }
+  }
+  return found;
+}
+
+struct NoColour : e2e::BbsTest<::testing::TestWithParam<ScreenCase>> {
+  std::unique_ptr<e2e::RunResult> run(std::vector<std::string> env) {
+    const ScreenCase& c = GetParam();
+    // A fresh BBS for each run, so each draws the same screen.
+    e2e::remove_bbs(bbs);
+    e2e::make_bbs(bbs);
+    if (c.history_gone) std::remove((bbs.data + "/HISTORY.DAT").c_str());
+    bool torvane = std::string(c.program) == "torvane";
+    e2e::RunPlan plan = e2e::plan_for(c.program, torvane ? bbs.main : bbs.data, e2e::sunday_0007, c.steps);
+    plan.extra_env = std::move(env);
+    auto r = std::make_unique<e2e::RunResult>();
+    e2e::run_in_terminal(plan, *r);
+    EXPECT_EQ(r->failure, "") << e2e::screen_dump(*r);
+    EXPECT_TRUE(r->exited && r->exit_code == c.exit_code) << "exit code " << r->exit_code;
+    e2e::expect_terminal_restored(*r);
+    return r;
+  }
+};
+
+TEST_P(NoColour, DrawsTheSameScreenWithoutColour) {
+  auto coloured = run({});
+  auto plain = run({"NO_COLOR=1"});
+  auto empty = run({"NO_COLOR="});
+  ASSERT_FALSE(HasFatalFailure());
+
+  EXPECT_FALSE(colour_parameters(coloured->output).empty()) << "the usual run shows no colour";
+  std::vector<int> sent = colour_parameters(plain->output);
+  EXPECT_TRUE(sent.empty()) << sent.size() << " colour parameters, the first " << (sent.empty() ? 0 : sent[0]);
+  for (int row = 1; row <= e2e::screen_rows; ++row) {
+    EXPECT_EQ(e2e::row_text(*plain, row, false), e2e::row_text(*coloured, row, false)) << "row " << row;
+    for (int column = 1; column <= e2e::screen_columns; ++column) {
+      const e2e::Cell& p = e2e::cell_at(*plain, column, row);
+      const e2e::Cell& e = e2e::cell_at(*empty, column, row);
+      const e2e::Cell& k = e2e::cell_at(*coloured, column, row);
+      // The terminal's own colours everywhere; with NO_COLOR empty, every colour as usual.
+      EXPECT_TRUE(p.fg == 7 && p.bg == 0) << "column " << column << ", row " << row << ": " << p.fg << " on " << p.bg;
+      EXPECT_TRUE(e.glyph == k.glyph && e.fg == k.fg && e.bg == k.bg && e.blink == k.blink && e.bold == k.bold)
+          << "column " << column << ", row " << row;
+    }
+  }
+  EXPECT_EQ(plain->cursor_row, coloured->cursor_row);
+  EXPECT_EQ(plain->cursor_column, coloured->cursor_column);
+  EXPECT_EQ(empty->cursor_row, coloured->cursor_row);
+  EXPECT_EQ(empty->cursor_column, coloured->cursor_column);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, NoColour, ::testing::ValuesIn(screen_cases),
+                         [](const ::testing::TestParamInfo<ScreenCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
