@@ -140,7 +140,11 @@ static int64_t host_size(int handle) {
   return S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
 }
 
+// Devices such as /dev/null and /dev/full have no length to cut: there is nothing to do.
 static int host_truncate(int handle, int64_t len) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return -errno;
+  if (!S_ISREG(st.st_mode)) return 0;
   return ftruncate(handle, static_cast<off_t>(len)) == 0 ? 0 : -errno;
 }
 
