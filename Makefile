@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all demo check check-sanitize bench clean package screenshots fuzz
+.PHONY: all demo check check-sanitize bench clean package screenshots fuzz windows check-windows
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -55,5 +55,33 @@ bench:
 	cmake --build $(BUILD)-bench -j $(JOBS) --target rg_bench
 	$(BUILD)-bench/rg_bench --out bench/results.md
 
+# Windows: static torvane.exe and kelpward.exe cross-built by mingw-w64 for x86-64 in
+# $(BUILD)-windows and for 32-bit Windows in $(BUILD)-windows-i686, each pair zipped with the
+# README, the licence and the manual pages (renegade-tools-VERSION-win64.zip, -win32.zip).
+WIN64 ?= $(BUILD)-windows
+WIN32 ?= $(BUILD)-windows-i686
+windows:
+	tools/ensure-deps.sh windows
+	cmake -S . -B $(WIN64) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release -DRG_WERROR=ON >/dev/null
+	cmake --build $(WIN64) -j $(JOBS) --target windows_zip
+	cmake -S . -B $(WIN32) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release -DRG_WERROR=ON >/dev/null
+	cmake --build $(WIN32) -j $(JOBS) --target windows_zip
+
+# The x86-64 tree with its tests, run under wine: the unit tests through ctest's emulator, and
+# the real programs in a tmux pane. GoogleTest is cross-built from Debian's source package into
+# the tree; the wine prefix lies in it too. Then the 32-bit programs once, where a 32-bit wine
+# is installed.
+check-windows: windows
+	cmake -S /usr/src/googletest -B $(WIN64)/googletest -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(WIN64)/googletest/installed >/dev/null
+	cmake --build $(WIN64)/googletest -j $(JOBS) >/dev/null
+	cmake --install $(WIN64)/googletest >/dev/null
+	cmake -S . -B $(WIN64) -DRG_TESTS=ON -DGTest_DIR=$(CURDIR)/$(WIN64)/googletest/installed/lib/cmake/GTest >/dev/null
+	cmake --build $(WIN64) -j $(JOBS)
+	tools/wine-run.sh $(CURDIR)/$(WIN64)/wine --start
+	cd $(WIN64) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  $(CURDIR)/tools/wine-run.sh $(CURDIR)/$(WIN64)/wine --stop; exit $$status
+	tools/wine32-smoke.sh $(WIN32) $(CURDIR)/$(WIN32)/wine
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz $(WIN64) $(WIN32)

@@ -1,1 +1,67 @@
-# Windows: the zip of both programs and the runs under wine.
+# Windows: the zip a sysop downloads, and the runs of the real programs under wine.
+
+# renegade-tools-VERSION-win64.zip (or -win32.zip): both programs, the README, the licence and the
+# manual pages as plain text, all text with CR LF line ends, in one folder.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(rg_zip_flavour win64)
+else()
+  set(rg_zip_flavour win32)
+endif()
+set(rg_zip_folder renegade-tools-${PROJECT_VERSION})
+set(rg_zip ${CMAKE_BINARY_DIR}/renegade-tools-${PROJECT_VERSION}-${rg_zip_flavour}.zip)
+set(rg_zip_stage ${CMAKE_BINARY_DIR}/zip/${rg_zip_folder})
+find_program(RG_GROFF groff REQUIRED)
+
+set(rg_zip_texts)
+foreach(page torvane kelpward)
+  set(plain ${CMAKE_BINARY_DIR}/zip/${page}.txt)
+  # grotty without colour or overstriking: text a Windows editor shows as it is.
+  add_custom_command(
+    OUTPUT ${rg_zip_stage}/${page}.txt
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${rg_zip_stage}
+    COMMAND ${RG_GROFF} -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/man/${page}.1 > ${plain}
+    COMMAND ${CMAKE_COMMAND} -DIN=${plain} -DOUT=${rg_zip_stage}/${page}.txt -P ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
+    COMMENT "Manual page ${page}.1 as text"
+    VERBATIM)
+  list(APPEND rg_zip_texts ${rg_zip_stage}/${page}.txt)
+endforeach()
+foreach(doc README.md LICENSE)
+  get_filename_component(stem ${doc} NAME_WE)
+  add_custom_command(
+    OUTPUT ${rg_zip_stage}/${stem}.txt
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${rg_zip_stage}
+    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${doc} -DOUT=${rg_zip_stage}/${stem}.txt
+            -P ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/${doc} ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
+    COMMENT "${doc} with CR LF line ends"
+    VERBATIM)
+  list(APPEND rg_zip_texts ${rg_zip_stage}/${stem}.txt)
+endforeach()
+add_custom_command(
+  OUTPUT ${rg_zip}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:torvane> $<TARGET_FILE:kelpward> ${rg_zip_stage}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${rg_zip}
+  COMMAND ${CMAKE_COMMAND} -E tar cf ${rg_zip} --format=zip ${rg_zip_folder}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/zip
+  DEPENDS torvane kelpward ${rg_zip_texts}
+  COMMENT "Packing ${rg_zip}"
+  VERBATIM)
+add_custom_target(windows_zip ALL DEPENDS ${rg_zip})
+
+if(NOT RG_TESTS)
+  return()
+endif()
+
+# The real programs under wine, driven in a tmux pane: the console, the files, the exit codes.
+find_program(RG_PYTHON python3 REQUIRED)
+find_program(RG_TMUX tmux REQUIRED)
+set(rg_wine_cases
+  torvane_yes_yes_at_its_drive_path torvane_yes_yes_found_by_the_search torvane_first_no
+  torvane_failed_run_reports_and_leaves_the_panel kelpward_replaces_laston help_touches_nothing)
+foreach(case ${rg_wine_cases})
+  add_test(NAME wine.${case}
+    COMMAND ${RG_PYTHON} ${PROJECT_SOURCE_DIR}/tests/wine/wine_e2e.py
+            --build ${CMAKE_BINARY_DIR} --prefix ${CMAKE_BINARY_DIR}/wine --case ${case})
+  set_tests_properties(wine.${case} PROPERTIES TIMEOUT 120 LABELS wine)
+endforeach()

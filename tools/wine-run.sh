@@ -15,7 +15,9 @@ if [ ! -f "$prefix/system.reg" ]; then
   flock "$prefix.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1'
 fi
 case "${1-}" in
-  --start) wineserver -p && wine cmd /c exit </dev/null >/dev/null 2>&1 ;;
+  --start)
+    wineserver -p 2>/dev/null || true  # one may already run for this prefix
+    wine cmd /c exit </dev/null >/dev/null 2>&1 ;;
   --stop) wineserver -k 2>/dev/null || true ;;
   *) exec wine "$@" ;;
 esac
