@@ -265,14 +265,10 @@ int act_as_the_bbs(const std::string& path) {
     _exit(0);
   }
   int status = 0;
-  long long deadline = e2e::monotonic_ms() + 10000;
-  while (waitpid(pid, &status, WNOHANG) != pid) {
-    if (e2e::monotonic_ms() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    usleep(1000);
+  if (!e2e::wait_for([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -290,14 +286,11 @@ TEST_F(LockOnLaston, TorvaneHoldsOneBytePastTheRecordsOnly) {
   plan.keep_output = false;
   e2e::Process torvane(plan);
   bool caught = false;
-  long long deadline = e2e::monotonic_ms() + 10000;
-  while (!caught && !torvane.poll() && e2e::monotonic_ms() < deadline) caught = locked_by_another(laston(), lock_byte, 1);
+  e2e::wait_for([&] { return (caught = locked_by_another(laston(), lock_byte, 1)) || torvane.poll(); }, 10000);
   ASSERT_TRUE(caught) << "Torvane never held the lock byte of laston.dat";
   ASSERT_EQ(kill(torvane.pid(), SIGSTOP), 0);
   // Stopped while it held the lock (it holds it until laston.dat is closed).
-  while (e2e::process_state(torvane.pid()) != 'T' && e2e::monotonic_ms() < deadline) {
-  }
-  ASSERT_EQ(e2e::process_state(torvane.pid()), 'T');
+  ASSERT_TRUE(e2e::wait_for([&] { return e2e::process_state(torvane.pid()) == 'T'; }, 10000));
   EXPECT_TRUE(locked_by_another(laston(), lock_byte, 1)) << "the lock is not at 2^62";
   EXPECT_FALSE(locked_by_another(laston(), 0, lock_byte)) << "a byte below 2^62 is locked: the records are";
   EXPECT_FALSE(locked_by_another(laston(), lock_byte + 1, 0)) << "more than one byte is locked";
@@ -315,17 +308,12 @@ TEST_F(LockOnLaston, TorvaneWaitsWhileTheLockIsHeldAndGoesOnWhenFreed) {
   HeldLock lock(laston());
   ASSERT_TRUE(lock.held());
   e2e::Process torvane(e2e::process_plan("torvane", bbs.main, "yy", e2e::sunday_0007));
-  long long deadline = e2e::monotonic_ms() + 10000;
-  while (!has_open(torvane.pid(), laston()) && !torvane.poll() && e2e::monotonic_ms() < deadline) {
-  }
+  e2e::wait_for([&] { return has_open(torvane.pid(), laston()) || torvane.poll(); }, 10000);
   ASSERT_TRUE(has_open(torvane.pid(), laston())) << "Torvane never opened laston.dat";
   EXPECT_EQ(act_as_the_bbs(laston()), 0) << "the BBS was held back";
   // Held a while longer: Torvane keeps waiting, with nothing written.
-  long long hold_until = e2e::monotonic_ms() + 300;
-  while (e2e::monotonic_ms() < hold_until) {
-    ASSERT_FALSE(torvane.poll()) << "Torvane did not wait for the lock: " << torvane.result().output;
-    ASSERT_EQ(read_file(laston()), bbs.laston);
-  }
+  bool went_on = e2e::wait_for([&] { return torvane.poll() || read_file(laston()) != bbs.laston; }, 300);
+  ASSERT_FALSE(went_on) << "Torvane did not wait for the lock: " << torvane.result().output;
   long long released = e2e::monotonic_ms();
   lock.release();
   const e2e::ProcessResult& r = torvane.finish();
@@ -341,9 +329,7 @@ TEST_F(LockOnLaston, TorvaneGivesUpAfterFiveSecondsAsAccessDenied) {
   HeldLock lock(laston());
   ASSERT_TRUE(lock.held());
   e2e::Process torvane(e2e::process_plan("torvane", bbs.main, "yy", e2e::sunday_0007));
-  long long deadline = e2e::monotonic_ms() + 10000;
-  while (!has_open(torvane.pid(), laston()) && !torvane.poll() && e2e::monotonic_ms() < deadline) {
-  }
+  e2e::wait_for([&] { return has_open(torvane.pid(), laston()) || torvane.poll(); }, 10000);
   long long waiting_from = e2e::monotonic_ms();
   const e2e::ProcessResult& r = torvane.finish();
   long long waited = e2e::monotonic_ms() - waiting_from;

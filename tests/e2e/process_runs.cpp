@@ -22,6 +22,15 @@ long long monotonic_ms() {
       .count();
 }
 
+bool wait_for(const std::function<bool()>& done, int timeout_ms) {
+  long long deadline = monotonic_ms() + timeout_ms;
+  for (;;) {
+    if (done()) return true;
+    if (monotonic_ms() > deadline) return false;
+    ::poll(nullptr, 0, 1);
+  }
+}
+
 char process_state(pid_t pid) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));

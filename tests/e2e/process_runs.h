@@ -3,6 +3,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ class Process {
 ProcessResult run_process(const ProcessPlan& plan);
 // Starts every plan before any of them runs, releases them together and waits for all.
 std::vector<ProcessResult> run_together(const std::vector<ProcessPlan>& plans);
+
+// Checks done() every millisecond until it holds (true) or timeout_ms have passed (false).
+bool wait_for(const std::function<bool()>& done, int timeout_ms);
 
 // The state letter of /proc/PID/stat ('R', 'S', 'T' for stopped, ...), or 0 when it is gone.
 char process_state(pid_t pid);
