@@ -138,8 +138,8 @@ TEST_F(FileOps, ACreatedFileIsWritableUnderAnyUmask) {
 }
 
 // The lock lies on one byte far past the records, so a reader or writer without locks is never
-// held back; a second holder waits for its bound and is then refused.
-TEST_F(FileOps, TheLockIsOneBytePastAnyRecordAndWaitsItsBound) {
+// held back (file_lock_test.cpp checks how it is held and given back).
+TEST_F(FileOps, TheLockIsOneBytePastAnyRecord) {
   write_file(path("l.dat"), std::string(92, 'r'));
   int a = host_file_ops.open(path("l.dat").c_str(), runtime::open_read_write);
   int b = host_file_ops.open(path("l.dat").c_str(), runtime::open_read_write);
@@ -157,13 +157,7 @@ TEST_F(FileOps, TheLockIsOneBytePastAnyRecordAndWaitsItsBound) {
   EXPECT_EQ(probe.l_start, runtime::lock_offset);
   EXPECT_EQ(probe.l_len, runtime::lock_length);
   EXPECT_GT(runtime::lock_offset, int64_t{1} << 40);
-
-  EXPECT_EQ(host_file_ops.write_at(b, "w", 1, 0), 1);  // the records stay free
-  EXPECT_EQ(host_file_ops.lock(b, 50), -EACCES);
-  EXPECT_EQ(host_file_ops.unlock(a), 0);
-  EXPECT_EQ(host_file_ops.lock(b, 50), 0);
-  host_file_ops.close(b);  // closing gives the lock back
-  EXPECT_EQ(host_file_ops.lock(a, 0), 0);
+  host_file_ops.close(b);
   host_file_ops.close(a);
 }
 

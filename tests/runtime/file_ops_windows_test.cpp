@@ -106,27 +106,6 @@ TEST_F(FileOpsWindows, OthersKeepUsingTheFileWhileARunHoldsItLocked) {
   host_file_ops.close(h);
 }
 
-TEST_F(FileOpsWindows, TheLockIsOneBytePastAnyRecordAndWaitsItsBound) {
-  write_file(path("l.dat"), std::string(92, 'r'));
-  int a = host_file_ops.open(path("l.dat").c_str(), runtime::open_read_write);
-  int b = host_file_ops.open(path("l.dat").c_str(), runtime::open_read_write);
-  ASSERT_GE(a, 0);
-  ASSERT_GE(b, 0);
-  ASSERT_EQ(host_file_ops.lock(a, 0), 0);
-  EXPECT_EQ(host_file_ops.write_at(b, "w", 1, 0), 1);  // Windows locks are mandatory: not on the data
-  ULONGLONG start = GetTickCount64();
-  EXPECT_EQ(host_file_ops.lock(b, 200), -ERROR_ACCESS_DENIED);
-  ULONGLONG waited = GetTickCount64() - start;
-  EXPECT_GE(waited, 190u);
-  EXPECT_LT(waited, 2000u);
-  EXPECT_EQ(host_file_ops.unlock(a), 0);
-  EXPECT_EQ(host_file_ops.unlock(a), 0);  // giving back a lock not held does nothing
-  EXPECT_EQ(host_file_ops.lock(b, 0), 0);
-  host_file_ops.close(b);  // closing gives the lock back
-  EXPECT_EQ(host_file_ops.lock(a, 0), 0);
-  host_file_ops.close(a);
-}
-
 TEST_F(FileOpsWindows, KindsAndListingInUtf8) {
   write_file(path("A.DAT"), "");
   HANDLE made = CreateFileW(wide(path("\xC3\x84RGER.DAT")).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);

@@ -1,0 +1,44 @@
+// The lock between runs on the host's files, the same on every host: exclusive between two
+// handles, bounded in its wait, given back by unlock and by close, and never on the records.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "runtime/file_ops.h"
+#include "tests/support/host_error_values.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using runtime::host_file_ops;
+
+struct FileLock : ::testing::Test {
+  TempDir dir{};
+  void SetUp() override { make_temp_dir(dir); }
+  void TearDown() override { remove_temp_dir(dir); }
+};
+
+TEST_F(FileLock, ExclusiveBoundedAndGivenBack) {
+  std::string path = std::string(dir.path) + "/l.dat";
+  write_file(path, std::string(92, 'r'));
+  int a = host_file_ops.open(path.c_str(), runtime::open_read_write);
+  int b = host_file_ops.open(path.c_str(), runtime::open_read_write);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_EQ(host_file_ops.lock(a, 0), 0);
+  EXPECT_EQ(host_file_ops.write_at(b, "w", 1, 0), 1);  // the records stay free, even where locks are mandatory
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(host_file_ops.lock(b, 200), -testing_support::host_errors.access_denied);
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(190));
+  EXPECT_LT(waited, std::chrono::milliseconds(2000));
+  EXPECT_EQ(host_file_ops.unlock(a), 0);
+  EXPECT_EQ(host_file_ops.unlock(a), 0);  // giving back a lock not held does nothing
+  EXPECT_EQ(host_file_ops.lock(b, 0), 0);
+  host_file_ops.close(b);  // closing gives the lock back
+  EXPECT_EQ(host_file_ops.lock(a, 0), 0);
+  host_file_ops.close(a);
+}
+
+}  // namespace
