@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -275,6 +276,19 @@ int act_as_the_bbs(const std::string& path) {
 
 struct LockOnLaston : e2e::BbsTest<> {
   std::string laston() const { return bbs.data + "/LASTON.DAT"; }
+
+  // Holds the lock, starts Torvane with both answers typed ahead, and waits until it has
+  // laston.dat open: from then on it is after the lock.
+  void start_against_the_lock() {
+    lock = std::make_unique<HeldLock>(laston());
+    ASSERT_TRUE(lock->held());
+    torvane = std::make_unique<e2e::Process>(e2e::process_plan("torvane", bbs.main, "yy", e2e::sunday_0007));
+    e2e::wait_for([&] { return has_open(torvane->pid(), laston()) || torvane->poll(); }, 10000);
+    ASSERT_TRUE(has_open(torvane->pid(), laston())) << "Torvane never opened laston.dat";
+  }
+
+  std::unique_ptr<HeldLock> lock;
+  std::unique_ptr<e2e::Process> torvane;
 };
 
 // Caught while its shift runs, Torvane holds exactly one byte at 2^62, and the BBS reads, writes
@@ -305,18 +319,14 @@ TEST_F(LockOnLaston, TorvaneHoldsOneBytePastTheRecordsOnly) {
 
 // Another holder of the lock (a run of the tools elsewhere) makes Torvane wait, and the BBS not.
 TEST_F(LockOnLaston, TorvaneWaitsWhileTheLockIsHeldAndGoesOnWhenFreed) {
-  HeldLock lock(laston());
-  ASSERT_TRUE(lock.held());
-  e2e::Process torvane(e2e::process_plan("torvane", bbs.main, "yy", e2e::sunday_0007));
-  e2e::wait_for([&] { return has_open(torvane.pid(), laston()) || torvane.poll(); }, 10000);
-  ASSERT_TRUE(has_open(torvane.pid(), laston())) << "Torvane never opened laston.dat";
+  ASSERT_NO_FATAL_FAILURE(start_against_the_lock());
   EXPECT_EQ(act_as_the_bbs(laston()), 0) << "the BBS was held back";
   // Held a while longer: Torvane keeps waiting, with nothing written.
-  bool went_on = e2e::wait_for([&] { return torvane.poll() || read_file(laston()) != bbs.laston; }, 300);
-  ASSERT_FALSE(went_on) << "Torvane did not wait for the lock: " << torvane.result().output;
+  bool went_on = e2e::wait_for([&] { return torvane->poll() || read_file(laston()) != bbs.laston; }, 300);
+  ASSERT_FALSE(went_on) << "Torvane did not wait for the lock: " << torvane->result().output;
   long long released = e2e::monotonic_ms();
-  lock.release();
-  const e2e::ProcessResult& r = torvane.finish();
+  lock->release();
+  const e2e::ProcessResult& r = torvane->finish();
   ASSERT_EQ(r.failure, "");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_LT(e2e::monotonic_ms() - released, 5000);
@@ -326,12 +336,9 @@ TEST_F(LockOnLaston, TorvaneWaitsWhileTheLockIsHeldAndGoesOnWhenFreed) {
 
 // Past its bound of 5 s the wait fails as access denied, with the report, and nothing written.
 TEST_F(LockOnLaston, TorvaneGivesUpAfterFiveSecondsAsAccessDenied) {
-  HeldLock lock(laston());
-  ASSERT_TRUE(lock.held());
-  e2e::Process torvane(e2e::process_plan("torvane", bbs.main, "yy", e2e::sunday_0007));
-  e2e::wait_for([&] { return has_open(torvane.pid(), laston()) || torvane.poll(); }, 10000);
+  ASSERT_NO_FATAL_FAILURE(start_against_the_lock());
   long long waiting_from = e2e::monotonic_ms();
-  const e2e::ProcessResult& r = torvane.finish();
+  const e2e::ProcessResult& r = torvane->finish();
   long long waited = e2e::monotonic_ms() - waiting_from;
   ASSERT_EQ(r.failure, "");
   EXPECT_EQ(r.exit_code, 5);

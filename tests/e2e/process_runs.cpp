@@ -62,16 +62,8 @@ Process::Process(const ProcessPlan& plan, const int* gate) : timeout_ms_(plan.ti
     return;
   }
   // Everything the child needs is made before the fork.
-  std::vector<std::string> env = child_environment(plan.fake_time);
-  env.insert(env.end(), plan.extra_env.begin(), plan.extra_env.end());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = {plan.program};
-  args.insert(args.end(), plan.args.begin(), plan.args.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ExecList envp(environment_list(plan.fake_time, plan.extra_env));
+  ExecList argv(argument_list(plan.program, plan.args));
 
   // The answers fit in the pipe, so they are all there before the child starts.
   int in[2], out[2] = {-1, -1};
@@ -84,6 +76,10 @@ Process::Process(const ProcessPlan& plan, const int* gate) : timeout_ms_(plan.ti
       write(in[1], plan.input.data(), plan.input.size()) != static_cast<ssize_t>(plan.input.size()))
     result_.failure = "could not write the input";
   close(in[1]);
+  if (!plan.input_file.empty()) {
+    close(in[0]);
+    in[0] = open(plan.input_file.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   int null_fd = plan.keep_output ? -1 : open("/dev/null", O_WRONLY | O_CLOEXEC);
 
   pid_ = fork();
@@ -101,7 +97,7 @@ Process::Process(const ProcessPlan& plan, const int* gate) : timeout_ms_(plan.ti
     setsid();  // no controlling terminal: the run cannot reach the test's
     if (plan.umask >= 0) umask(static_cast<mode_t>(plan.umask));
     if (chdir(plan.directory.c_str()) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
+    execve(argv.get()[0], argv.get(), envp.get());
     _exit(127);
   }
   close(in[0]);

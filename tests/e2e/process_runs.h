@@ -14,6 +14,7 @@ struct ProcessPlan {
   std::vector<std::string> args;       // after the program's name
   std::string directory;               // its current directory
   std::string input;                   // standard input: these bytes, then the end of input
+  std::string input_file;              // else, when not "", standard input from this file
   std::string fake_time;               // as RunPlan::fake_time
   std::vector<std::string> extra_env;  // "NAME=value", added to the harness's environment
   int umask = -1;                      // the child's umask; -1 keeps the test's

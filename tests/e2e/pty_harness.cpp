@@ -223,6 +223,18 @@ std::vector<std::string> child_environment(const std::string& fake_time) {
   return env;
 }
 
+std::vector<std::string> argument_list(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> list = {program};
+  list.insert(list.end(), args.begin(), args.end());
+  return list;
+}
+
+std::vector<std::string> environment_list(const std::string& fake_time, const std::vector<std::string>& extra_env) {
+  std::vector<std::string> list = child_environment(fake_time);
+  list.insert(list.end(), extra_env.begin(), extra_env.end());
+  return list;
+}
+
 std::string open_screen_pty(int& master, int& slave) {
   winsize ws{};
   ws.ws_row = screen_rows;
@@ -315,16 +327,8 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
   }
 
   // Everything the child needs is made before the fork.
-  std::vector<std::string> env = child_environment(plan.fake_time);
-  env.insert(env.end(), plan.extra_env.begin(), plan.extra_env.end());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = {plan.program};
-  args.insert(args.end(), plan.args.begin(), plan.args.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ExecList envp(environment_list(plan.fake_time, plan.extra_env));
+  ExecList argv(argument_list(plan.program, plan.args));
 
   int master = -1, slave = -1;
   r.failure = open_screen_pty(master, slave);
@@ -347,7 +351,7 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
   }
   if (pid == 0) {
     close(master);
-    start_child(plan, slave, argv.data(), envp.data(), pid_pipe[1]);
+    start_child(plan, slave, argv.get(), envp.get(), pid_pipe[1]);
   }
 
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);

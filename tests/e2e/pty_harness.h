@@ -89,6 +89,27 @@ struct RunResult {
 void run_in_terminal(const RunPlan& plan, RunResult& r);
 // The environment of a tool run by the harness; with a fake time, libfaketime sets its clock.
 std::vector<std::string> child_environment(const std::string& fake_time);
+
+// An argument or environment list for execve, made before a fork: the strings and the
+// null-ended pointers into them.
+class ExecList {
+ public:
+  explicit ExecList(std::vector<std::string> items) : items_(std::move(items)) {
+    for (auto& i : items_) pointers_.push_back(i.data());
+    pointers_.push_back(nullptr);
+  }
+  ExecList(const ExecList&) = delete;
+  ExecList& operator=(const ExecList&) = delete;
+  char** get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> items_;
+  std::vector<char*> pointers_;
+};
+
+// The program's name followed by args, and child_environment followed by extra_env.
+std::vector<std::string> argument_list(const std::string& program, const std::vector<std::string>& args);
+std::vector<std::string> environment_list(const std::string& fake_time, const std::vector<std::string>& extra_env);
 // Opens an 80 x 25 pseudo-terminal pair, both ends close-on-exec; "" or what failed.
 std::string open_screen_pty(int& master, int& slave);
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_bbs.h"
+#include "tests/e2e/process_runs.h"
 #include "tests/e2e/pty_harness.h"
 
 namespace {
@@ -161,57 +162,6 @@ void run_and_interrupt(const std::string& dir, const std::string& keys, const st
   close(slave);
 }
 
-// Runs torvane in dir with standard input from stdin_fd and output into a pipe, until it ends.
-void run_without_terminal(const std::string& dir, int stdin_fd, Interrupted& r, int timeout_ms = 8000) {
-  // A fixed clock, so the new record is known.
-  std::vector<std::string> env = e2e::child_environment(e2e::sunday_0007);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = e2e::program_path("torvane");
-  char* argv[] = {program.data(), nullptr};
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    r.failure = "pipe";
-    return;
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(stdin_fd, 0);
-    dup2(out[1], 1);
-    dup2(out[1], 2);
-    setsid();  // no controlling terminal at all
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
-  close(out[1]);
-  fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
-  const long long deadline = now_ms() + timeout_ms;
-  for (;;) {
-    char buf[4096];
-    ssize_t n = read(out[0], buf, sizeof buf);
-    if (n > 0) {
-      r.output.append(buf, static_cast<size_t>(n));
-      continue;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      r.exited = WIFEXITED(status);
-      r.exit_code = r.exited ? WEXITSTATUS(status) : -1;
-      r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-      break;
-    }
-    if (now_ms() > deadline) {
-      reap(pid, 0, r);
-      break;
-    }
-    pollfd p = {out[0], POLLIN, 0};
-    poll(&p, 1, 20);
-  }
-  close(out[0]);
-}
-
 const char* const question_1 = "logon localy?";
 const char* const question_2 = "update files?";
 
@@ -280,11 +230,9 @@ INSTANTIATE_TEST_SUITE_P(Endings, TorvaneEndedFromOutside, ::testing::ValuesIn(c
 struct TorvaneInputEnds : TorvaneEndedFromOutside {};
 
 TEST_F(TorvaneInputEnds, NullInputEndsAtTheFirstQuestion) {
-  int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(null_fd, 0);
-  Interrupted r;
-  run_without_terminal(bbs.main, null_fd, r);
-  close(null_fd);
+  e2e::ProcessPlan plan = e2e::process_plan("torvane", bbs.main, "", e2e::sunday_0007);
+  plan.input_file = "/dev/null";
+  e2e::ProcessResult r = e2e::run_process(plan);
   ASSERT_EQ(r.failure, "") << r.output;
   ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
   EXPECT_EQ(r.exit_code, 255);
@@ -293,13 +241,7 @@ TEST_F(TorvaneInputEnds, NullInputEndsAtTheFirstQuestion) {
 }
 
 TEST_F(TorvaneInputEnds, PipeThatEndsAfterOneAnswerEndsAtTheSecondQuestion) {
-  int in[2];
-  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-  ASSERT_EQ(write(in[1], "y", 1), 1);
-  close(in[1]);
-  Interrupted r;
-  run_without_terminal(bbs.main, in[0], r);
-  close(in[0]);
+  e2e::ProcessResult r = e2e::run_process(e2e::process_plan("torvane", bbs.main, "y", e2e::sunday_0007));
   ASSERT_EQ(r.failure, "") << r.output;
   ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
   EXPECT_EQ(r.exit_code, 255);
