@@ -295,26 +295,33 @@ struct LockOnLaston : e2e::BbsTest<> {
 // and locks records all the while.
 TEST_F(LockOnLaston, TorvaneHoldsOneBytePastTheRecordsOnly) {
   const std::string long_list = testing_support::laston_file(50000);
-  write_file(laston(), long_list);
   e2e::ProcessPlan plan = e2e::process_plan("torvane", bbs.main, "yy", e2e::sunday_0007);
   plan.keep_output = false;
-  e2e::Process torvane(plan);
-  bool caught = false;
-  e2e::wait_for([&] { return (caught = locked_by_another(laston(), lock_byte, 1)) || torvane.poll(); }, 10000);
-  ASSERT_TRUE(caught) << "Torvane never held the lock byte of laston.dat";
-  ASSERT_EQ(kill(torvane.pid(), SIGSTOP), 0);
-  // Stopped while it held the lock (it holds it until laston.dat is closed).
-  ASSERT_TRUE(e2e::wait_for([&] { return e2e::process_state(torvane.pid()) == 'T'; }, 10000));
-  EXPECT_TRUE(locked_by_another(laston(), lock_byte, 1)) << "the lock is not at 2^62";
-  EXPECT_FALSE(locked_by_another(laston(), 0, lock_byte)) << "a byte below 2^62 is locked: the records are";
-  EXPECT_FALSE(locked_by_another(laston(), lock_byte + 1, 0)) << "more than one byte is locked";
-  EXPECT_EQ(act_as_the_bbs(laston()), 0) << "the BBS was held back";
-  ASSERT_EQ(kill(torvane.pid(), SIGCONT), 0);
-  const e2e::ProcessResult& r = torvane.finish();
-  ASSERT_EQ(r.failure, "");
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(read_file(laston()) == e2e::sunday_record(e2e::fixture_sysop) + long_list);
-  EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), e2e::history_counted(bbs, 1));
+  // The stop may come just after the shift let go; then the catch is tried again on fresh files.
+  bool stopped_holding = false;
+  for (int attempt = 0; attempt < 3 && !stopped_holding; ++attempt) {
+    write_file(laston(), long_list);
+    write_file(bbs.data + "/HISTORY.DAT", bbs.history);
+    e2e::Process torvane(plan);
+    bool caught = false;
+    e2e::wait_for([&] { return (caught = locked_by_another(laston(), lock_byte, 1)) || torvane.poll(); }, 10000);
+    ASSERT_TRUE(caught) << "Torvane never held the lock byte of laston.dat";
+    ASSERT_EQ(kill(torvane.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(e2e::wait_for([&] { return e2e::process_state(torvane.pid()) == 'T'; }, 10000));
+    stopped_holding = locked_by_another(laston(), lock_byte, 1);
+    if (stopped_holding) {
+      EXPECT_FALSE(locked_by_another(laston(), 0, lock_byte)) << "a byte below 2^62 is locked: the records are";
+      EXPECT_FALSE(locked_by_another(laston(), lock_byte + 1, 0)) << "more than one byte is locked";
+      EXPECT_EQ(act_as_the_bbs(laston()), 0) << "the BBS was held back";
+    }
+    ASSERT_EQ(kill(torvane.pid(), SIGCONT), 0);
+    const e2e::ProcessResult& r = torvane.finish();
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(read_file(laston()) == e2e::sunday_record(e2e::fixture_sysop) + long_list);
+    EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), e2e::history_counted(bbs, 1));
+  }
+  EXPECT_TRUE(stopped_holding) << "never stopped while the lock was held";
 }
 
 // Another holder of the lock (a run of the tools elsewhere) makes Torvane wait, and the BBS not.

@@ -87,6 +87,8 @@ TEST_P(OddEntry, IsRefusedAtOnceAndNothingIsWritten) {
   ASSERT_EQ(r.failure, "") << r.output;
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
   EXPECT_EQ(r.exit_code, c.code) << r.output;
+  // At once: neither blocked on the entry nor waiting out a lock on it.
+  EXPECT_LT(r.elapsed_ms, 3000);
 
   struct stat st {};
   ASSERT_EQ(lstat(path.c_str(), &st), 0);
