@@ -58,7 +58,8 @@ find_program(RG_PYTHON python3 REQUIRED)
 find_program(RG_TMUX tmux REQUIRED)
 set(rg_wine_cases
   torvane_yes_yes_at_its_drive_path torvane_yes_yes_found_by_the_search torvane_first_no
-  torvane_failed_run_reports_and_leaves_the_panel kelpward_replaces_laston help_touches_nothing)
+  torvane_failed_run_reports_and_leaves_the_panel kelpward_replaces_laston kelpward_ends_at_ctrl_c
+  help_touches_nothing)
 foreach(case ${rg_wine_cases})
   add_test(NAME wine.${case}
     COMMAND ${RG_PYTHON} ${PROJECT_SOURCE_DIR}/tests/wine/wine_e2e.py

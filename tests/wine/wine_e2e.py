@@ -63,8 +63,25 @@ class Pane:
             time.sleep(0.1)
         raise Failure("never on the screen: %r\n%s" % (text, "\n".join(self.screen())))
 
+    def wait_for_raw_keys(self, seconds=30):
+        """Waits until wine's console has the pane's terminal in raw mode, which it may do only
+        after the program's first screen: a key typed before would be echoed by the terminal."""
+        tty = self.tmux("display-message", "-p", "-t", "e2e", "#{pane_tty}").strip()
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            modes = subprocess.run(["stty", "-a", "-F", tty], stdout=subprocess.PIPE).stdout.decode()
+            if "-echo " in modes and "-icanon" in modes:
+                return
+            time.sleep(0.02)
+        raise Failure("the terminal never went raw: " + modes)
+
     def keys(self, text):
+        self.wait_for_raw_keys()
         self.tmux("send-keys", "-t", "e2e", "-l", text)
+
+    def break_key(self):
+        self.wait_for_raw_keys()
+        self.tmux("send-keys", "-t", "e2e", "C-c")
 
     def exit_code(self, seconds=30):
         deadline = time.time() + seconds
@@ -220,7 +237,8 @@ def case_torvane_first_no(args):
     pane = Pane(args, main, "torvane.exe")
     try:
         pane.wait_for("Do you wish to logon localy?")
-        pane.keys("x")  # ignored
+        pane.keys("x")  # ignored, and so is the break key: Torvane turns the break check off
+        pane.break_key()
         pane.keys("n")
         code = pane.exit_code()
         screen = pane.screen()
@@ -228,6 +246,7 @@ def case_torvane_first_no(args):
         pane.close()
     check(code == 0, "exit code %d, not 0" % code)
     check(screen[4].startswith("Do you wish to logon localy? (y/n) : No"), "row 5: %r" % screen[4])
+    check(not any("^C" in row for row in screen), "a ^C on the screen")
     after = {p: v for p, v in tree_state(args.scratch).items() if not p.endswith("status")}
     check(after == before, "the first N changed files")
 
@@ -273,6 +292,30 @@ def case_kelpward_replaces_laston(args):
     name, location = b"|01(|09Renegade BBS|01)", b"|01(|09Kelpward v0.05\xe1|01)"
     allowed = records_in_window(start, end, lambda t: last_caller(name, location, t, 1))
     check(read(os.path.join(here, "LASTON.DAT")) in allowed, "laston.dat is not the one new record")
+
+
+def case_kelpward_ends_at_ctrl_c(args):
+    # Ctrl-C is the key 3, and Kelpward keeps the break check on: "^C", then 255. The key is sent
+    # as soon as the banner shows, during the pauses that follow it; a run that was quicker than
+    # the key is tried again.
+    for attempt in range(3):
+        here = os.path.join(args.scratch, "DATA%d" % attempt)
+        os.makedirs(here)
+        pane = Pane(args, here, "kelpward.exe")
+        try:
+            pane.wait_for("Laston.dat Creater", seconds=30)
+            pane.break_key()
+            code = pane.exit_code()
+            screen = "\n".join(pane.screen())
+        finally:
+            pane.close()
+        os.remove(pane.status)
+        if code == 0 and "Laston.dat created" in screen:
+            continue
+        check(code == 255, "exit code %d, not 255\n%s" % (code, screen))
+        check("^C" in screen, "no ^C on the screen:\n" + screen)
+        return
+    raise Failure("every run ended before the key came")
 
 
 def case_help_touches_nothing(args):
