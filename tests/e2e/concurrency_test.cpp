@@ -284,7 +284,9 @@ struct LockOnLaston : e2e::BbsTest<> {
     ASSERT_TRUE(lock->held());
     torvane = std::make_unique<e2e::Process>(e2e::process_plan("torvane", bbs.main, "yy", e2e::sunday_0007));
     e2e::wait_for([&] { return has_open(torvane->pid(), laston()) || torvane->poll(); }, 10000);
-    ASSERT_TRUE(has_open(torvane->pid(), laston())) << "Torvane never opened laston.dat";
+    ASSERT_TRUE(has_open(torvane->pid(), laston()))
+        << "Torvane never opened laston.dat; " << torvane->result().failure << " exit code "
+        << torvane->result().exit_code << "\n" << torvane->result().output;
   }
 
   std::unique_ptr<HeldLock> lock;
