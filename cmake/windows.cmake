@@ -53,13 +53,15 @@ if(NOT RG_TESTS)
   return()
 endif()
 
-# The real programs under wine, driven in a tmux pane: the console, the files, the exit codes.
+# The real programs under wine, driven in a tmux pane: the console, the files, the exit codes,
+# the lock and the sharing with a stand-in for the BBS that holds a file open.
+add_executable(bbs_holder ${PROJECT_SOURCE_DIR}/tests/wine/bbs_holder.cpp)
 find_program(RG_PYTHON python3 REQUIRED)
 find_program(RG_TMUX tmux REQUIRED)
 set(rg_wine_cases
   torvane_yes_yes_at_its_drive_path torvane_yes_yes_found_by_the_search torvane_first_no
   torvane_failed_run_reports_and_leaves_the_panel kelpward_replaces_laston kelpward_ends_at_ctrl_c
-  help_touches_nothing)
+  torvane_shares_with_the_bbs_and_waits_for_the_lock kelpward_gives_up_at_the_lock_bound help_touches_nothing)
 foreach(case ${rg_wine_cases})
   add_test(NAME wine.${case}
     COMMAND ${RG_PYTHON} ${PROJECT_SOURCE_DIR}/tests/wine/wine_e2e.py

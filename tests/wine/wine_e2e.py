@@ -318,6 +318,71 @@ def case_kelpward_ends_at_ctrl_c(args):
     raise Failure("every run ended before the key came")
 
 
+class Holder:
+    """bbs_holder.exe: the BBS holding a file open (and, with lock, another run holding its lock)."""
+
+    def __init__(self, args, directory, name, how, hold_ms):
+        self.process = subprocess.Popen(
+            [WINE_RUN, args.prefix, os.path.join(args.build, "bbs_holder.exe"), name, how, str(hold_ms)],
+            cwd=directory, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        said = self.process.stdout.readline().decode().strip()
+        check(said == "holding", "bbs_holder: " + said)
+
+    def close(self):
+        check(self.process.wait(timeout=60) == 0, "bbs_holder failed")
+
+
+def case_torvane_shares_with_the_bbs_and_waits_for_the_lock(args):
+    # The BBS has HISTORY.DAT open; another run holds the lock of LASTON.DAT for 2.5 s. Torvane
+    # opens both beside them, waits for the lock after the first Y, then does all its work.
+    main = os.path.join(args.scratch, "RG")
+    bbs = Bbs(main, os.path.join(main, "DATA"), "C:\\RG\\DATA\\", 6)
+    bbs_open = Holder(args, bbs.data, "HISTORY.DAT", "open", 20000)
+    other_run = Holder(args, bbs.data, "LASTON.DAT", "lock", 2500)
+    pane = Pane(args, main, "torvane.exe")
+    try:
+        pane.wait_for("Do you wish to logon localy?")
+        asked = time.time()
+        pane.keys("y")
+        pane.wait_for("Do you wish to update files?")
+        waited = time.time() - asked
+        other_run.close()
+        pane.keys("y")
+        code = pane.exit_code()
+    finally:
+        pane.close()
+        bbs_open.process.kill()
+    check(code == 0, "exit code %d, not 0" % code)
+    check(waited >= 1.0, "the first answer did not wait for the lock (%.2f s)" % waited)
+    check(read(os.path.join(bbs.data, "LASTON.DAT"))[LASTON_RECORD:] == bbs.laston, "laston.dat not shifted")
+    check(len(read(os.path.join(bbs.data, "LASTON.DAT"))) == len(bbs.laston) + LASTON_RECORD, "laston.dat")
+    history = read(os.path.join(bbs.data, "HISTORY.DAT"))
+    at = len(history) - HISTORY_RECORD + DAY_COUNTER
+    check(history[at:at + 2] == le16(int.from_bytes(bbs.history[at:at + 2], "little") + 1), "day counter")
+
+
+def case_kelpward_gives_up_at_the_lock_bound(args):
+    # Another run holds the lock of LASTON.DAT for longer than the bound: after 5 s Kelpward ends
+    # with access denied, the file untouched.
+    here = os.path.join(args.scratch, "DATA")
+    old = b"o" * (LASTON_RECORD * 2)
+    write(os.path.join(here, "LASTON.DAT"), old)
+    other_run = Holder(args, here, "LASTON.DAT", "lock", 7000)
+    started = time.time()
+    pane = Pane(args, here, "kelpward.exe")
+    try:
+        code = pane.exit_code(seconds=60)
+        took = time.time() - started
+        screen = "\n".join(pane.screen())
+    finally:
+        pane.close()
+        other_run.close()
+    check(code == 5, "exit code %d, not 5" % code)
+    check(4.5 <= took < 7.0, "gave up after %.1f s, not the 5 s bound" % took)
+    check("Runtime error 005 at " in screen, "no standard message on the screen:\n" + screen)
+    check(read(os.path.join(here, "LASTON.DAT")) == old, "laston.dat changed")
+
+
 def case_help_touches_nothing(args):
     main = os.path.join(args.scratch, "RG")
     Bbs(main, os.path.join(main, "DATA"), "C:\\RG\\DATA\\", 5)
