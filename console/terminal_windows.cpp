@@ -80,12 +80,14 @@ void push(const char* bytes, int n) {
   for (int i = 0; i < n && pending_end < static_cast<int>(sizeof pending); ++i) pending[pending_end++] = bytes[i];
 }
 
-// Takes the waiting input records and queues the bytes of their keys. Returns false when the
-// screen must be drawn again (the buffer was resized).
-bool take_input() {
+enum Taken { took_keys, took_resize, took_nothing };
+
+// Takes the waiting input records and queues the bytes of their keys. took_resize: the screen
+// must be drawn again; took_nothing: the console is gone.
+Taken take_input() {
   INPUT_RECORD records[16];
   DWORD n = 0;
-  if (!ReadConsoleInputW(console_in, records, 16, &n)) return true;
+  if (!ReadConsoleInputW(console_in, records, 16, &n)) return took_nothing;
   bool resized = false;
   for (DWORD i = 0; i < n; ++i) {
     if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
@@ -95,7 +97,7 @@ bool take_input() {
     int count = key_event_bytes(k.bKeyDown != 0, k.wVirtualKeyCode, k.uChar.UnicodeChar, k.dwControlKeyState, bytes);
     for (int r = 0; r < (k.wRepeatCount > 0 ? k.wRepeatCount : 1) && r < 8; ++r) push(bytes, count);
   }
-  return !resized;
+  return resized ? took_resize : took_keys;
 }
 
 long long milliseconds_left(ULONGLONG deadline) {
@@ -117,12 +119,15 @@ int console_read_byte(int wait_ms) {
     HANDLE waits[2] = {wake, console_in};
     DWORD r = WaitForMultipleObjects(2, waits, FALSE, timeout);
     if (r == WAIT_TIMEOUT) return input_timeout;
-    if (r == WAIT_OBJECT_0 + 1 && !take_input()) {
+    if (r == WAIT_FAILED) return input_end;
+    if (r != WAIT_OBJECT_0 + 1) continue;  // woken: a break or an end request
+    Taken taken = take_input();
+    if (taken == took_nothing) return input_end;
+    if (taken == took_resize) {
       painted = false;
       repaint_pending = 1;
       return input_interrupted;
     }
-    if (r == WAIT_FAILED) return input_end;
   }
 }
 
