@@ -91,7 +91,8 @@ TEST_F(FileOpsWindows, OthersKeepUsingTheFileWhileARunHoldsItLocked) {
   ASSERT_GE(h, 0);
   ASSERT_EQ(host_file_ops.lock(h, 0), 0);
   HANDLE other = CreateFileW(wide(path("LASTON.DAT")).c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE) << GetLastError();
   char rec[92];
   DWORD n = 0;
