@@ -61,7 +61,8 @@ find_program(RG_TMUX tmux REQUIRED)
 set(rg_wine_cases
   torvane_yes_yes_at_its_drive_path torvane_yes_yes_found_by_the_search torvane_first_no
   torvane_failed_run_reports_and_leaves_the_panel kelpward_replaces_laston kelpward_ends_at_ctrl_c
-  torvane_shares_with_the_bbs_and_waits_for_the_lock kelpward_gives_up_at_the_lock_bound help_touches_nothing)
+  torvane_shares_with_the_bbs_and_waits_for_the_lock kelpward_gives_up_at_the_lock_bound
+  kelpward_standard_message_ends_in_one_cr_lf help_touches_nothing)
 foreach(case ${rg_wine_cases})
   add_test(NAME wine.${case}
     COMMAND ${RG_PYTHON} ${PROJECT_SOURCE_DIR}/tests/wine/wine_e2e.py

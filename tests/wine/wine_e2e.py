@@ -12,6 +12,7 @@ import argparse
 import datetime
 import os
 import random
+import re
 import shlex
 import shutil
 import subprocess
@@ -381,6 +382,20 @@ def case_kelpward_gives_up_at_the_lock_bound(args):
     check(4.5 <= took < 7.0, "gave up after %.1f s, not the 5 s bound" % took)
     check("Runtime error 005 at " in screen, "no standard message on the screen:\n" + screen)
     check(read(os.path.join(here, "LASTON.DAT")) == old, "laston.dat changed")
+
+
+def case_kelpward_standard_message_ends_in_one_cr_lf(args):
+    # Standard output is binary: the message's own CR LF comes out as it is, not as CR CR LF. A
+    # read-only LASTON.DAT (no write bit: the read-only attribute under wine) is access denied.
+    # No console here: the screen goes nowhere, standard output to the pipe.
+    here = os.path.join(args.scratch, "DATA")
+    write(os.path.join(here, "LASTON.DAT"), b"o" * LASTON_RECORD)
+    os.chmod(os.path.join(here, "LASTON.DAT"), 0o444)
+    run = subprocess.run([WINE_RUN, args.prefix, os.path.join(args.build, "kelpward.exe")], cwd=here,
+                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout=60)
+    check(run.returncode == 5, "exit code %d, not 5" % run.returncode)
+    check(re.fullmatch(rb"Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n", run.stdout) is not None,
+          "standard output: %r" % run.stdout)
 
 
 def case_help_touches_nothing(args):
