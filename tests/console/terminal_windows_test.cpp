@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "console/cp437.h"
 #include "console/device.h"
 #include "console/keys.h"
+#include "console/terminal_device.h"
 #include "console/terminal_windows.h"
 
 namespace {
@@ -97,6 +99,23 @@ TEST(ConsoleCells, GlyphsAndAttributesAsThePcShowsThem) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(console::console_cell('A', c.attribute, c.no_colour).Attributes, c.shown) << int(c.attribute);
+}
+
+// A pause lasts its full time with a tone on as without, whether Beep sounds for the pause or
+// returns at once (no speaker, or wine). Without a console window the device still keeps time.
+TEST(ConsoleClock, PausesLastTheirTimeWithOrWithoutATone) {
+  console::terminal_start();
+  const console::Device& d = console::terminal_device;
+  for (bool tone : {false, true}) {
+    if (tone) d.speaker.tone_on(1000);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(d.clock.sleep_ms(120));
+    auto took = std::chrono::steady_clock::now() - start;
+    d.speaker.tone_off();
+    EXPECT_GE(took, std::chrono::milliseconds(120)) << "tone " << tone;
+    EXPECT_LT(took, std::chrono::milliseconds(1000)) << "tone " << tone;
+  }
+  console::terminal_stop();
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST_F(FileLock, ExclusiveBoundedAndGivenBack) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(host_file_ops.lock(b, 200), -testing_support::host_errors.access_denied);
   auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, std::chrono::milliseconds(190));
+  EXPECT_GE(waited, std::chrono::milliseconds(180));  // a clock tick early at most (16 ms on Windows)
   EXPECT_LT(waited, std::chrono::milliseconds(2000));
   EXPECT_EQ(host_file_ops.unlock(a), 0);
   EXPECT_EQ(host_file_ops.unlock(a), 0);  // giving back a lock not held does nothing
