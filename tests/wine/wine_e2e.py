@@ -39,8 +39,11 @@ class Pane:
     """One program in a tmux pane of 100 x 30, on its own tmux server."""
 
     def __init__(self, args, cwd, program, *argv):
-        self.socket = "rg-wine-%d" % os.getpid()
-        self.status = os.path.join(args.scratch, "status")
+        # The tmux server's socket and the exit status lie in a directory of the pane's own,
+        # apart from the files under test, and go with the pane.
+        self.own = tempfile.mkdtemp(prefix="rg-pane-")
+        self.socket = os.path.join(self.own, "tmux")
+        self.status = os.path.join(self.own, "status")
         # wine shows the console in the terminal's character set: UTF-8 here.
         env = "LANG=C.UTF-8 LC_ALL=C.UTF-8"
         run = " ".join(shlex.quote(a) for a in [WINE_RUN, args.prefix, os.path.join(args.build, program), *argv])
@@ -49,7 +52,7 @@ class Pane:
         self.tmux("new-session", "-d", "-x", "100", "-y", "30", "-s", "e2e", command)
 
     def tmux(self, *words):
-        return subprocess.run(["tmux", "-u", "-L", self.socket, *words], check=True,
+        return subprocess.run(["tmux", "-u", "-S", self.socket, *words], check=True,
                               stdout=subprocess.PIPE, env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"),
                               ).stdout.decode("utf-8", "replace")
 
@@ -96,7 +99,8 @@ class Pane:
         raise Failure("the program did not end\n" + "\n".join(self.screen()))
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
+        shutil.rmtree(self.own, ignore_errors=True)
 
 
 def read(path):
@@ -248,8 +252,7 @@ def case_torvane_first_no(args):
     check(code == 0, "exit code %d, not 0" % code)
     check(screen[4].startswith("Do you wish to logon localy? (y/n) : No"), "row 5: %r" % screen[4])
     check(not any("^C" in row for row in screen), "a ^C on the screen")
-    after = {p: v for p, v in tree_state(args.scratch).items() if not p.endswith("status")}
-    check(after == before, "the first N changed files")
+    check(tree_state(args.scratch) == before, "the first N changed files")
 
 
 def case_torvane_failed_run_reports_and_leaves_the_panel(args):
@@ -310,7 +313,6 @@ def case_kelpward_ends_at_ctrl_c(args):
             screen = "\n".join(pane.screen())
         finally:
             pane.close()
-        os.remove(pane.status)
         if code == 0 and "Laston.dat created" in screen:
             continue
         check(code == 255, "exit code %d, not 255\n%s" % (code, screen))
@@ -409,7 +411,6 @@ def case_help_touches_nothing(args):
             screen = "\n".join(pane.screen())
         finally:
             pane.close()
-        os.remove(pane.status)
         check(code == 0, "%s --help: exit code %d" % (program, code))
         check("Usage: %s" % program[:-4] in screen, "%s --help shows no usage:\n%s" % (program, screen))
         check(tree_state(args.scratch) == before, "%s --help changed files" % program)
