@@ -53,7 +53,13 @@ endfunction()
 
 # Marks the excluded cases after discovery has added them; the reasons show when ctest starts.
 set(rg_exclusions_script ${CMAKE_CURRENT_BINARY_DIR}/platform_exclusions.cmake)
-file(WRITE ${rg_exclusions_script} "")
+file(WRITE ${rg_exclusions_script}
+     "file(GLOB rg_lists \"\${CMAKE_CURRENT_LIST_DIR}/*_tests.cmake\")\n"
+     "set(rg_known_tests)\n"
+     "foreach(rg_list \${rg_lists})\n"
+     "  file(READ \"\${rg_list}\" rg_text)\n"
+     "  string(APPEND rg_known_tests \"\${rg_text}\")\n"
+     "endforeach()\n")
 function(rg_note_exclusions pairs prefix disable)
   list(LENGTH pairs n)
   set(i 0)
@@ -62,7 +68,14 @@ function(rg_note_exclusions pairs prefix disable)
     math(EXPR j "${i} + 1")
     list(GET pairs ${j} reason)
     if(disable)
-      file(APPEND ${rg_exclusions_script} "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
+      # set_tests_properties passes over a name it does not know: look it up among the cases
+      # discovery found first.
+      file(APPEND ${rg_exclusions_script}
+           "string(FIND \"\${rg_known_tests}\" [==[[${name}]]==] rg_at)\n"
+           "if(rg_at EQUAL -1)\n"
+           "  message(FATAL_ERROR [==[tests/platform_tests.cmake excludes ${name}, which is no test]==])\n"
+           "endif()\n"
+           "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
     endif()
     file(APPEND ${rg_exclusions_script} "message(NOTICE [==[not on ${RG_PLATFORM}: ${prefix}${name}: ${reason}]==])\n")
     math(EXPR i "${i} + 2")
