@@ -69,8 +69,8 @@ windows:
 
 # The x86-64 tree with its tests, run under wine: the unit tests through ctest's emulator, and
 # the real programs in a tmux pane. GoogleTest is cross-built from Debian's source package into
-# the tree; the wine prefix lies in it too. Then the 32-bit programs once, where a 32-bit wine
-# is installed.
+# the tree; the wine prefix lies in it too. Then the 32-bit programs once under a 32-bit wine
+# (installed with the i386 architecture).
 check-windows: windows
 	cmake -S /usr/src/googletest -B $(WIN64)/googletest -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(WIN64)/googletest/installed >/dev/null
@@ -81,6 +81,7 @@ check-windows: windows
 	tools/wine-run.sh $(CURDIR)/$(WIN64)/wine --start
 	cd $(WIN64) && ctest --output-on-failure -j $(JOBS); status=$$?; \
 	  $(CURDIR)/tools/wine-run.sh $(CURDIR)/$(WIN64)/wine --stop; exit $$status
+	tools/ensure-deps.sh windows32
 	tools/wine32-smoke.sh $(WIN32) $(CURDIR)/$(WIN32)/wine
 
 clean:

@@ -3,6 +3,7 @@
 # Usage: ensure-deps.sh [GROUP...]   (default: check)
 set -eu
 need=()
+add_arch=""  # a foreign architecture the machine must take packages of first
 want() {
   for pkg in "$@"; do
     dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
@@ -18,6 +19,10 @@ for group in "$@"; do
     package) want cmake build-essential debhelper ;;
     screenshots) want ansilove ;;
     windows) want cmake g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 googletest tmux zip groff-base python3 ;;
+    # Debian has a 32-bit wine for the i386 architecture only.
+    windows32)
+      want wine32:i386
+      dpkg --print-foreign-architectures | grep -qx i386 || add_arch=i386 ;;
     *) echo "ensure-deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done
@@ -25,10 +30,15 @@ done
 if [ "$(id -u)" -eq 0 ]; then
   echo "installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  if [ -n "$add_arch" ]; then
+    dpkg --add-architecture "$add_arch"
+    apt-get update </dev/null
+  fi
   apt-get install -y --no-install-recommends "${need[@]}" </dev/null \
     || { apt-get update </dev/null && apt-get install -y --no-install-recommends "${need[@]}" </dev/null; }
 else
   echo "missing Debian packages: ${need[*]}" >&2
+  [ -n "$add_arch" ] && echo "first: sudo dpkg --add-architecture $add_arch && sudo apt-get update" >&2
   echo "install them with: sudo apt-get install ${need[*]}" >&2
   exit 1
 fi

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Runs the 32-bit programs once under a 32-bit wine: kelpward.exe makes its laston.dat and
 # torvane.exe answers --version. Usage: wine32-smoke.sh BUILD-DIR WINEPREFIX
-# Debian has a 32-bit wine only for the i386 architecture (wine32:i386); where it is not
-# installed this says so and runs nothing.
+# Debian has a 32-bit wine only for the i386 architecture (wine32:i386), which
+# `tools/ensure-deps.sh windows32` installs; without it this fails.
 set -eu
 build=$(cd "$1" && pwd)
 prefix=$2
 here=$(cd "$(dirname "$0")" && pwd)
 if [ ! -x /usr/lib/wine/wine ]; then
-  echo "wine32-smoke: no 32-bit wine (wine32:i386) installed: the 32-bit programs were built, not run"
-  exit 0
+  echo "wine32-smoke: no 32-bit wine (wine32:i386): run tools/ensure-deps.sh windows32" >&2
+  exit 1
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"; "$here/wine-run.sh" "$prefix" --stop' EXIT
