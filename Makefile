@@ -68,15 +68,20 @@ windows:
 	cmake --build $(WIN32) -j $(JOBS) --target windows_zip
 
 # The x86-64 tree with its tests, run under wine: the unit tests through ctest's emulator, and
-# the real programs in a tmux pane. GoogleTest is cross-built from Debian's source package into
+# the real programs in a pseudo-terminal, driven by a Linux test program built in $(BUILD) as
+# make check configures it. GoogleTest is cross-built from Debian's source package into
 # the tree; the wine prefix lies in it too. Then the 32-bit programs once under a 32-bit wine
 # (installed with the i386 architecture).
 check-windows: windows
+	tools/ensure-deps.sh check
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRG_WERROR=ON -DRG_TESTS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target wine_e2e_tests
 	cmake -S /usr/src/googletest -B $(WIN64)/googletest -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(WIN64)/googletest/installed >/dev/null
 	cmake --build $(WIN64)/googletest -j $(JOBS) >/dev/null
 	cmake --install $(WIN64)/googletest >/dev/null
-	cmake -S . -B $(WIN64) -DRG_TESTS=ON -DGTest_DIR=$(CURDIR)/$(WIN64)/googletest/installed/lib/cmake/GTest >/dev/null
+	cmake -S . -B $(WIN64) -DRG_TESTS=ON -DGTest_DIR=$(CURDIR)/$(WIN64)/googletest/installed/lib/cmake/GTest \
+	  -DRG_HOST_E2E=$(abspath $(BUILD))/wine_e2e_tests >/dev/null
 	cmake --build $(WIN64) -j $(JOBS)
 	tools/wine-run.sh $(CURDIR)/$(WIN64)/wine --start
 	cd $(WIN64) && ctest --output-on-failure -j $(JOBS); status=$$?; \

@@ -53,19 +53,50 @@ if(NOT RG_TESTS)
   return()
 endif()
 
-# The real programs under wine, driven in a tmux pane: the console, the files, the exit codes,
-# the lock and the sharing with a stand-in for the BBS that holds a file open.
+# The real programs under wine, each in a pseudo-terminal read by libvterm: the console, the
+# files, the exit codes, the lock and the sharing with a stand-in for the BBS that holds a file
+# open. The driver is a Linux program of the Linux tree (tests/wine/, built by make
+# check-windows, which passes its path); one ctest entry for each of its cases, listed here.
 add_executable(bbs_holder ${PROJECT_SOURCE_DIR}/tests/wine/bbs_holder.cpp)
+if(NOT RG_HOST_E2E OR NOT EXISTS "${RG_HOST_E2E}")
+  message(FATAL_ERROR "RG_HOST_E2E must name the Linux tree's wine_e2e_tests, which make "
+                      "check-windows builds and passes (now: '${RG_HOST_E2E}')")
+endif()
+execute_process(COMMAND ${RG_HOST_E2E} --gtest_list_tests
+  OUTPUT_VARIABLE rg_wine_listing RESULT_VARIABLE rg_wine_listed)
+if(NOT rg_wine_listed EQUAL 0)
+  message(FATAL_ERROR "${RG_HOST_E2E} --gtest_list_tests failed: ${rg_wine_listed}")
+endif()
+# A rebuilt driver may have other cases: the list is made again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${RG_HOST_E2E})
+# The listing: "Suite." lines, each followed by "  Case" lines (a parameter after '#').
+string(REPLACE "\n" ";" rg_wine_lines "${rg_wine_listing}")
+set(rg_wine_cases)
+foreach(line IN LISTS rg_wine_lines)
+  if(line MATCHES "^([^ #]+\\.)$")
+    set(rg_wine_suite ${CMAKE_MATCH_1})
+  elseif(line MATCHES "^  ([^ #]+)")
+    list(APPEND rg_wine_cases ${rg_wine_suite}${CMAKE_MATCH_1})
+  endif()
+endforeach()
+if(NOT rg_wine_cases)
+  message(FATAL_ERROR "${RG_HOST_E2E} lists no cases")
+endif()
+foreach(case IN LISTS rg_wine_cases)
+  add_test(NAME wine.${case}
+    COMMAND ${RG_HOST_E2E} --gtest_filter=${case} --build ${CMAKE_BINARY_DIR}
+            --prefix ${CMAKE_BINARY_DIR}/wine --wine-run ${PROJECT_SOURCE_DIR}/tools/wine-run.sh)
+  set_tests_properties(wine.${case} PROPERTIES TIMEOUT 120 LABELS wine)
+endforeach()
+# Side by side for now: the Python script's cases.
 find_program(RG_PYTHON python3 REQUIRED)
 find_program(RG_TMUX tmux REQUIRED)
-set(rg_wine_cases
-  torvane_yes_yes_at_its_drive_path torvane_yes_yes_found_by_the_search torvane_first_no
+foreach(case torvane_yes_yes_at_its_drive_path torvane_yes_yes_found_by_the_search torvane_first_no
   torvane_failed_run_reports_and_leaves_the_panel kelpward_replaces_laston kelpward_ends_at_ctrl_c
   torvane_shares_with_the_bbs_and_waits_for_the_lock kelpward_gives_up_at_the_lock_bound
   kelpward_standard_message_ends_in_one_cr_lf help_touches_nothing)
-foreach(case ${rg_wine_cases})
-  add_test(NAME wine.${case}
+  add_test(NAME wine_py.${case}
     COMMAND ${RG_PYTHON} ${PROJECT_SOURCE_DIR}/tests/wine/wine_e2e.py
             --build ${CMAKE_BINARY_DIR} --prefix ${CMAKE_BINARY_DIR}/wine --case ${case})
-  set_tests_properties(wine.${case} PROPERTIES TIMEOUT 120 LABELS wine)
+  set_tests_properties(wine_py.${case} PROPERTIES TIMEOUT 120 LABELS wine_py)
 endforeach()

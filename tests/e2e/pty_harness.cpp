@@ -231,7 +231,12 @@ std::vector<std::string> argument_list(const std::string& program, const std::ve
 
 std::vector<std::string> environment_list(const std::string& fake_time, const std::vector<std::string>& extra_env) {
   std::vector<std::string> list = child_environment(fake_time);
-  list.insert(list.end(), extra_env.begin(), extra_env.end());
+  for (const std::string& entry : extra_env) {
+    // A child reads the first entry of a name: the extra one must replace the harness's own.
+    std::string name = entry.substr(0, entry.find('=')) + "=";
+    std::erase_if(list, [&](const std::string& e) { return e.starts_with(name); });
+    list.push_back(entry);
+  }
   return list;
 }
 

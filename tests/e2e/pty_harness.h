@@ -107,7 +107,8 @@ class ExecList {
   std::vector<char*> pointers_;
 };
 
-// The program's name followed by args, and child_environment followed by extra_env.
+// The program's name followed by args, and child_environment followed by extra_env (an extra
+// entry replaces the harness's own of its name: LC_ALL, say).
 std::vector<std::string> argument_list(const std::string& program, const std::vector<std::string>& args);
 std::vector<std::string> environment_list(const std::string& fake_time, const std::vector<std::string>& extra_env);
 // Opens an 80 x 25 pseudo-terminal pair, both ends close-on-exec; "" or what failed.

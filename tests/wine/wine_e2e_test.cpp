@@ -1,0 +1,475 @@
+// The cross-built programs end to end under wine, as a sysop runs them in a console window.
+//
+// Each case lays out a BBS tree with upper-case names, starts torvane.exe or kelpward.exe under
+// wine in a pseudo-terminal read by libvterm (wine's console paints its screen buffer on the
+// terminal it is given, and turns the keys typed there into console input records), answers the
+// questions, and then checks the exit code, the screen left behind and every byte of the files.
+//
+// A Linux program, run by the Windows tree's ctest, one case per entry:
+//   wine_e2e_tests --gtest_filter=CASE --build WINDOWS-TREE --prefix WINEPREFIX --wine-run tools/wine-run.sh
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_bbs.h"
+#include "tests/e2e/process_runs.h"
+#include "tests/e2e/pty_harness.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// Where the Windows programs and wine are, from the command line.
+struct WineSetup {
+  std::string build, prefix, run;
+};
+WineSetup wine;
+
+constexpr size_t system_size = 9471, history_size = 45, laston_size = 92;
+constexpr size_t system_counter = 5902, day_counter = 21;
+constexpr int run_timeout_ms = 30000;
+
+std::string missing_setup() {
+  if (wine.build.empty() || wine.prefix.empty() || wine.run.empty())
+    return "no Windows tree: the Windows tree's ctest runs this (make check-windows), as "
+           "wine_e2e_tests --build DIR --prefix WINEPREFIX --wine-run tools/wine-run.sh";
+  for (const char* exe : {"torvane.exe", "kelpward.exe", "bbs_holder.exe"})
+    if (access((wine.build + "/" + exe).c_str(), R_OK) != 0) return wine.build + "/" + exe + " is not built";
+  if (access(wine.run.c_str(), X_OK) != 0) return wine.run + " cannot be run";
+  return "";
+}
+
+// wine-run.sh PREFIX WINDOWS-TREE/EXE ARGS...
+std::vector<std::string> wine_args(const std::string& exe, std::vector<std::string> args) {
+  args.insert(args.begin(), {wine.prefix, wine.build + "/" + exe});
+  return args;
+}
+
+e2e::RunPlan console_run(const std::string& exe, const std::string& dir, std::vector<e2e::KeyStep> steps = {},
+                         std::vector<std::string> args = {}) {
+  e2e::RunPlan p;
+  p.program = wine.run;
+  p.args = wine_args(exe, std::move(args));
+  p.directory = dir;
+  p.steps = std::move(steps);
+  // wine shows the console in the terminal's character set.
+  p.extra_env = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  p.timeout_ms = run_timeout_ms;
+  return p;
+}
+
+std::unique_ptr<e2e::RunResult> run_console(const e2e::RunPlan& plan) {
+  auto r = std::make_unique<e2e::RunResult>();
+  e2e::run_in_terminal(plan, *r);
+  return r;
+}
+
+// No console: standard input from /dev/null, standard output and error into a pipe.
+e2e::ProcessPlan plain_run(const std::string& exe, const std::string& dir, std::vector<std::string> args = {}) {
+  e2e::ProcessPlan p;
+  p.program = wine.run;
+  p.args = wine_args(exe, std::move(args));
+  p.directory = dir;
+  p.input_file = "/dev/null";
+  p.timeout_ms = 60000;
+  return p;
+}
+
+// wine's console puts the terminal into raw mode only after the program's first screen: a key
+// typed before would be echoed by the terminal. A program that has already ended (a zombie the
+// harness has yet to reap) waits for no key.
+std::string wait_for_raw_keys(e2e::StepControl& c) {
+  termios t{};
+  bool ready = c.wait_until(
+      [&] {
+        tcgetattr(c.slave(), &t);
+        char state = e2e::process_state(c.program());
+        return (t.c_lflag & (ICANON | ECHO)) == 0 || state == 'Z' || state == 0;
+      },
+      run_timeout_ms);
+  return ready ? "" : "the terminal never went raw: " + e2e::describe_settings(t);
+}
+
+// Keys typed once text is on the screen and the terminal is raw; then() runs just before them.
+e2e::KeyStep keys_at(std::string text, std::string keys, std::function<void()> then = {}) {
+  return {std::move(text), std::move(keys), "", [then](e2e::StepControl& c) {
+            std::string failed = wait_for_raw_keys(c);
+            if (failed.empty() && then) then();
+            return failed;
+          }};
+}
+
+std::string le16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+unsigned le16_at(const std::string& s, size_t at) {
+  return static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8;
+}
+
+std::string random_bytes(std::mt19937& gen, size_t n) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(byte(gen));
+  return s;
+}
+
+// A BBS as DOS left it: MAIN/RENEGADE.DAT and MAIN/TORVANE.CFG, DATA/HISTORY.DAT and
+// DATA/LASTON.DAT, every byte of the records drawn at random.
+struct DosBbs {
+  std::string main, data;
+  std::string renegade, history, laston;
+  std::string name = "The Sysop", location = "The |09Console";
+};
+
+void put_file(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  write_file(path, bytes);
+}
+
+DosBbs lay_out_bbs(const std::string& main, const std::string& data, const std::string& data_path, unsigned seed) {
+  std::mt19937 gen(seed);
+  DosBbs b;
+  b.main = main;
+  b.data = data;
+  b.renegade = random_bytes(gen, system_size);
+  b.renegade[0] = static_cast<char>(data_path.size());
+  b.renegade.replace(1, data_path.size(), data_path);
+  b.history = random_bytes(gen, history_size * 5);
+  b.laston = random_bytes(gen, laston_size * 3);
+  put_file(main + "/RENEGADE.DAT", b.renegade);
+  put_file(main + "/TORVANE.CFG", b.name + "\r\n" + b.location + "\r\n");
+  put_file(data + "/HISTORY.DAT", b.history);
+  put_file(data + "/LASTON.DAT", b.laston);
+  return b;
+}
+
+// The time as the records show it: 12-hour clock, a or p.
+std::string time_stamp(const std::tm& t) {
+  int hour = t.tm_hour == 0 ? 12 : t.tm_hour <= 12 ? t.tm_hour : t.tm_hour - 12;
+  char s[32];
+  std::snprintf(s, sizeof s, "%02d:%02d%c", hour, t.tm_min, t.tm_hour < 12 ? 'a' : 'p');
+  return s;
+}
+
+// The records a run between start and end may compose: one per minute of the window (UTC, the
+// harness's time zone).
+std::vector<std::string> records_between(std::time_t start, std::time_t end,
+                                         const std::function<std::string(const std::string&, int)>& compose) {
+  std::vector<std::string> out;
+  for (std::time_t t = start - start % 60; t <= end; t += 60) {
+    std::tm u{};
+    gmtime_r(&t, &u);
+    out.push_back(compose(time_stamp(u), u.tm_wday));
+  }
+  return out;
+}
+
+bool one_of(const std::vector<std::string>& allowed, const std::string& s) {
+  return std::find(allowed.begin(), allowed.end(), s) != allowed.end();
+}
+
+// Bytes as C escapes, for failure messages.
+std::string shown(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    char b[8];
+    std::snprintf(b, sizeof b, c >= 0x20 && c < 0x7F && c != '\\' ? "%c" : "\\x%02X", c);
+    out += b;
+  }
+  return out;
+}
+
+// After both answers: the system counter is 1, the last day's counter one more, the sysop on top
+// of laston.dat at a minute of the run, the earlier callers one down, nothing else in DATA.
+void expect_logon_written(const DosBbs& b, std::time_t start, std::time_t end) {
+  std::string renegade = b.renegade;
+  renegade.replace(system_counter, 4, std::string("\x01\0\0\0", 4));
+  EXPECT_EQ(read_file(b.main + "/RENEGADE.DAT"), renegade) << "renegade.dat";
+  std::string history = b.history;
+  size_t at = history.size() - history_size + day_counter;
+  history.replace(at, 2, le16(le16_at(history, at) + 1));
+  EXPECT_EQ(read_file(b.data + "/HISTORY.DAT"), history) << "history.dat";
+  std::string laston = read_file(b.data + "/LASTON.DAT");
+  ASSERT_EQ(laston.size(), b.laston.size() + laston_size) << "laston.dat";
+  EXPECT_EQ(laston.substr(laston_size), b.laston) << "laston.dat: the earlier callers moved one down";
+  auto allowed = records_between(start, end, [&](const std::string& time, int day) {
+    return e2e::caller_record(b.name, b.location, time, day, 0);
+  });
+  EXPECT_TRUE(one_of(allowed, laston.substr(0, laston_size))) << "laston.dat: the new record " << shown(laston.substr(0, laston_size));
+  EXPECT_EQ(e2e::names_in(b.data), (std::vector<std::string>{"HISTORY.DAT", "LASTON.DAT"})) << "no other file in DATA";
+}
+
+// bbs_holder.exe: the BBS holding a file open (open), or another run holding its lock (lock),
+// for hold_ms after it says "holding".
+class Holder {
+ public:
+  Holder(const std::string& dir, const std::string& name, const char* how, int hold_ms)
+      : plan_(plain_run("bbs_holder.exe", dir, {name, how, std::to_string(hold_ms)})) {
+    plan_.timeout_ms = hold_ms + run_timeout_ms;
+  }
+  void start() {
+    process_ = std::make_unique<e2e::Process>(plan_);
+    const e2e::ProcessResult& r = process_->result();
+    bool said = e2e::wait_for([&] { return process_->poll() || r.output.find('\n') != std::string::npos; },
+                              run_timeout_ms);
+    std::string line = r.output.substr(0, r.output.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ASSERT_TRUE(said && line == "holding") << "bbs_holder: " << r.failure << " " << shown(r.output);
+  }
+  // Waits for its end.
+  void finish() {
+    const e2e::ProcessResult& r = process_->finish();
+    EXPECT_TRUE(r.failure.empty() && r.exited && r.exit_code == 0)
+        << "bbs_holder: " << r.failure << " exit code " << r.exit_code << " " << shown(r.output);
+  }
+
+ private:
+  e2e::ProcessPlan plan_;
+  std::unique_ptr<e2e::Process> process_;  // killed with the holder, if still there
+};
+
+class WineRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string missing = missing_setup();
+    if (!missing.empty()) FAIL() << missing;
+    make_temp_dir(scratch_);
+  }
+  void TearDown() override {
+    if (scratch_.path[0] != '\0') remove_temp_dir(scratch_);
+  }
+  std::string at(const std::string& relative) const { return std::string(scratch_.path) + "/" + relative; }
+  // RG holds the main files, RG/DATA the data files; the data path C:\RG\DATA\ is found by the
+  // search from the current directory.
+  DosBbs rg_bbs(unsigned seed) const { return lay_out_bbs(at("RG"), at("RG/DATA"), "C:\\RG\\DATA\\", seed); }
+
+  TempDir scratch_{};
+};
+
+void expect_exit(const e2e::RunResult& r, int code) {
+  EXPECT_EQ(r.failure, "") << e2e::screen_dump(r);
+  EXPECT_TRUE(r.exited && r.exit_code == code) << "exit code " << r.exit_code << ", not " << code << "\n"
+                                              << e2e::screen_dump(r);
+}
+
+// Where the data directory lies: at its own drive path, or where only the search finds it.
+struct Layout {
+  const char* name;
+  bool on_drive_c;
+  unsigned seed;
+};
+void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
+
+class TorvaneYesYes : public WineRun, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(TorvaneYesYes, CountsTheCallAndPutsTheSysopOnTop) {
+  const Layout& l = GetParam();
+  // C:\<folder>\DATA\ on wine's drive C: stands for itself: the main directory lies elsewhere,
+  // where no search from it could find that directory. C:\RG\DATA\ is not on drive C: it is
+  // RG/DATA at or above the current directory.
+  std::string folder = "RG-E2E-" + std::to_string(getpid());
+  std::string drive_tree = wine.prefix + "/drive_c/" + folder;
+  struct Removed {
+    std::string path;
+    ~Removed() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } drive_tree_removed{l.on_drive_c ? drive_tree : ""};
+  ASSERT_FALSE(std::filesystem::exists(wine.prefix + "/drive_c/RG")) << "drive C: holds RG";
+  DosBbs b = l.on_drive_c ? lay_out_bbs(at("MAIN"), drive_tree + "/DATA", "C:\\" + folder + "\\DATA\\", l.seed)
+                          : rg_bbs(l.seed);
+  std::time_t start = 0;
+  auto r = run_console(console_run("torvane.exe", b.main,
+                                   {keys_at("Do you wish to logon localy?", "y", [&] { start = std::time(nullptr); }),
+                                    keys_at("Do you wish to update files?", "Y")}));
+  std::time_t end = std::time(nullptr);
+  expect_exit(*r, 0);
+  EXPECT_EQ(e2e::row_text(*r, 5).rfind("Do you wish to logon localy? (y/n) : Yes", 0), 0u) << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::row_text(*r, 6).rfind("Do you wish to update files? (y/n) : Yes", 0), 0u) << e2e::screen_dump(*r);
+  const e2e::Cell& first = e2e::cell_at(*r, 1, 1);
+  EXPECT_TRUE(first.glyph == "T" && first.fg == 11) << "the banner's first letter is not a light cyan T: \""
+                                                     << first.glyph << "\" in " << first.fg;
+  expect_logon_written(b, start, end);
+  EXPECT_EQ(read_file(b.main + "/TORVANE.CFG"), b.name + "\r\n" + b.location + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TorvaneYesYes,
+                         ::testing::Values(Layout{"AtItsDrivePath", true, 1}, Layout{"FoundByTheSearch", false, 2}),
+                         [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+class Torvane : public WineRun {};
+
+TEST_F(Torvane, FirstNoIgnoresOtherKeysAndChangesNothing) {
+  DosBbs b = rg_bbs(3);
+  e2e::Tree before = e2e::tree_of(scratch_.path);
+  // "x" is ignored, and so is the break key: Torvane turns the break check off.
+  const char* asked = "Do you wish to logon localy?";
+  auto r = run_console(console_run("torvane.exe", b.main, {keys_at(asked, "x"), keys_at(asked, "\x03"), keys_at(asked, "n")}));
+  expect_exit(*r, 0);
+  EXPECT_EQ(e2e::row_text(*r, 5).rfind("Do you wish to logon localy? (y/n) : No", 0), 0u) << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::row_of(*r, "^C"), 0) << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "");
+}
+
+TEST_F(Torvane, FailedRunReportsAndLeavesThePanel) {
+  DosBbs b = rg_bbs(4);
+  std::remove((b.data + "/HISTORY.DAT").c_str());
+  const std::string earlier = "An earlier report\r\n";
+  write_file(b.main + "/ERROR.LOG", earlier);
+  e2e::Tree before = e2e::tree_of(scratch_.path);
+  auto r = run_console(console_run("torvane.exe", b.main, {keys_at("Do you wish to logon localy?", "y")}));
+  expect_exit(*r, 2);  // file not found
+  EXPECT_EQ(e2e::row_of(*r, "File not found"), 11) << "the error panel is not on the screen\n" << e2e::screen_dump(*r);
+  std::string log = read_file(b.main + "/ERROR.LOG");
+  ASSERT_EQ(log.rfind(earlier, 0), 0u) << "ERROR.LOG was not appended to: " << shown(log);
+  std::string report = log.substr(earlier.size());
+  std::string problem;
+  EXPECT_EQ(e2e::whole_reports(report, 2, "DOS ERROR      File not found", &problem), 1) << problem;
+  EXPECT_NE(report.find("Exitcode = 2\r\n"), std::string::npos) << "the report lacks its exit code";
+  EXPECT_NE(report.find("Do you wish to logon localy?"), std::string::npos) << "the report lacks the screen";
+  // Only the log changed: laston.dat and renegade.dat are as they were.
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "changed: /RG/ERROR.LOG\n");
+}
+
+TEST_F(Torvane, SharesWithTheBbsAndWaitsForTheLock) {
+  // The BBS has HISTORY.DAT open; another run holds the lock of LASTON.DAT for 2.5 s. Torvane
+  // opens both beside them, waits for the lock after the first Y, then does all its work.
+  DosBbs b = rg_bbs(6);
+  Holder bbs_open(b.data, "HISTORY.DAT", "open", 20000);
+  Holder other_run(b.data, "LASTON.DAT", "lock", 2500);
+  ASSERT_NO_FATAL_FAILURE(bbs_open.start());
+  ASSERT_NO_FATAL_FAILURE(other_run.start());
+  std::time_t start = 0;
+  long long asked_ms = 0, waited_ms = 0;
+  auto r = run_console(console_run("torvane.exe", b.main,
+                                   {keys_at("Do you wish to logon localy?", "y",
+                                            [&] {
+                                              start = std::time(nullptr);
+                                              asked_ms = e2e::monotonic_ms();
+                                            }),
+                                    keys_at("Do you wish to update files?", "y", [&] {
+                                      waited_ms = e2e::monotonic_ms() - asked_ms;
+                                      other_run.finish();
+                                    })}));
+  std::time_t end = std::time(nullptr);
+  expect_exit(*r, 0);
+  EXPECT_GE(waited_ms, 1000) << "the first answer did not wait for the lock";
+  expect_logon_written(b, start, end);
+}
+
+class Kelpward : public WineRun {};
+
+TEST_F(Kelpward, ReplacesLastonWithItsOneRecord) {
+  std::string here = at("DATA");
+  put_file(here + "/LASTON.DAT", std::string(laston_size * 40, 'x'));
+  std::time_t start = std::time(nullptr);
+  auto r = run_console(console_run("kelpward.exe", here));
+  std::time_t end = std::time(nullptr);
+  expect_exit(*r, 0);
+  EXPECT_NE(e2e::row_of(*r, "Laston.dat created"), 0) << "the closing message is not on the screen\n"
+                                                      << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::names_in(here), std::vector<std::string>{"LASTON.DAT"});
+  std::string laston = read_file(here + "/LASTON.DAT");
+  EXPECT_TRUE(one_of(records_between(start, end, e2e::kelpward_record), laston))
+      << "laston.dat is not the one new record: " << shown(laston);
+}
+
+TEST_F(Kelpward, EndsAtCtrlCWith255) {
+  // Ctrl-C is the key 3, and Kelpward keeps the break check on: "^C", then 255. The key goes as
+  // soon as the banner shows, during the pauses that follow it; a run quicker than the key is
+  // tried again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string here = at("DATA" + std::to_string(attempt));
+    ASSERT_EQ(mkdir(here.c_str(), 0755), 0);
+    auto r = run_console(console_run("kelpward.exe", here, {keys_at("Laston.dat Creater", "\x03")}));
+    ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
+    if (r->exited && r->exit_code == 0 && e2e::row_of(*r, "Laston.dat created") != 0) continue;
+    expect_exit(*r, 255);
+    EXPECT_NE(e2e::row_of(*r, "^C"), 0) << "no ^C on the screen\n" << e2e::screen_dump(*r);
+    return;
+  }
+  FAIL() << "every run ended before the key came";
+}
+
+TEST_F(Kelpward, GivesUpAtTheLockBoundWith5) {
+  // Another run holds the lock of LASTON.DAT for longer than the bound: after 5 s Kelpward ends
+  // with access denied, the file untouched.
+  std::string here = at("DATA");
+  const std::string old(laston_size * 2, 'o');
+  put_file(here + "/LASTON.DAT", old);
+  Holder other_run(here, "LASTON.DAT", "lock", 7000);
+  ASSERT_NO_FATAL_FAILURE(other_run.start());
+  e2e::RunPlan plan = console_run("kelpward.exe", here);
+  plan.timeout_ms = 60000;
+  auto r = run_console(plan);
+  other_run.finish();
+  expect_exit(*r, 5);
+  EXPECT_TRUE(r->elapsed_ms >= 4500 && r->elapsed_ms < 7000) << "gave up after " << r->elapsed_ms
+                                                             << " ms, not at the 5 s bound";
+  EXPECT_NE(e2e::row_of(*r, "Runtime error 005 at "), 0) << "no standard message on the screen\n"
+                                                         << e2e::screen_dump(*r);
+  EXPECT_EQ(read_file(here + "/LASTON.DAT"), old) << "laston.dat changed";
+}
+
+TEST_F(Kelpward, StandardMessageEndsInOneCrLf) {
+  // Standard output is binary: the message's own CR LF comes out as it is, not as CR CR LF. A
+  // read-only LASTON.DAT (no write bit: the read-only attribute under wine) is access denied.
+  // No console here: the screen goes nowhere, standard output to the pipe.
+  std::string here = at("DATA");
+  put_file(here + "/LASTON.DAT", std::string(laston_size, 'o'));
+  ASSERT_EQ(chmod((here + "/LASTON.DAT").c_str(), 0444), 0);
+  e2e::ProcessResult r = e2e::run_process(plain_run("kelpward.exe", here));
+  EXPECT_EQ(r.failure, "");
+  EXPECT_TRUE(r.exited && r.exit_code == 5) << "exit code " << r.exit_code << ", not 5";
+  static const std::regex message("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+  EXPECT_TRUE(std::regex_match(r.output, message)) << "standard output and error: " << shown(r.output);
+}
+
+// --help shows the usage and touches nothing, whichever program.
+class Help : public WineRun, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Help, ShowsTheUsageAndTouchesNothing) {
+  std::string program = GetParam();
+  DosBbs b = rg_bbs(5);
+  e2e::Tree before = e2e::tree_of(scratch_.path);
+  auto r = run_console(console_run(program + ".exe", b.main, {}, {"--help"}));
+  expect_exit(*r, 0);
+  EXPECT_NE(e2e::row_of(*r, "Usage: " + program), 0) << "no usage\n" << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Help, ::testing::Values("torvane", "kelpward"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; i += 2) {
+    std::string flag = argv[i];
+    std::string* value = flag == "--build" ? &wine.build : flag == "--prefix" ? &wine.prefix
+                       : flag == "--wine-run" ? &wine.run : nullptr;
+    if (value == nullptr || i + 1 == argc) {
+      std::fprintf(stderr, "usage: %s [GTEST-FLAGS] --build DIR --prefix WINEPREFIX --wine-run PATH\n", argv[0]);
+      return 2;
+    }
+    *value = argv[i + 1];
+  }
+  int status = RUN_ALL_TESTS();
+  // A filter that matches nothing runs nothing and passes: the Windows tree's list is stale.
+  if (status == 0 && !GTEST_FLAG_GET(list_tests) && ::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+    std::fprintf(stderr, "no test matches the filter: configure the Windows tree again\n");
+    return 1;
+  }
+  return status;
+}
