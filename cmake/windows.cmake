@@ -88,15 +88,3 @@ foreach(case IN LISTS rg_wine_cases)
             --prefix ${CMAKE_BINARY_DIR}/wine --wine-run ${PROJECT_SOURCE_DIR}/tools/wine-run.sh)
   set_tests_properties(wine.${case} PROPERTIES TIMEOUT 120 LABELS wine)
 endforeach()
-# Side by side for now: the Python script's cases.
-find_program(RG_PYTHON python3 REQUIRED)
-find_program(RG_TMUX tmux REQUIRED)
-foreach(case torvane_yes_yes_at_its_drive_path torvane_yes_yes_found_by_the_search torvane_first_no
-  torvane_failed_run_reports_and_leaves_the_panel kelpward_replaces_laston kelpward_ends_at_ctrl_c
-  torvane_shares_with_the_bbs_and_waits_for_the_lock kelpward_gives_up_at_the_lock_bound
-  kelpward_standard_message_ends_in_one_cr_lf help_touches_nothing)
-  add_test(NAME wine_py.${case}
-    COMMAND ${RG_PYTHON} ${PROJECT_SOURCE_DIR}/tests/wine/wine_e2e.py
-            --build ${CMAKE_BINARY_DIR} --prefix ${CMAKE_BINARY_DIR}/wine --case ${case})
-  set_tests_properties(wine_py.${case} PROPERTIES TIMEOUT 120 LABELS wine_py)
-endforeach()

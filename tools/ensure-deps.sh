@@ -18,7 +18,7 @@ for group in "$@"; do
     bench) want cmake g++ libbenchmark-dev ;;
     package) want cmake build-essential debhelper ;;
     screenshots) want ansilove ;;
-    windows) want cmake g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 googletest tmux zip groff-base python3 ;;
+    windows) want cmake g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 googletest zip groff-base ;;
     # Debian has a 32-bit wine for the i386 architecture only.
     windows32)
       want wine32:i386

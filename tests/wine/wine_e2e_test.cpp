@@ -182,8 +182,8 @@ std::string shown(const std::string& s) {
   std::string out;
   for (unsigned char c : s) {
     char b[8];
-    std::snprintf(b, sizeof b, c >= 0x20 && c < 0x7F && c != '\\' ? "%c" : "\\x%02X", c);
-    out += b;
+    std::snprintf(b, sizeof b, "\\x%02X", c);
+    out += c >= 0x20 && c < 0x7F && c != '\\' ? std::string(1, static_cast<char>(c)) : b;
   }
   return out;
 }
@@ -204,8 +204,10 @@ void expect_logon_written(const DosBbs& b, std::time_t start, std::time_t end) {
   auto allowed = records_between(start, end, [&](const std::string& time, int day) {
     return e2e::caller_record(b.name, b.location, time, day, 0);
   });
-  EXPECT_TRUE(one_of(allowed, laston.substr(0, laston_size))) << "laston.dat: the new record " << shown(laston.substr(0, laston_size));
-  EXPECT_EQ(e2e::names_in(b.data), (std::vector<std::string>{"HISTORY.DAT", "LASTON.DAT"})) << "no other file in DATA";
+  std::string record = laston.substr(0, laston_size);
+  EXPECT_TRUE(one_of(allowed, record)) << "laston.dat: the new record " << shown(record);
+  EXPECT_EQ(e2e::names_in(b.data), (std::vector<std::string>{"HISTORY.DAT", "LASTON.DAT"}))
+      << "no other file in DATA";
 }
 
 // bbs_holder.exe: the BBS holding a file open (open), or another run holding its lock (lock),
@@ -246,6 +248,8 @@ class WineRun : public ::testing::Test {
   }
   void TearDown() override {
     if (scratch_.path[0] != '\0') remove_temp_dir(scratch_);
+    std::error_code ec;
+    if (!outside_scratch_.empty()) std::filesystem::remove_all(outside_scratch_, ec);
   }
   std::string at(const std::string& relative) const { return std::string(scratch_.path) + "/" + relative; }
   // RG holds the main files, RG/DATA the data files; the data path C:\RG\DATA\ is found by the
@@ -253,12 +257,17 @@ class WineRun : public ::testing::Test {
   DosBbs rg_bbs(unsigned seed) const { return lay_out_bbs(at("RG"), at("RG/DATA"), "C:\\RG\\DATA\\", seed); }
 
   TempDir scratch_{};
+  std::string outside_scratch_;  // a tree of the test's elsewhere (on wine's drive C:), removed after
 };
 
 void expect_exit(const e2e::RunResult& r, int code) {
   EXPECT_EQ(r.failure, "") << e2e::screen_dump(r);
   EXPECT_TRUE(r.exited && r.exit_code == code) << "exit code " << r.exit_code << ", not " << code << "\n"
                                               << e2e::screen_dump(r);
+}
+
+void expect_row_starts(const e2e::RunResult& r, int row, const std::string& text) {
+  EXPECT_EQ(e2e::row_text(r, row).rfind(text, 0), 0u) << "row " << row << "\n" << e2e::screen_dump(r);
 }
 
 // Where the data directory lies: at its own drive path, or where only the search finds it.
@@ -278,24 +287,17 @@ TEST_P(TorvaneYesYes, CountsTheCallAndPutsTheSysopOnTop) {
   // RG/DATA at or above the current directory.
   std::string folder = "RG-E2E-" + std::to_string(getpid());
   std::string drive_tree = wine.prefix + "/drive_c/" + folder;
-  struct Removed {
-    std::string path;
-    ~Removed() {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  } drive_tree_removed{l.on_drive_c ? drive_tree : ""};
+  if (l.on_drive_c) outside_scratch_ = drive_tree;
   ASSERT_FALSE(std::filesystem::exists(wine.prefix + "/drive_c/RG")) << "drive C: holds RG";
   DosBbs b = l.on_drive_c ? lay_out_bbs(at("MAIN"), drive_tree + "/DATA", "C:\\" + folder + "\\DATA\\", l.seed)
                           : rg_bbs(l.seed);
   std::time_t start = 0;
-  auto r = run_console(console_run("torvane.exe", b.main,
-                                   {keys_at("Do you wish to logon localy?", "y", [&] { start = std::time(nullptr); }),
-                                    keys_at("Do you wish to update files?", "Y")}));
+  e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] { start = std::time(nullptr); });
+  auto r = run_console(console_run("torvane.exe", b.main, {logon, keys_at("Do you wish to update files?", "Y")}));
   std::time_t end = std::time(nullptr);
   expect_exit(*r, 0);
-  EXPECT_EQ(e2e::row_text(*r, 5).rfind("Do you wish to logon localy? (y/n) : Yes", 0), 0u) << e2e::screen_dump(*r);
-  EXPECT_EQ(e2e::row_text(*r, 6).rfind("Do you wish to update files? (y/n) : Yes", 0), 0u) << e2e::screen_dump(*r);
+  expect_row_starts(*r, 5, "Do you wish to logon localy? (y/n) : Yes");
+  expect_row_starts(*r, 6, "Do you wish to update files? (y/n) : Yes");
   const e2e::Cell& first = e2e::cell_at(*r, 1, 1);
   EXPECT_TRUE(first.glyph == "T" && first.fg == 11) << "the banner's first letter is not a light cyan T: \""
                                                      << first.glyph << "\" in " << first.fg;
@@ -314,9 +316,10 @@ TEST_F(Torvane, FirstNoIgnoresOtherKeysAndChangesNothing) {
   e2e::Tree before = e2e::tree_of(scratch_.path);
   // "x" is ignored, and so is the break key: Torvane turns the break check off.
   const char* asked = "Do you wish to logon localy?";
-  auto r = run_console(console_run("torvane.exe", b.main, {keys_at(asked, "x"), keys_at(asked, "\x03"), keys_at(asked, "n")}));
+  auto r = run_console(
+      console_run("torvane.exe", b.main, {keys_at(asked, "x"), keys_at(asked, "\x03"), keys_at(asked, "n")}));
   expect_exit(*r, 0);
-  EXPECT_EQ(e2e::row_text(*r, 5).rfind("Do you wish to logon localy? (y/n) : No", 0), 0u) << e2e::screen_dump(*r);
+  expect_row_starts(*r, 5, "Do you wish to logon localy? (y/n) : No");
   EXPECT_EQ(e2e::row_of(*r, "^C"), 0) << e2e::screen_dump(*r);
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "");
 }
@@ -329,7 +332,8 @@ TEST_F(Torvane, FailedRunReportsAndLeavesThePanel) {
   e2e::Tree before = e2e::tree_of(scratch_.path);
   auto r = run_console(console_run("torvane.exe", b.main, {keys_at("Do you wish to logon localy?", "y")}));
   expect_exit(*r, 2);  // file not found
-  EXPECT_EQ(e2e::row_of(*r, "File not found"), 11) << "the error panel is not on the screen\n" << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::row_of(*r, "File not found"), 11) << "the error panel is not on the screen\n"
+                                                    << e2e::screen_dump(*r);
   std::string log = read_file(b.main + "/ERROR.LOG");
   ASSERT_EQ(log.rfind(earlier, 0), 0u) << "ERROR.LOG was not appended to: " << shown(log);
   std::string report = log.substr(earlier.size());
@@ -351,16 +355,15 @@ TEST_F(Torvane, SharesWithTheBbsAndWaitsForTheLock) {
   ASSERT_NO_FATAL_FAILURE(other_run.start());
   std::time_t start = 0;
   long long asked_ms = 0, waited_ms = 0;
-  auto r = run_console(console_run("torvane.exe", b.main,
-                                   {keys_at("Do you wish to logon localy?", "y",
-                                            [&] {
-                                              start = std::time(nullptr);
-                                              asked_ms = e2e::monotonic_ms();
-                                            }),
-                                    keys_at("Do you wish to update files?", "y", [&] {
-                                      waited_ms = e2e::monotonic_ms() - asked_ms;
-                                      other_run.finish();
-                                    })}));
+  e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] {
+    start = std::time(nullptr);
+    asked_ms = e2e::monotonic_ms();
+  });
+  e2e::KeyStep update = keys_at("Do you wish to update files?", "y", [&] {
+    waited_ms = e2e::monotonic_ms() - asked_ms;
+    other_run.finish();
+  });
+  auto r = run_console(console_run("torvane.exe", b.main, {logon, update}));
   std::time_t end = std::time(nullptr);
   expect_exit(*r, 0);
   EXPECT_GE(waited_ms, 1000) << "the first answer did not wait for the lock";
