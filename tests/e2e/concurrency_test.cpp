@@ -235,11 +235,14 @@ bool locked_by_another(const std::string& path, off_t start, off_t length) {
   return locked;
 }
 
-// True once the process has the file open (by its path).
+// True once the process has the file open (by its path). Until the child has exec'd it still
+// holds the test's own descriptors (the held lock's among them), which do not count.
 bool has_open(pid_t pid, const std::string& path) {
   std::error_code ec;
-  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  for (const auto& e : std::filesystem::directory_iterator(fds, ec))
+  std::string proc = "/proc/" + std::to_string(pid);
+  if (std::filesystem::read_symlink(proc + "/exe", ec) == std::filesystem::read_symlink("/proc/self/exe", ec))
+    return false;
+  for (const auto& e : std::filesystem::directory_iterator(proc + "/fd", ec))
     if (std::filesystem::read_symlink(e.path(), ec).string() == path) return true;
   return false;
 }
