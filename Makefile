@@ -73,7 +73,7 @@ windows:
 # the tree; the wine prefix lies in it too. Then the 32-bit programs once under a 32-bit wine
 # (installed with the i386 architecture).
 check-windows: windows
-	tools/ensure-deps.sh check
+	tools/ensure-deps.sh check windows-tests
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRG_WERROR=ON -DRG_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target wine_e2e_tests
 	cmake -S /usr/src/googletest -B $(WIN64)/googletest -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \

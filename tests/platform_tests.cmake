@@ -27,8 +27,8 @@ if(WIN32)
     LogonRun.SetupFileThatIsNoOrdinaryFileGivesTheFatalMessage
       "links /dev/null in the setup file's place (Windows has no /dev/null, and links need a privilege)"
   )
-  # The end-to-end runs through a pseudo-terminal and libvterm are POSIX-only; under wine the
-  # programs are driven in a tmux pane instead (tests/wine/).
+  # The Linux end-to-end runs are POSIX programs; under wine the Windows programs are driven
+  # by a Linux program of their own (tests/wine/).
   set(rg_posix_end_to_end OFF)
   set(rg_terminal_test_libraries)
 else()

@@ -18,7 +18,9 @@ for group in "$@"; do
     bench) want cmake g++ libbenchmark-dev ;;
     package) want cmake build-essential debhelper ;;
     screenshots) want ansilove ;;
-    windows) want cmake g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 googletest zip groff-base ;;
+    # The host's g++ too: the build runs a helper of its own.
+    windows) want cmake g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix groff-base ;;
+    windows-tests) want wine wine64 googletest ;;
     # Debian has a 32-bit wine for the i386 architecture only.
     windows32)
       want wine32:i386
