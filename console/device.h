@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 
 #include "console/screen.h"
@@ -24,6 +25,13 @@ inline void date_time_of(const std::tm& t, uint16_t hundredths, DateTime* out) {
   out->minute = static_cast<uint16_t>(t.tm_min);
   out->second = static_cast<uint16_t>(t.tm_sec);
   out->hundredths = hundredths;
+}
+
+// NO_COLOR, the common convention: set and not empty asks for no colour. Only how a host draws
+// the buffer follows it; the buffer, the files and the exit codes do not.
+inline bool no_colour_asked() {
+  const char* v = std::getenv("NO_COLOR");
+  return v != nullptr && v[0] != '\0';
 }
 
 // What Terminal::read_byte gives besides a byte 0-255.

@@ -302,15 +302,8 @@ void terminal_stop() {
   restore_terminal();
 }
 
-// NO_COLOR, the common convention: set and not empty asks for no colour. Only how the buffer is
-// drawn follows it; the buffer, the files and the exit codes do not.
-static bool terminal_no_colour() {
-  const char* v = std::getenv("NO_COLOR");
-  return v != nullptr && v[0] != '\0';
-}
-
 const Device terminal_device = {
-    {terminal_write, terminal_read_byte, nullptr, terminal_no_colour},
+    {terminal_write, terminal_read_byte, nullptr, no_colour_asked},
     {terminal_now, terminal_sleep_ms},
     {terminal_tone_on, terminal_tone_off},
 };

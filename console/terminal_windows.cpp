@@ -144,11 +144,6 @@ int console_read_byte(int wait_ms) {
 // would send, and there is none here.
 void console_write(const char*, size_t) {}
 
-bool console_no_colour() {
-  const char* v = std::getenv("NO_COLOR");
-  return v != nullptr && v[0] != '\0';
-}
-
 // The window's top left, moved up where fewer than 25 rows lie below it; a buffer smaller than
 // 80 x 25 is made that large.
 void place_origin() {
@@ -171,7 +166,7 @@ void console_paint(Screen& s) {
   s.bells = 0;
   if (console_out == INVALID_HANDLE_VALUE) return;
   if (!painted) place_origin();
-  bool plain = console_no_colour();
+  bool plain = no_colour_asked();
   for (int row = 1; row <= screen_rows; ++row) {
     CHAR_INFO line[screen_columns];
     int first = -1, last = -1;
@@ -382,7 +377,7 @@ void terminal_stop() {
 }
 
 const Device terminal_device = {
-    {console_write, console_read_byte, console_paint, console_no_colour},
+    {console_write, console_read_byte, console_paint, no_colour_asked},
     {console_now, console_sleep_ms},
     {console_tone_on, console_tone_off},
 };

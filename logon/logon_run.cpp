@@ -136,7 +136,6 @@ static void record_logon() {
   RG_CHECK_IO();
   last_caller_shift(state.laston, state.caller);
 
-  set_system_counter(state.system, 0);
   compose_last_caller(state.caller, {state.sysop_name.view(), state.location.view(), state.hour,
                                      state.minute, state.day_of_week, 0});
   runtime::write_record(state.laston, &state.caller);
@@ -169,8 +168,8 @@ static void update_files() {
   RG_CHECK_IO();
   runtime::read_record(state.renegade, &state.system);
   RG_CHECK_IO();
-  set_system_counter(state.system, 0);
-  set_system_counter(state.system, system_counter(state.system) + 1);
+  // 1 whatever it held: the logon starts the counter again at 0 and this update counts it once.
+  set_system_counter(state.system, 1);
   runtime::seek(state.renegade, 0);
   RG_CHECK_IO();
   runtime::write_record(state.renegade, &state.system);

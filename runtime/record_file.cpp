@@ -134,12 +134,7 @@ void cut_back(RecordFile& f, int64_t bytes) {
 
 int32_t record_count(RecordFile& f) {
   if (!usable(f)) return 0;
-  int64_t bytes = file_ops.size(f.handle);
-  if (bytes < 0) {
-    fail(static_cast<int>(bytes), HostOp::seek);
-    return 0;
-  }
-  int64_t count = bytes / f.record_size;
+  int64_t count = byte_size(f) / f.record_size;
   return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
 }
 
