@@ -11,6 +11,7 @@
 #include "console/cp437.h"
 #include "console/render.h"
 #include "console/screen.h"
+#include "tests/support/sgr.h"
 
 namespace {
 
@@ -425,22 +426,12 @@ TEST_F(RenderTest, NoColourSendsNoColourParameters) {
   std::string painted = last_output;
   console::render_finish(s_, sh_, feed, true);
   last_output = painted + last_output;
+  // No sequence is left open at the end, where a parameter could hide.
+  ASSERT_NE(last_output.find_first_not_of("0123456789;", last_output.rfind("\x1b[") + 2), std::string::npos);
   bool blink_seen = false;
-  for (size_t at = last_output.find("\x1b["); at != std::string::npos; at = last_output.find("\x1b[", at + 1)) {
-    size_t end = last_output.find_first_not_of("0123456789;", at + 2);
-    ASSERT_NE(end, std::string::npos);
-    if (last_output[end] != 'm') continue;
-    std::string params = last_output.substr(at + 2, end - at - 2);
-    size_t from = 0;
-    while (from <= params.size()) {
-      size_t semi = params.find(';', from);
-      std::string p = params.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
-      int v = p.empty() ? 0 : std::stoi(p);
-      EXPECT_FALSE((v >= 30 && v <= 49) || (v >= 90 && v <= 107)) << "SGR " << params;
-      blink_seen = blink_seen || v == 5;
-      if (semi == std::string::npos) break;
-      from = semi + 1;
-    }
+  for (int v : testing_support::sgr_parameters(last_output)) {
+    EXPECT_FALSE(testing_support::sets_colour(v)) << "SGR parameter " << v;
+    blink_seen = blink_seen || v == 5;
   }
   EXPECT_TRUE(blink_seen);
   for (int column = 1; column <= 15; ++column)

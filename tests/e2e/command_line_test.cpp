@@ -106,10 +106,12 @@ TEST_P(CommandLine, AnswersOnAPipeAndTouchesNothing) {
         EXPECT_NE(r.output.find(file), std::string::npos) << file << " not named:\n" << r.output;
     }
     EXPECT_EQ(r.output.back(), '\n');
-    // Every help option says the same.
-    e2e::ProcessPlan reference = e2e::process_plan(c.program, directory());
-    reference.args = {"-h"};
-    EXPECT_EQ(r.output, e2e::run_process(reference).output);
+    // Every help option says what -h says.
+    if (c.args != std::vector<std::string>{"-h"}) {
+      e2e::ProcessPlan reference = e2e::process_plan(c.program, directory());
+      reference.args = {"-h"};
+      EXPECT_EQ(r.output, e2e::run_process(reference).output);
+    }
   } else {
     EXPECT_EQ(r.output, expected_version(c.program));
   }

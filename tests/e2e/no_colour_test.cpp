@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_bbs.h"
+#include "tests/support/sgr.h"
 
 namespace {
 
@@ -29,22 +30,11 @@ const ScreenCase screen_cases[] = {
     {"Kelpward", "kelpward", false, {}, 0},
 };
 
-// The SGR parameters that set a colour (30-49, 90-107) in every CSI ... m of the output.
+// The SGR parameters that set a colour in every CSI ... m of the output.
 std::vector<int> colour_parameters(const std::string& out) {
   std::vector<int> found;
-  for (size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
-    size_t j = i + 2;
-    while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';' || out[j] == ':')) ++j;
-    if (j >= out.size() || out[j] != 'm') continue;
-    std::string params = out.substr(i + 2, j - i - 2);
-    for (size_t at = 0; at <= params.size();) {
-      size_t end = params.find_first_of(";:", at);
-      if (end == std::string::npos) end = params.size();
-      int p = end > at ? std::atoi(params.substr(at, end - at).c_str()) : 0;
-      if ((p >= 30 && p <= 49) || (p >= 90 && p <= 107)) found.push_back(p);
-      at = end + 1;
-    }
-  }
+  for (int p : testing_support::sgr_parameters(out))
+    if (testing_support::sets_colour(p)) found.push_back(p);
   return found;
 }
 

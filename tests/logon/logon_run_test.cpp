@@ -320,9 +320,14 @@ TEST_F(LogonRun, ABreakDuringTheReportIsAbsorbed) {
     unlink((data_dir + "/history.dat").c_str());
     m = console::MemoryConsole{};
     fault_fs_start();
-    fault_fs_before(c.op, "ERROR.LOG", [&] { console::signal_pending = c.sig; });
+    bool sent = false;
+    fault_fs_before(c.op, "ERROR.LOG", [&] {
+      console::signal_pending = c.sig;
+      sent = true;
+    });
     auto r = run("yy");
     fault_fs_stop();
+    ASSERT_TRUE(sent) << c.what << ": the report never reached that step";
     EXPECT_EQ(r.status, 2) << c.what;
     EXPECT_EQ(r.message, "") << c.what;
     EXPECT_NE(row_of("Runtime error"), 0) << c.what;

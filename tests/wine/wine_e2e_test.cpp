@@ -211,13 +211,15 @@ void expect_logon_written(const DosBbs& b, std::time_t start, std::time_t end) {
 }
 
 // bbs_holder.exe: the BBS holding a file open (open), or another run holding its lock (lock),
-// for hold_ms after it says "holding".
+// from when it says "holding" until hold_ms after the test lets it go.
 class Holder {
  public:
   Holder(const std::string& dir, const std::string& name, const char* how, int hold_ms)
-      : plan_(plain_run("bbs_holder.exe", dir, {name, how, std::to_string(hold_ms)})) {
-    plan_.timeout_ms = hold_ms + run_timeout_ms;
+      : plan_(plain_run("bbs_holder.exe", dir, {name, how, std::to_string(hold_ms)})),
+        go_(std::filesystem::path(dir).parent_path().string() + "/" + name + ".GO") {
+    plan_.timeout_ms = 150000;  // past the holder's own bound of two minutes
   }
+  ~Holder() { std::remove(go_.c_str()); }
   void start() {
     process_ = std::make_unique<e2e::Process>(plan_);
     const e2e::ProcessResult& r = process_->result();
@@ -227,8 +229,11 @@ class Holder {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     ASSERT_TRUE(said && line == "holding") << "bbs_holder: " << r.failure << " " << shown(r.output);
   }
-  // Waits for its end.
+  // Lets it go: it closes the file hold_ms from now.
+  void release() { write_file(go_, ""); }
+  // Lets it go, if not yet, and waits for its end.
   void finish() {
+    if (!std::filesystem::exists(go_)) release();
     const e2e::ProcessResult& r = process_->finish();
     EXPECT_TRUE(r.failure.empty() && r.exited && r.exit_code == 0)
         << "bbs_holder: " << r.failure << " exit code " << r.exit_code << " " << shown(r.output);
@@ -236,6 +241,7 @@ class Holder {
 
  private:
   e2e::ProcessPlan plan_;
+  std::string go_;                         // the file that lets it go
   std::unique_ptr<e2e::Process> process_;  // killed with the holder, if still there
 };
 
@@ -346,10 +352,10 @@ TEST_F(Torvane, FailedRunReportsAndLeavesThePanel) {
 }
 
 TEST_F(Torvane, SharesWithTheBbsAndWaitsForTheLock) {
-  // The BBS has HISTORY.DAT open; another run holds the lock of LASTON.DAT for 2.5 s. Torvane
-  // opens both beside them, waits for the lock after the first Y, then does all its work.
+  // The BBS has HISTORY.DAT open; another run holds the lock of LASTON.DAT until 2.5 s after the
+  // first Y. Torvane opens both beside them, waits for the lock, then does all its work.
   DosBbs b = rg_bbs(6);
-  Holder bbs_open(b.data, "HISTORY.DAT", "open", 20000);
+  Holder bbs_open(b.data, "HISTORY.DAT", "open", 0);
   Holder other_run(b.data, "LASTON.DAT", "lock", 2500);
   ASSERT_NO_FATAL_FAILURE(bbs_open.start());
   ASSERT_NO_FATAL_FAILURE(other_run.start());
@@ -358,6 +364,7 @@ TEST_F(Torvane, SharesWithTheBbsAndWaitsForTheLock) {
   e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] {
     start = std::time(nullptr);
     asked_ms = e2e::monotonic_ms();
+    other_run.release();
   });
   e2e::KeyStep update = keys_at("Do you wish to update files?", "y", [&] {
     waited_ms = e2e::monotonic_ms() - asked_ms;
@@ -405,12 +412,12 @@ TEST_F(Kelpward, EndsAtCtrlCWith255) {
 }
 
 TEST_F(Kelpward, GivesUpAtTheLockBoundWith5) {
-  // Another run holds the lock of LASTON.DAT for longer than the bound: after 5 s Kelpward ends
-  // with access denied, the file untouched.
+  // Another run holds the lock of LASTON.DAT until Kelpward has ended: after 5 s it ends with
+  // access denied, the file untouched.
   std::string here = at("DATA");
   const std::string old(laston_size * 2, 'o');
   put_file(here + "/LASTON.DAT", old);
-  Holder other_run(here, "LASTON.DAT", "lock", 7000);
+  Holder other_run(here, "LASTON.DAT", "lock", 0);
   ASSERT_NO_FATAL_FAILURE(other_run.start());
   e2e::RunPlan plan = console_run("kelpward.exe", here);
   plan.timeout_ms = 60000;
