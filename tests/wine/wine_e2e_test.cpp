@@ -26,6 +26,7 @@
 #include "tests/e2e/e2e_bbs.h"
 #include "tests/e2e/process_runs.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/support/bbs_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -111,9 +112,6 @@ e2e::KeyStep keys_at(std::string text, std::string keys, std::function<void()> t
 }
 
 std::string le16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-unsigned le16_at(const std::string& s, size_t at) {
-  return static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8;
-}
 
 std::string random_bytes(std::mt19937& gen, size_t n) {
   std::uniform_int_distribution<int> byte(0, 255);
@@ -196,7 +194,7 @@ void expect_logon_written(const DosBbs& b, std::time_t start, std::time_t end) {
   EXPECT_EQ(read_file(b.main + "/RENEGADE.DAT"), renegade) << "renegade.dat";
   std::string history = b.history;
   size_t at = history.size() - history_size + day_counter;
-  history.replace(at, 2, le16(le16_at(history, at) + 1));
+  history.replace(at, 2, le16(testing_support::le16(history, at) + 1u));
   EXPECT_EQ(read_file(b.data + "/HISTORY.DAT"), history) << "history.dat";
   std::string laston = read_file(b.data + "/LASTON.DAT");
   ASSERT_EQ(laston.size(), b.laston.size() + laston_size) << "laston.dat";
