@@ -181,3 +181,35 @@ TEST(FindEntry, MasksOnAPosixHost) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two runs in one process on one device, as the unit tests and the logon fuzzer make them: a
+// run ended by a signal while the decoder held the second ESC of ESC ESC leaves nothing behind,
+// so the next run reads "y" as y and not as Alt-Y.
+TEST(UseDevice, ARunEndedHalfwayThroughAKeyLeavesNothingForTheNext) {
+  console::MemoryConsole m;
+  m.keys = "\x1b\x1b";
+  keys_read.clear();
+  auto first = run_captured(m, [] {
+    console::break_check = false;
+    keys_read += static_cast<char>(console::read_key());
+    console::signal_pending = SIGTERM;  // what the handler does when the signal comes
+    console::write_text("never");
+  });
+  EXPECT_EQ(first.status, 255);
+  EXPECT_EQ(keys_read, "\x1b") << "the first ESC, alone: nothing followed it in time";
+  EXPECT_EQ(testing_support::row_of("never"), 0);
+
+  m.keys.assign(1, 'y');  // the same device, its script begun again
+  m.key_pos = 0;
+  keys_read.clear();
+  auto second = run_captured(m, [] {
+    console::break_check = false;
+    keys_read += static_cast<char>(console::read_key());
+  });
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(keys_read, "y");
+}
+
+}  // namespace
