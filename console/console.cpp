@@ -60,12 +60,12 @@ static void repaint_if_lost() {
   present();
 }
 
-// The last output of a run. The shell's prompt comes next, so it gets a line of its own unless
-// the standard message follows, which ends in a line end itself; the buffer is not changed.
-static void finish_output() {
+// The last output of a run, called by the run end. The shell's prompt comes next, so it gets a
+// line of its own unless the standard message follows, which ends in a line end itself; the
+// buffer is not changed.
+static void finish_output(bool message_follows) {
   present();
   if (device.terminal.paint != nullptr) return;
-  bool message_follows = runtime::termination.error_segment != 0 || runtime::termination.error_offset != 0;
   render_finish(screen, shadow, emit, !message_follows);
 }
 

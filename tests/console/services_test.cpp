@@ -81,6 +81,24 @@ TEST(BreakKey, APressBetweenCallsIsSeenAtTheNextConsoleCall) {
   EXPECT_EQ(screen_row(1).substr(0, 5), "12^C ");
 }
 
+// A Ctrl-C that the decoder read while deciding that an ESC stood alone waits in the read-ahead
+// queue, not at the terminal: once break_check is on, the next write still finds it.
+TEST(BreakKey, ACtrlCReadAlongWithAKeyEndsTheRunAtTheNextWrite) {
+  console::MemoryConsole m;
+  m.keys = "\x1b\x03";
+  keys_read.clear();
+  auto r = run_captured(m, [] {
+    console::break_check = false;
+    keys_read += static_cast<char>(console::read_key());
+    console::break_check = true;
+    console::write_text("never");
+  });
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(keys_read, "\x1b");
+  EXPECT_EQ(testing_support::row_of("never"), 0);
+  EXPECT_EQ(screen_row(1).substr(0, 3), "^C ");
+}
+
 TEST(BreakKey, OnlyReadsAndWritesTakeTheBreak) {
   console::MemoryConsole m;
   m.break_at_poll = 0;  // pressed before the run: the first read or write finds it
