@@ -12,18 +12,35 @@
 
 namespace console {
 
+// Which call takes what (a break: the key 3 while break_check is on; a signal: SIGINT, SIGTERM,
+// SIGHUP; a repaint: the terminal lost what it showed). While breaks are held, a break and a
+// signal stay pending and end nothing.
+//
+//   call                                        break            signal           repaint
+//   write_text, write_line_end, clear_screen,   at its start     at its start     at its start
+//     refresh, check_break
+//   read_key                                    at its start,    at its start,    at its start,
+//                                               and the key 3    and while it     and while it
+//                                                                waits            waits
+//   pause                                       -                at its start,    at its start
+//                                                                and ends it
+//   move_cursor, set_text_colour,               -                at its start     at its start
+//     set_background, tone_on, tone_off,
+//     get_date, get_time, find_entry
+//   text_buffer, current_attribute,             -                -                -
+//     cursor_column, cursor_row
+//
+// The state all that needs lives here, once; use_device puts every piece of it back.
+
 bool break_check = true;
+volatile std::sig_atomic_t signal_pending = 0;
+volatile std::sig_atomic_t repaint_pending = 0;
+static bool breaks_held = false;
+static KeyInput input;
+
 static Screen screen;
 static Shadow shadow;
 static Device device;
-
-// Bytes taken from the terminal while looking for a break, before read_key wanted them.
-static uint8_t queued[64];
-static int queued_count = 0;
-static bool scan_waiting = false;
-static uint8_t scan_code = 0;
-
-static bool breaks_held = false;
 
 static void emit(const char* bytes, size_t n) { device.terminal.write(bytes, n); }
 
@@ -43,12 +60,12 @@ static void repaint_if_lost() {
   present();
 }
 
-// The last output of a run. The shell's prompt comes next, so it gets a line of its own unless
-// the standard message follows, which ends in a line end itself; the buffer is not changed.
-static void finish_output() {
+// The last output of a run, called by the run end. The shell's prompt comes next, so it gets a
+// line of its own unless the standard message follows, which ends in a line end itself; the
+// buffer is not changed.
+static void finish_output(bool message_follows) {
   present();
   if (device.terminal.paint != nullptr) return;
-  bool message_follows = runtime::termination.error_segment != 0 || runtime::termination.error_offset != 0;
   render_finish(screen, shadow, emit, !message_follows);
 }
 
@@ -59,10 +76,9 @@ void use_device(const Device& d) {
   shadow.no_colour = d.terminal.no_colour != nullptr && d.terminal.no_colour();
   break_check = true;
   breaks_held = false;
-  repaint_pending = 0;
-  queued_count = 0;
-  scan_waiting = false;
   signal_pending = 0;
+  repaint_pending = 0;
+  keys_reset(input);
   runtime::before_run_end = finish_output;
 }
 
@@ -90,15 +106,18 @@ static void take_signal() {
 
 void hold_breaks() { breaks_held = true; }
 
-// Takes what input is waiting, so a break key pressed since the last call is seen now.
+// Takes what input is waiting, so a break key pressed since the last call is seen now, also
+// one that a key read earlier brought along.
 static void poll_break() {
   for (;;) {
-    int b = device.terminal.read_byte(0);
-    if (b == input_interrupted) take_signal();
-    if (b < 0) return;
-    if (b == 3 && !breaks_held) break_run();
-    if (queued_count < static_cast<int>(sizeof queued)) queued[queued_count++] = static_cast<uint8_t>(b);
+    uint8_t got[input_room_min * 4];
+    int r = device.terminal.read(got, static_cast<int>(sizeof got), 0);
+    if (r == input_interrupted) take_signal();
+    if (r < 0) break;
+    keys_append(input, got, r);
+    if (!breaks_held && std::memchr(got, 3, static_cast<size_t>(r)) != nullptr) break_run();
   }
+  if (!breaks_held && keys_break_waiting(input)) break_run();
 }
 
 // Done at the start of each service: a signal ends the run at any of them.
@@ -157,34 +176,30 @@ uint8_t current_attribute() { return screen.attribute; }
 int cursor_column() { return screen.column; }
 int cursor_row() { return screen.row; }
 
-static int next_byte(int wait_ms) {
-  if (queued_count > 0) {
-    uint8_t b = queued[0];
-    std::memmove(queued, queued + 1, static_cast<size_t>(--queued_count));
-    return b;
-  }
+// The terminal's read for the key decoder. Woken without a signal: the screen was lost while
+// the key was awaited; it is drawn again and the wait goes on.
+static int read_input(uint8_t* bytes, int room, int wait_ms) {
   for (;;) {
-    int b = device.terminal.read_byte(wait_ms);
-    // Woken without a signal: the screen was lost while the key was awaited.
-    if (b != input_interrupted || signal_pending != 0 || repaint_pending == 0) return b;
+    int r = device.terminal.read(bytes, room, wait_ms);
+    if (r != input_interrupted || signal_pending != 0 || repaint_pending == 0) return r;
     repaint_if_lost();
   }
 }
 
 uint8_t read_key() {
   enter_output();
-  if (scan_waiting) {
-    scan_waiting = false;
-    return scan_code;
+  if (input.scan_owed) {
+    input.scan_owed = false;
+    return input.scan;
   }
   uint8_t ch = 0, scan = 0;
-  int r = decode_key(next_byte, &ch, &scan);
+  int r = decode_key(input, read_input, &ch, &scan);
   if (r == input_interrupted) take_signal();
   if (r != 0) end_by_break(false);  // end of input or a lost terminal
   if (ch == 3 && break_check && !breaks_held) break_run();
   if (ch == 0) {
-    scan_waiting = true;
-    scan_code = scan;
+    input.scan_owed = true;
+    input.scan = scan;
   }
   return ch;
 }

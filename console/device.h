@@ -34,16 +34,17 @@ inline bool no_colour_asked() {
   return v != nullptr && v[0] != '\0';
 }
 
-// What Terminal::read_byte gives besides a byte 0-255.
+// What Terminal::read gives besides a count of bytes.
 enum : int { input_timeout = -1, input_end = -2, input_interrupted = -3 };
 
 struct Terminal {
   // Sends rendered bytes to the terminal. A lost terminal shows on input, not here.
   void (*write)(const char* bytes, size_t n);
-  // Waits up to wait_ms (-1: no limit) for one input byte. Returns the byte, input_timeout,
+  // Waits up to wait_ms (-1: no limit) for input and gives what is there, 1 to room bytes (room
+  // is at least 16, the longest key a host translates). Returns the count, input_timeout,
   // input_end (end of input or hang-up), or input_interrupted (a signal arrived, see
   // signal_pending, or the screen must be drawn again, see repaint_pending).
-  int (*read_byte)(int wait_ms);
+  int (*read)(uint8_t* bytes, int room, int wait_ms);
   // On a console with a cell API: shows the text buffer and the cursor itself, in place of the
   // ANSI bytes that write would get, and consumes s.scrolls and s.bells. nullptr: ANSI to write.
   void (*paint)(Screen& s);
@@ -70,6 +71,8 @@ struct Device {
   Speaker speaker;
 };
 
+// Both flags are the console's (defined once, in console.cpp); a device's signal handlers set
+// them, and use_device clears them.
 // The signal that ends the run at the next console call (SIGINT, SIGTERM, SIGHUP), or 0.
 extern volatile std::sig_atomic_t signal_pending;
 
@@ -77,8 +80,9 @@ extern volatile std::sig_atomic_t signal_pending;
 // the whole buffer again at its next call, or while it waits for a key.
 extern volatile std::sig_atomic_t repaint_pending;
 
-// Puts a device in place and resets the screen model: blank, attribute 7, cursor at 1,1,
-// nothing painted yet, break_check on.
+// Puts a device in place and starts a run's console afresh: the screen model blank, attribute
+// 7, cursor at 1,1, nothing painted yet; break_check on, breaks not held; no signal or repaint
+// pending; no input read ahead, no half-read key, no scan code owed.
 void use_device(const Device& device);
 
 }  // namespace console

@@ -15,7 +15,13 @@
 // cut short by the wait is dropped too. ESC followed by a byte that is neither a sequence
 // start nor an Alt key gives 27, and the byte is read again as the next key, so a Ctrl-C
 // right after ESC is never lost.
+//
+// A key's partial state (ESC seen, the sequence so far) lives only within one decode_key call,
+// which reads the key whole or returns an end or a signal; what outlives the call is bytes, in
+// KeyInput, the one queue between the terminal and the keys.
 #include "console/keys.h"
+
+#include <cstring>
 
 #include "console/device.h"
 
@@ -26,22 +32,35 @@ namespace {
 // Time to wait for the rest of a sequence after ESC and between its bytes.
 constexpr int escape_wait_ms = 40;
 
-// Bytes read ahead and given back to the next key.
-uint8_t held[4];
-int held_count = 0;
+// Room in KeyInput::ahead kept free for the bytes a key gives back: appends stop short of it,
+// and a key gives back no more than it took (ESC ESC and one byte: two).
+constexpr int give_back_room = 2;
+constexpr int ahead_limit = static_cast<int>(sizeof(KeyInput{}.ahead)) - give_back_room;
 
-void give_back(uint8_t b) {
-  if (held_count < static_cast<int>(sizeof held)) held[held_count++] = b;
+// Where the bytes of one key come from: the queue first, then the terminal.
+struct Source {
+  KeyInput& in;
+  ReadInput read;
+};
+
+int next(Source& src, int wait_ms) {
+  KeyInput& in = src.in;
+  if (in.ahead_count == 0) {
+    int r = keys_fill(in, src.read, wait_ms);
+    if (r < 0) return r;
+    if (in.ahead_count == 0) return input_timeout;  // a read that gave nothing
+  }
+  uint8_t b = in.ahead[0];
+  std::memmove(in.ahead, in.ahead + 1, static_cast<size_t>(--in.ahead_count));
+  return b;
 }
 
-int next(int (*next_byte)(int), int wait_ms) {
-  if (held_count > 0) {
-    uint8_t b = held[0];
-    for (int i = 1; i < held_count; ++i) held[i - 1] = held[i];
-    --held_count;
-    return b;
-  }
-  return next_byte(wait_ms);
+// Puts a byte just taken back at the front: it is read again as (part of) the next key.
+void give_back(Source& src, uint8_t b) {
+  KeyInput& in = src.in;
+  if (in.ahead_count >= static_cast<int>(sizeof in.ahead)) return;  // cannot happen: see give_back_room
+  std::memmove(in.ahead + 1, in.ahead, static_cast<size_t>(in.ahead_count++));
+  in.ahead[0] = b;
 }
 
 enum Key : uint8_t {
@@ -220,16 +239,16 @@ uint8_t scan_for(Key key, uint8_t mods) {
 enum Outcome { got_key, swallowed, ended, bare };
 
 // Reads a sequence after its introducer and looks it up. Returns got_key with *ch/*scan set,
-// swallowed for a sequence without a PC key, ended with *status from next_byte, or bare when
+// swallowed for a sequence without a PC key, ended with *status from the read, or bare when
 // nothing followed the introducer (it was an Alt key).
-Outcome read_sequence(int (*next_byte)(int), char intro, uint8_t alt, uint8_t* ch, uint8_t* scan,
+Outcome read_sequence(Source& src, char intro, uint8_t alt, uint8_t* ch, uint8_t* scan,
                       int* status) {
   int params[2] = {-1, -1};
   int count = 0;
   char final = 0;
   bool foreign = false;  // private markers or intermediates: a report or a mode, not a key
   for (int length = 0;; ++length) {
-    int b = next(next_byte, escape_wait_ms);
+    int b = next(src, escape_wait_ms);
     if (b == input_timeout || (b == input_end && length == 0)) return length == 0 ? bare : swallowed;
     if (b < 0) {
       *status = b;
@@ -241,7 +260,7 @@ Outcome read_sequence(int (*next_byte)(int), char intro, uint8_t alt, uint8_t* c
     }
     if (b < 0x20 || b == 0x7F) {
       // Not part of any key sequence: the partial sequence is dropped, the byte is a key.
-      give_back(static_cast<uint8_t>(b));
+      give_back(src, static_cast<uint8_t>(b));
       return swallowed;
     }
     if (intro == 'L') {
@@ -308,8 +327,8 @@ Outcome read_sequence(int (*next_byte)(int), char intro, uint8_t alt, uint8_t* c
 
 // After ESC: a sequence, an Alt key, or ESC alone. Returns as decode_key; *again set when
 // the bytes were swallowed and another key must be read.
-int after_escape(int (*next_byte)(int), uint8_t* ch, uint8_t* scan, bool* again) {
-  int b = next(next_byte, escape_wait_ms);
+int after_escape(Source& src, uint8_t* ch, uint8_t* scan, bool* again) {
+  int b = next(src, escape_wait_ms);
   if (b == input_timeout || b == input_end) {
     // ESC alone; an end of input right after it shows at the next read.
     *ch = 27;
@@ -319,21 +338,21 @@ int after_escape(int (*next_byte)(int), uint8_t* ch, uint8_t* scan, bool* again)
   uint8_t alt = 0;
   if (b == 27) {
     // ESC ESC [ ... is a key with Alt on some terminals; ESC ESC alone is two ESC keys.
-    int c = next(next_byte, escape_wait_ms);
+    int c = next(src, escape_wait_ms);
     if (c == '[' || c == 'O') {
       alt = mod_alt;
       b = c;
     } else {
       if (c == input_interrupted) return c;
-      give_back(27);
-      if (c >= 0) give_back(static_cast<uint8_t>(c));
+      if (c >= 0) give_back(src, static_cast<uint8_t>(c));
+      give_back(src, 27);
       *ch = 27;
       return 0;
     }
   }
   if (b == '[' || b == 'O') {
     int status = 0;
-    switch (read_sequence(next_byte, static_cast<char>(b), alt, ch, scan, &status)) {
+    switch (read_sequence(src, static_cast<char>(b), alt, ch, scan, &status)) {
       case got_key: return 0;
       case ended: return status;
       case swallowed: *again = true; return 0;
@@ -350,16 +369,37 @@ int after_escape(int (*next_byte)(int), uint8_t* ch, uint8_t* scan, bool* again)
     *scan = code;
     return 0;
   }
-  give_back(static_cast<uint8_t>(b));
+  give_back(src, static_cast<uint8_t>(b));
   *ch = 27;
   return 0;
 }
 
 }  // namespace
 
-int decode_key(int (*next_byte)(int wait_ms), uint8_t* ch, uint8_t* scan) {
+void keys_reset(KeyInput& in) { in = KeyInput{}; }
+
+void keys_append(KeyInput& in, const uint8_t* bytes, int n) {
+  int room = ahead_limit - in.ahead_count;
+  if (n > room) n = room < 0 ? 0 : room;
+  std::memcpy(in.ahead + in.ahead_count, bytes, static_cast<size_t>(n));
+  in.ahead_count += n;
+}
+
+int keys_fill(KeyInput& in, ReadInput read, int wait_ms) {
+  uint8_t got[sizeof in.ahead];
+  int r = read(got, static_cast<int>(sizeof got), wait_ms);
+  if (r > 0) keys_append(in, got, r);
+  return r;
+}
+
+bool keys_break_waiting(const KeyInput& in) {
+  return std::memchr(in.ahead, 3, static_cast<size_t>(in.ahead_count)) != nullptr;
+}
+
+int decode_key(KeyInput& in, ReadInput read, uint8_t* ch, uint8_t* scan) {
+  Source src{in, read};
   for (;;) {
-    int b = next(next_byte, -1);
+    int b = next(src, -1);
     if (b == input_timeout) continue;
     if (b < 0) return b;
     *scan = 0;
@@ -369,7 +409,7 @@ int decode_key(int (*next_byte)(int wait_ms), uint8_t* ch, uint8_t* scan) {
       return 0;
     }
     bool again = false;
-    int r = after_escape(next_byte, ch, scan, &again);
+    int r = after_escape(src, ch, scan, &again);
     if (!again) return r;
   }
 }

@@ -12,10 +12,17 @@ static void memory_write(const char* bytes, size_t n) {
   if (current->keep_output) current->output.append(bytes, n);
 }
 
-static int memory_read_byte(int wait_ms) {
+// One byte per read, so each poll counts as one, as break_at_poll says.
+static int memory_read(uint8_t* bytes, int, int wait_ms) {
   MemoryConsole& m = *current;
-  if (wait_ms == 0 && m.polls++ == m.break_at_poll) return 3;
-  if (m.key_pos < m.keys.size()) return static_cast<uint8_t>(m.keys[m.key_pos++]);
+  if (wait_ms == 0 && m.polls++ == m.break_at_poll) {
+    bytes[0] = 3;
+    return 1;
+  }
+  if (m.key_pos < m.keys.size()) {
+    bytes[0] = static_cast<uint8_t>(m.keys[m.key_pos++]);
+    return 1;
+  }
   if (wait_ms >= 0) {
     m.now_ms += static_cast<uint64_t>(wait_ms);
     return input_timeout;
@@ -66,7 +73,7 @@ static void memory_tone_off() { end_tone(); }
 static bool memory_no_colour() { return current->no_colour; }
 
 static const Device memory_device = {
-    {memory_write, memory_read_byte, nullptr, memory_no_colour},
+    {memory_write, memory_read, nullptr, memory_no_colour},
     {memory_now, memory_sleep},
     {memory_tone_on, memory_tone_off},
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/seq.h"
 
 namespace console {
 
@@ -28,13 +29,7 @@ void put(Out& o, const char* p, size_t n) {
 
 void put(Out& o, const char* text) { put(o, text, std::strlen(text)); }
 
-// A short escape sequence built in place before it is chosen or written.
-struct Seq {
-  char bytes[24];
-  int n;
-};
-
-void add(Seq& q, char c) { q.bytes[q.n++] = c; }
+void add(Seq& q, char c) { seq_add(q, c); }
 
 void add(Seq& q, const char* text) {
   while (*text) add(q, *text++);

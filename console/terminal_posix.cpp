@@ -16,9 +16,6 @@
 
 namespace console {
 
-volatile std::sig_atomic_t signal_pending = 0;
-volatile std::sig_atomic_t repaint_pending = 0;
-
 namespace {
 
 termios saved_termios;
@@ -204,14 +201,13 @@ int wait_for(bool with_input, int wait_ms) {
   }
 }
 
-int terminal_read_byte(int wait_ms) {
+int terminal_read(uint8_t* bytes, int room, int wait_ms) {
   for (;;) {
     int w = wait_for(true, wait_ms);
     if (w < 0) return input_interrupted;
     if (w == 0) return input_timeout;
-    unsigned char b = 0;
-    ssize_t k = read(STDIN_FILENO, &b, 1);
-    if (k == 1) return b;
+    ssize_t k = read(STDIN_FILENO, bytes, static_cast<size_t>(room));
+    if (k > 0) return static_cast<int>(k);
     if (k == 0) return input_end;
     if (errno == EINTR || errno == EAGAIN) continue;
     return input_end;  // EIO after a hang-up, or a closed descriptor
@@ -303,7 +299,7 @@ void terminal_stop() {
 }
 
 const Device terminal_device = {
-    {terminal_write, terminal_read_byte, nullptr, no_colour_asked},
+    {terminal_write, terminal_read, nullptr, no_colour_asked},
     {terminal_now, terminal_sleep_ms},
     {terminal_tone_on, terminal_tone_off},
 };

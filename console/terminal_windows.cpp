@@ -7,15 +7,13 @@
 #include <io.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "console/cp437.h"
 #include "console/terminal_device.h"
 #include "console/terminal_windows.h"
 
 namespace console {
-
-volatile std::sig_atomic_t signal_pending = 0;
-volatile std::sig_atomic_t repaint_pending = 0;
 
 namespace {
 
@@ -28,11 +26,10 @@ bool in_mode_saved = false, out_mode_saved = false;
 CONSOLE_CURSOR_INFO saved_cursor{};
 bool cursor_saved = false;
 bool started = false;
-volatile LONG breaks_waiting = 0;  // Ctrl-Break (and Ctrl-C as a signal) not yet read as keys
-
-// Bytes of a key already translated, handed out one per read.
-char pending[64];
-int pending_start = 0, pending_end = 0;
+// Ctrl-Break (and Ctrl-C as a signal) not yet read as keys: the control handler's thread says
+// so here, and a read hands each out as the key 3. Events of the host, like keys still in the
+// console's input, not input the console has read ahead.
+volatile LONG breaks_waiting = 0;
 
 // What the console shows of the 80 x 25 buffer, at origin (the window's top left at the first
 // paint).
@@ -75,29 +72,28 @@ HANDLE open_console(const wchar_t* name) {
                      OPEN_EXISTING, 0, nullptr);
 }
 
-void push(const char* bytes, int n) {
-  if (pending_start == pending_end) pending_start = pending_end = 0;
-  for (int i = 0; i < n && pending_end < static_cast<int>(sizeof pending); ++i) pending[pending_end++] = bytes[i];
-}
+enum : int { took_resize = -1, took_nothing = -2 };
 
-enum Taken { took_keys, took_resize, took_nothing };
-
-// Takes the waiting input records and queues the bytes of their keys. took_resize: the screen
-// must be drawn again; took_nothing: the console is gone.
-Taken take_input() {
-  INPUT_RECORD records[16];
+// Takes one waiting input record and puts the bytes of its key in bytes, repeated as the record
+// counts (up to 8) while room allows. Returns their count (0 for a record that is no key),
+// took_resize (the screen must be drawn again) or took_nothing (the console is gone).
+int take_input(uint8_t* bytes, int room) {
+  INPUT_RECORD record;
   DWORD n = 0;
-  if (!ReadConsoleInputW(console_in, records, 16, &n)) return took_nothing;
-  bool resized = false;
-  for (DWORD i = 0; i < n; ++i) {
-    if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
-    if (records[i].EventType != KEY_EVENT) continue;
-    const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
-    char bytes[16];
-    int count = key_event_bytes(k.bKeyDown != 0, k.wVirtualKeyCode, k.uChar.UnicodeChar, k.dwControlKeyState, bytes);
-    for (int r = 0; r < (k.wRepeatCount > 0 ? k.wRepeatCount : 1) && r < 8; ++r) push(bytes, count);
+  if (!ReadConsoleInputW(console_in, &record, 1, &n)) return took_nothing;
+  if (n == 0) return 0;
+  if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) return took_resize;
+  if (record.EventType != KEY_EVENT) return 0;
+  const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
+  char key[16];
+  int count = key_event_bytes(k.bKeyDown != 0, k.wVirtualKeyCode, k.uChar.UnicodeChar, k.dwControlKeyState, key);
+  int repeats = k.wRepeatCount > 0 ? k.wRepeatCount : 1;
+  int put = 0;
+  for (int r = 0; r < repeats && r < 8 && put + count <= room; ++r) {
+    std::memcpy(bytes + put, key, static_cast<size_t>(count));
+    put += count;
   }
-  return resized ? took_resize : took_keys;
+  return put;
 }
 
 // Milliseconds of the performance counter: GetTickCount64 moves in steps of up to 16 ms, which
@@ -114,13 +110,13 @@ long long milliseconds_left(ULONGLONG deadline) {
   return now >= deadline ? 0 : static_cast<long long>(deadline - now);
 }
 
-int console_read_byte(int wait_ms) {
+int console_read(uint8_t* bytes, int room, int wait_ms) {
   ULONGLONG deadline = wait_ms < 0 ? 0 : now_ms() + static_cast<ULONGLONG>(wait_ms);
   for (;;) {
-    if (pending_start < pending_end) return static_cast<uint8_t>(pending[pending_start++]);
     if (breaks_waiting > 0) {
       InterlockedDecrement(&breaks_waiting);
-      return 3;
+      bytes[0] = 3;
+      return 1;
     }
     if (signal_pending != 0) return input_interrupted;
     if (console_in == INVALID_HANDLE_VALUE) return input_end;  // no console: no keys will come
@@ -130,13 +126,14 @@ int console_read_byte(int wait_ms) {
     if (r == WAIT_TIMEOUT) return input_timeout;
     if (r == WAIT_FAILED) return input_end;
     if (r != WAIT_OBJECT_0 + 1) continue;  // woken: a break or an end request
-    Taken taken = take_input();
+    int taken = take_input(bytes, room);
     if (taken == took_nothing) return input_end;
     if (taken == took_resize) {
       painted = false;
       repaint_pending = 1;
       return input_interrupted;
     }
+    if (taken > 0) return taken;
   }
 }
 
@@ -377,7 +374,7 @@ void terminal_stop() {
 }
 
 const Device terminal_device = {
-    {console_write, console_read_byte, console_paint, no_colour_asked},
+    {console_write, console_read, console_paint, no_colour_asked},
     {console_now, console_sleep_ms},
     {console_tone_on, console_tone_off},
 };

@@ -24,7 +24,7 @@ static void write_stdout(const char* bytes, int n) {
 }
 
 void (*standard_output)(const char* bytes, int n) = write_stdout;
-void (*before_run_end)() = nullptr;
+void (*before_run_end)(bool message_follows) = nullptr;
 
 Hook exchange_hook(Hook hook) {
   Hook previous = installed_hook;
@@ -44,8 +44,9 @@ static void hex4(char* out, uint16_t w) {
   Hook hook = installed_hook;
   installed_hook = nullptr;
   if (hook != nullptr) hook();
-  if (before_run_end != nullptr) before_run_end();
-  if (termination.error_segment != 0 || termination.error_offset != 0) {
+  bool message = termination.error_segment != 0 || termination.error_offset != 0;
+  if (before_run_end != nullptr) before_run_end(message);
+  if (message) {
     // "Runtime error NNN at SSSS:OOOO." CR LF
     char line[34] = "Runtime error 000 at 0000:0000.";
     unsigned code = static_cast<uint16_t>(termination.exit_code) & 0xFF;

@@ -33,7 +33,8 @@ int run_program(void (*body)());
 extern void (*standard_output)(const char* bytes, int n);
 
 // Called just before the run end prints anything or jumps out; the console uses it to flush.
-extern void (*before_run_end)();
+// message_follows: the standard run-time error message comes next.
+extern void (*before_run_end)(bool message_follows);
 
 // An address for the operation at this source file and line, stable from build to build.
 constexpr uint16_t source_segment(const char* path) {

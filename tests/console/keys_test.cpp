@@ -34,6 +34,14 @@ int scripted_byte(int wait_ms) {
   return console::input_end;
 }
 
+// The script as a Terminal::read, one byte at a time as a slow typist gives them.
+int scripted_read(uint8_t* bytes, int, int wait_ms) {
+  int b = scripted_byte(wait_ms);
+  if (b < 0) return b;
+  bytes[0] = static_cast<uint8_t>(b);
+  return 1;
+}
+
 struct Key {
   int ch, scan;
   bool operator==(const Key&) const = default;
@@ -49,9 +57,10 @@ std::vector<Key> decode_all(const std::string& bytes, int* end_status) {
   script_pos = 0;
   waits.clear();
   std::vector<Key> keys;
+  console::KeyInput input{};
   for (int guard = 0; guard < 100; ++guard) {
     uint8_t ch = 0xAA, scan = 0xAA;
-    int r = console::decode_key(scripted_byte, &ch, &scan);
+    int r = console::decode_key(input, scripted_read, &ch, &scan);
     if (r != 0) {
       *end_status = r;
       return keys;

@@ -81,6 +81,24 @@ TEST(BreakKey, APressBetweenCallsIsSeenAtTheNextConsoleCall) {
   EXPECT_EQ(screen_row(1).substr(0, 5), "12^C ");
 }
 
+// A Ctrl-C that the decoder read while deciding that an ESC stood alone waits in the read-ahead
+// queue, not at the terminal: once break_check is on, the next write still finds it.
+TEST(BreakKey, ACtrlCReadAlongWithAKeyEndsTheRunAtTheNextWrite) {
+  console::MemoryConsole m;
+  m.keys = "\x1b\x03";
+  keys_read.clear();
+  auto r = run_captured(m, [] {
+    console::break_check = false;
+    keys_read += static_cast<char>(console::read_key());
+    console::break_check = true;
+    console::write_text("never");
+  });
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(keys_read, "\x1b");
+  EXPECT_EQ(testing_support::row_of("never"), 0);
+  EXPECT_EQ(screen_row(1).substr(0, 3), "^C ");
+}
+
 TEST(BreakKey, OnlyReadsAndWritesTakeTheBreak) {
   console::MemoryConsole m;
   m.break_at_poll = 0;  // pressed before the run: the first read or write finds it
@@ -178,6 +196,38 @@ TEST(FindEntry, MasksOnAPosixHost) {
   };
   for (const auto& c : cases) EXPECT_EQ(console::find_entry(c.name.c_str(), c.mask), c.found) << c.name;
   remove_temp_dir(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Two runs in one process on one device, as the unit tests and the logon fuzzer make them: a
+// run ended by a signal while the decoder held the second ESC of ESC ESC leaves nothing behind,
+// so the next run reads "y" as y and not as Alt-Y.
+TEST(UseDevice, ARunEndedHalfwayThroughAKeyLeavesNothingForTheNext) {
+  console::MemoryConsole m;
+  m.keys = "\x1b\x1b";
+  keys_read.clear();
+  auto first = run_captured(m, [] {
+    console::break_check = false;
+    keys_read += static_cast<char>(console::read_key());
+    console::signal_pending = SIGTERM;  // what the handler does when the signal comes
+    console::write_text("never");
+  });
+  EXPECT_EQ(first.status, 255);
+  EXPECT_EQ(keys_read, "\x1b") << "the first ESC, alone: nothing followed it in time";
+  EXPECT_EQ(testing_support::row_of("never"), 0);
+
+  m.keys.assign(1, 'y');  // the same device, its script begun again
+  m.key_pos = 0;
+  keys_read.clear();
+  auto second = run_captured(m, [] {
+    console::break_check = false;
+    keys_read += static_cast<char>(console::read_key());
+  });
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(keys_read, "y");
 }
 
 }  // namespace

@@ -22,6 +22,14 @@ namespace {
 
 using console::terminal_device;
 
+// One byte through the device's read, or what the read gave instead (the terminal here takes
+// any room, the 16 of the contract are for a host that translates keys).
+int read_byte(int wait_ms) {
+  uint8_t b[16];
+  int r = terminal_device.terminal.read(b, 1, wait_ms);
+  return r > 0 ? b[0] : r;
+}
+
 // A pseudo-terminal in place of standard input (and, on request, standard output).
 class TerminalDeviceTest : public ::testing::Test {
  protected:
@@ -102,13 +110,13 @@ TEST_F(TerminalDeviceTest, BytesAsTypedAndATimeoutWhenNoneCome) {
   send("a\x03\r\x1b[A");
   std::string got;
   for (int i = 0; i < 6; ++i) {
-    int b = terminal_device.terminal.read_byte(1000);
+    int b = read_byte(1000);
     ASSERT_GE(b, 0) << "byte " << i;
     got += static_cast<char>(b);
   }
   EXPECT_EQ(got, "a\x03\r\x1b[A") << "Ctrl-C and CR arrive unchanged";
-  EXPECT_EQ(terminal_device.terminal.read_byte(0), console::input_timeout);
-  EXPECT_EQ(terminal_device.terminal.read_byte(20), console::input_timeout);
+  EXPECT_EQ(read_byte(0), console::input_timeout);
+  EXPECT_EQ(read_byte(20), console::input_timeout);
 }
 
 TEST_F(TerminalDeviceTest, ASignalWakesAWaitingRead) {
@@ -119,14 +127,14 @@ TEST_F(TerminalDeviceTest, ASignalWakesAWaitingRead) {
     pthread_kill(reader, SIGTERM);
   });
   // Bounded, so a missing wake-up fails the test instead of hanging it.
-  int b = terminal_device.terminal.read_byte(10000);
+  int b = read_byte(10000);
   sender.join();
   EXPECT_EQ(b, console::input_interrupted);
   EXPECT_EQ(console::signal_pending, SIGTERM);
-  EXPECT_EQ(terminal_device.terminal.read_byte(0), console::input_interrupted)
+  EXPECT_EQ(read_byte(0), console::input_interrupted)
       << "still pending until the console takes it";
   console::signal_pending = 0;
-  EXPECT_EQ(terminal_device.terminal.read_byte(0), console::input_timeout);
+  EXPECT_EQ(read_byte(0), console::input_timeout);
 }
 
 TEST_F(TerminalDeviceTest, ASignalCutsAPauseShort) {
@@ -146,12 +154,12 @@ TEST_F(TerminalDeviceTest, ASignalCutsAPauseShort) {
 TEST_F(TerminalDeviceTest, HangUpEndsInput) {
   console::terminal_start();
   send("q");
-  int first = terminal_device.terminal.read_byte(1000);
+  int first = read_byte(1000);
   EXPECT_EQ(first, 'q');
   close(master_);
   master_ = -1;
-  EXPECT_EQ(terminal_device.terminal.read_byte(1000), console::input_end);
-  EXPECT_EQ(terminal_device.terminal.read_byte(-1), console::input_end) << "and stays ended";
+  EXPECT_EQ(read_byte(1000), console::input_end);
+  EXPECT_EQ(read_byte(-1), console::input_end) << "and stays ended";
 }
 
 TEST_F(TerminalDeviceTest, OutputAndTheBellAsSpeaker) {

@@ -19,9 +19,10 @@ namespace {
 std::string bytes_given;
 size_t bytes_pos = 0;
 
-int given_byte(int wait_ms) {
-  if (bytes_pos < bytes_given.size()) return static_cast<uint8_t>(bytes_given[bytes_pos++]);
-  return wait_ms >= 0 ? console::input_timeout : console::input_end;
+int given_byte(uint8_t* bytes, int, int wait_ms) {
+  if (bytes_pos >= bytes_given.size()) return wait_ms >= 0 ? console::input_timeout : console::input_end;
+  bytes[0] = static_cast<uint8_t>(bytes_given[bytes_pos++]);
+  return 1;
 }
 
 // The key read_key would give for one console key event: (character, scan code), or (-1, -1)
@@ -33,7 +34,8 @@ std::pair<int, int> pc_key(bool down, uint16_t vk, wchar_t ch, uint32_t state) {
   bytes_given.assign(out, static_cast<size_t>(n));
   bytes_pos = 0;
   uint8_t c = 0, scan = 0;
-  EXPECT_EQ(console::decode_key(given_byte, &c, &scan), 0);
+  console::KeyInput input{};
+  EXPECT_EQ(console::decode_key(input, given_byte, &c, &scan), 0);
   EXPECT_EQ(bytes_pos, bytes_given.size()) << "bytes left over";
   return {c, c == 0 ? scan : 0};
 }

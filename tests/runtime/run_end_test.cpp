@@ -12,6 +12,7 @@ std::string message;
 int hook_calls = 0;
 int16_t pending_seen_in_hook = -1;
 runtime::Hook hook_action = nullptr;
+void (*body_to_run)() = nullptr;
 
 // Calls itself through a pointer n times, then halts with 1.
 void (*volatile deep_next)(int) = nullptr;
@@ -111,6 +112,49 @@ TEST_F(RunEnd, CheckIoEndsOnlyWhenACodeIsPending) {
   EXPECT_EQ(status, 100);
   EXPECT_NE(runtime::termination.error_segment, 0);
   EXPECT_EQ(runtime::termination.error_offset, __LINE__ - 5);
+}
+
+// The flush before the run end's output hears whether the standard message comes after it,
+// as the hooks left the address, and runs before anything is printed.
+TEST_F(RunEnd, TheFlushHearsWhetherTheMessageFollows) {
+  struct Case {
+    const char* what;
+    void (*body)();
+    runtime::Hook action;
+    bool follows;
+  } cases[] = {
+      {"normal end", [] {}, nullptr, false},
+      {"halt", [] { runtime::halt(3); }, nullptr, false},
+      {"run-time error", [] { runtime::run_error(2, 1, 2); }, nullptr, true},
+      {"address cleared by the hook", [] { runtime::run_error(2, 1, 2); },
+       [] { runtime::termination.error_segment = runtime::termination.error_offset = 0; }, false},
+  };
+  static int flushes;
+  static bool heard;
+  static std::string printed_before;
+  auto saved = runtime::before_run_end;
+  runtime::before_run_end = [](bool message_follows) {
+    ++flushes;
+    heard = message_follows;
+    printed_before = message;
+  };
+  for (const Case& c : cases) {
+    message.clear();
+    flushes = 0;
+    heard = !c.follows;
+    printed_before = "unset";
+    hook_action = c.action;
+    body_to_run = c.body;
+    runtime::run_program([] {
+      runtime::exchange_hook(counting_hook);
+      body_to_run();
+    });
+    EXPECT_EQ(flushes, 1) << c.what;
+    EXPECT_EQ(heard, c.follows) << c.what;
+    EXPECT_EQ(printed_before, "") << c.what;
+    EXPECT_EQ(message.empty(), !c.follows) << c.what;
+  }
+  runtime::before_run_end = saved;
 }
 
 TEST(SourceSegment, DependsOnTheFileNameOnly) {
