@@ -151,18 +151,11 @@ int memory_list_dir(const char*, void (*each)(void* ctx, const char* name), void
   return 0;
 }
 
-const runtime::FileOps memory_file_ops = {
-    .open = memory_open,
-    .close = memory_close,
-    .read_at = memory_read,
-    .write_at = memory_write,
-    .size = memory_size,
-    .truncate = memory_truncate,
-    .try_lock = memory_try_lock,
-    .unlock = memory_unlock,
-    .kind = memory_kind,
-    .list_dir = memory_list_dir,
-};
+const runtime::FileOps memory_file_ops = {.open = memory_open, .close = memory_close, .read_at = memory_read,
+                                          .write_at = memory_write, .size = memory_size,
+                                          .truncate = memory_truncate, .try_lock = memory_try_lock,
+                                          .unlock = memory_unlock, .kind = memory_kind,
+                                          .list_dir = memory_list_dir};
 
 }  // namespace
 

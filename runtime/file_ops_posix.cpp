@@ -159,18 +159,10 @@ static int host_list_dir(const char* path, void (*each)(void* ctx, const char* n
   return 0;
 }
 
-const FileOps host_file_ops = {
-    .open = host_open,
-    .close = host_close,
-    .read_at = host_read_at,
-    .write_at = host_write_at,
-    .size = host_size,
-    .truncate = host_truncate,
-    .try_lock = host_try_lock,
-    .unlock = host_unlock,
-    .kind = host_kind,
-    .list_dir = host_list_dir,
-};
+const FileOps host_file_ops = {.open = host_open, .close = host_close, .read_at = host_read_at,
+                               .write_at = host_write_at, .size = host_size, .truncate = host_truncate,
+                               .try_lock = host_try_lock, .unlock = host_unlock, .kind = host_kind,
+                               .list_dir = host_list_dir};
 
 FileOps file_ops = host_file_ops;
 

@@ -15,14 +15,16 @@
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 #include "runtime/record_file.h"
-#include "runtime/text_file.h"
 #include "tests/support/fault_fs.h"
+#include "tests/support/io_probe.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using runtime::HostOp;
 using runtime::host_file_ops;
+using testing_support::code_of;
+using testing_support::record_open_code;
 
 struct HostErrors : ::testing::Test {
   TempDir dir{};
@@ -32,25 +34,6 @@ struct HostErrors : ::testing::Test {
     runtime::clear_io_error();
   }
   void TearDown() override { remove_temp_dir(dir); }
-
-  // The code a record file's open gives for name, as a run would see it.
-  int16_t reset_code(const std::string& name, bool creating = false) {
-    runtime::RecordFile f{};
-    runtime::assign(f, name.c_str());
-    if (creating) {
-      runtime::rewrite(f, 92);
-    } else {
-      runtime::reset(f, 92);
-    }
-    int16_t code = runtime::io_result();
-    if (f.handle >= 0) runtime::close(f);
-    runtime::clear_io_error();
-    return code;
-  }
-  // The code of what a table entry gave back (0 when it worked).
-  static int16_t code_of(long result, HostOp op) {
-    return result < 0 ? runtime::host_error_code(static_cast<int>(-result), op) : 0;
-  }
 };
 
 TEST_F(HostErrors, WhatTheHostItselfReports) {
@@ -65,18 +48,18 @@ TEST_F(HostErrors, WhatTheHostItselfReports) {
     std::function<int16_t()> code;
     int16_t expected;
   } cases[] = {
-      {"a missing file", [&] { return reset_code(path("missing")); }, 2},
+      {"a missing file", [&] { return record_open_code(path("missing")); }, 2},
       {"a missing file, at the table",
        [&] { return code_of(host_file_ops.open(path("missing").c_str(), runtime::open_read), HostOp::open); }, 2},
-      {"a directory", [&] { return reset_code(path("dir"), true); }, 5},
-      {"a missing directory on the way", [&] { return reset_code(path("nodir/f.dat"), true); }, 3},
+      {"a directory", [&] { return record_open_code(path("dir"), true); }, 5},
+      {"a missing directory on the way", [&] { return record_open_code(path("nodir/f.dat"), true); }, 3},
       {"a file used as a directory (ENOTDIR)",
        [&] { return code_of(host_file_ops.open(path("file/x").c_str(), runtime::open_read), HostOp::open); }, 3},
       {"a name too long (ENAMETOOLONG)",
        [&] { return code_of(host_file_ops.open(long_name.c_str(), runtime::open_create), HostOp::open); }, 3},
       {"a link to itself (ELOOP)",
        [&] { return code_of(host_file_ops.open(path("loop").c_str(), runtime::open_read), HostOp::open); }, 3},
-      {"a read-only file opened for writing", [&] { return reset_code(path("ro")); }, 5},
+      {"a read-only file opened for writing", [&] { return record_open_code(path("ro")); }, 5},
       {"a handle that is not open (EBADF)",
        [&] {
          char b[4];
@@ -113,7 +96,7 @@ TEST_F(HostErrors, NoHandleLeftIsTooManyOpenFiles) {
     close(probe);
     rlimit limit{static_cast<rlim_t>(probe), static_cast<rlim_t>(probe)};
     if (probe < 0 || setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(99);
-    _exit(reset_code(path("f.dat")));
+    _exit(record_open_code(path("f.dat")));
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

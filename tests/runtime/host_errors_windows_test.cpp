@@ -9,41 +9,27 @@
 
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
-#include "runtime/record_file.h"
+#include "tests/support/io_probe.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using runtime::HostOp;
 using runtime::host_file_ops;
+using testing_support::code_of;
+using testing_support::record_open_code;
 
 struct HostErrorsWindows : ::testing::Test {
   TempDir dir{};
   std::string path(const std::string& name) { return std::string(dir.path) + "/" + name; }
-  void SetUp() override {
-    make_temp_dir(dir);
-    runtime::clear_io_error();
-  }
+  void SetUp() override { make_temp_dir(dir); }
   void TearDown() override { remove_temp_dir(dir); }
-  // The code of what a table entry gave back (0 when it worked).
-  static int16_t code_of(long result, HostOp op) {
-    return result < 0 ? runtime::host_error_code(static_cast<int>(-result), op) : 0;
-  }
-  // The code a record file's open gives for name, as a run would see it.
-  int16_t reset_code(const std::string& name) {
-    runtime::RecordFile f{};
-    runtime::assign(f, name.c_str());
-    runtime::reset(f, 92);
-    int16_t code = runtime::io_result();
-    if (f.handle >= 0) runtime::close(f);
-    runtime::clear_io_error();
-    return code;
-  }
 };
 
 TEST_F(HostErrorsWindows, WhatTheSystemItselfReports) {
   write_file(path("ro"), "keep");
-  std::wstring ro(path("ro").begin(), path("ro").end());
+  const std::string ro_path = path("ro");
+  const std::wstring ro(ro_path.begin(), ro_path.end());  // the temporary directory's name is ASCII
   ASSERT_TRUE(SetFileAttributesW(ro.c_str(), FILE_ATTRIBUTE_READONLY));
   struct Case {
     const char* what;
@@ -55,7 +41,7 @@ TEST_F(HostErrorsWindows, WhatTheSystemItselfReports) {
       {"a missing directory on the way",
        [&] { return code_of(host_file_ops.open(path("no/such/f").c_str(), runtime::open_create), HostOp::open); }, 3},
       {"a directory", [&] { return code_of(host_file_ops.open(dir.path, runtime::open_read_write), HostOp::open); }, 5},
-      {"a read-only file opened for writing", [&] { return reset_code(path("ro")); }, 5},
+      {"a read-only file opened for writing", [&] { return record_open_code(path("ro")); }, 5},
       {"a handle that is not open",
        [&] {
          char b[4];

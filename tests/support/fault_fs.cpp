@@ -149,18 +149,11 @@ int fault_list_dir(const char* path, void (*each)(void* ctx, const char* name), 
   return static_cast<int>(finish(runtime::host_file_ops.list_dir(path, each, ctx)));
 }
 
-const runtime::FileOps fault_file_ops = {
-    .open = fault_open,
-    .close = fault_close,
-    .read_at = fault_read,
-    .write_at = fault_write,
-    .size = fault_size,
-    .truncate = fault_truncate,
-    .try_lock = fault_try_lock,
-    .unlock = fault_unlock,
-    .kind = fault_kind,
-    .list_dir = fault_list_dir,
-};
+const runtime::FileOps fault_file_ops = {.open = fault_open, .close = fault_close, .read_at = fault_read,
+                                         .write_at = fault_write, .size = fault_size,
+                                         .truncate = fault_truncate, .try_lock = fault_try_lock,
+                                         .unlock = fault_unlock, .kind = fault_kind,
+                                         .list_dir = fault_list_dir};
 
 }  // namespace
 
