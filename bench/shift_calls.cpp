@@ -14,7 +14,7 @@ namespace bench {
 
 namespace {
 
-runtime::FileOps host_ops;
+runtime::FileOps host_ops = runtime::host_file_ops;
 ShiftCalls* counting = nullptr;
 int64_t lowest_write = INT64_MAX;  // the offsets go down, record by record
 int64_t last_read = INT64_MAX;
@@ -38,7 +38,7 @@ long op_write_at(int h, const void* b, size_t n, int64_t o) {
 }
 int64_t op_size(int h) { ++counting->calls, ++counting->sizes; return host_ops.size(h); }
 int op_truncate(int h, int64_t l) { ++counting->calls, ++counting->others; return host_ops.truncate(h, l); }
-int op_lock(int h, uint32_t w) { ++counting->calls, ++counting->others; return host_ops.lock(h, w); }
+int op_try_lock(int h) { ++counting->calls, ++counting->others; return host_ops.try_lock(h); }
 int op_unlock(int h) { ++counting->calls, ++counting->others; return host_ops.unlock(h); }
 int op_kind(const char* p) { ++counting->calls, ++counting->others; return host_ops.kind(p); }
 int op_list_dir(const char* p, void (*each)(void*, const char*), void* ctx) {
@@ -69,7 +69,9 @@ void shift_body() {
   runtime::FileOps saved = runtime::file_ops;
   if (state.counted) {
     host_ops = saved;
-    runtime::file_ops = {op_open, op_close, op_read_at, op_write_at, op_size, op_truncate, op_lock, op_unlock, op_kind, op_list_dir};
+    runtime::file_ops = {.open = op_open, .close = op_close, .read_at = op_read_at, .write_at = op_write_at, .size = op_size,
+                         .truncate = op_truncate, .try_lock = op_try_lock, .unlock = op_unlock, .kind = op_kind,
+                         .list_dir = op_list_dir};
   }
   double t0 = now_us();
   logon::last_caller_shift(state.laston, state.buffer);

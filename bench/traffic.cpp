@@ -47,7 +47,7 @@ void mark_panel_end() {
 }
 
 // The first file operation after a key was taken: the screen before anything the key caused.
-runtime::FileOps host_ops;
+runtime::FileOps host_ops = runtime::host_file_ops;
 void note_file_op() {
   if (!start_mark.taken && memory->key_pos > 0) take(start_mark);
 }
@@ -57,7 +57,7 @@ long op_read_at(int h, void* b, size_t n, int64_t o) { note_file_op(); return ho
 long op_write_at(int h, const void* b, size_t n, int64_t o) { note_file_op(); return host_ops.write_at(h, b, n, o); }
 int64_t op_size(int h) { note_file_op(); return host_ops.size(h); }
 int op_truncate(int h, int64_t l) { note_file_op(); return host_ops.truncate(h, l); }
-int op_lock(int h, uint32_t w) { note_file_op(); return host_ops.lock(h, w); }
+int op_try_lock(int h) { note_file_op(); return host_ops.try_lock(h); }
 int op_unlock(int h) { note_file_op(); return host_ops.unlock(h); }
 int op_kind(const char* p) { note_file_op(); return host_ops.kind(p); }
 int op_list_dir(const char* p, void (*each)(void*, const char*), void* ctx) {
@@ -82,7 +82,9 @@ bool run_torvane_in(const std::string& dir, const char* keys, console::MemoryCon
   m.start = {2026, 12, 20, 0, 0, 7, 0, 0};
   memory = &m;
   host_ops = runtime::file_ops;
-  runtime::file_ops = {op_open, op_close, op_read_at, op_write_at, op_size, op_truncate, op_lock, op_unlock, op_kind, op_list_dir};
+  runtime::file_ops = {.open = op_open, .close = op_close, .read_at = op_read_at, .write_at = op_write_at, .size = op_size,
+                       .truncate = op_truncate, .try_lock = op_try_lock, .unlock = op_unlock, .kind = op_kind,
+                       .list_dir = op_list_dir};
   auto saved_output = runtime::standard_output;
   runtime::standard_output = keep_message;
   run_message.clear();

@@ -14,6 +14,8 @@
 #include <ctime>
 #include <initializer_list>
 
+#include "runtime/clock.h"
+
 namespace console {
 
 namespace {
@@ -165,17 +167,11 @@ void drain_wake_pipe() {
   }
 }
 
-long long monotonic_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 // Waits on the wake pipe and, when with_input, standard input, until the deadline (-1: none).
 // Returns 1 when input is ready (or stdin reports an end), 0 at the deadline, -1 for a signal
 // (or, while waiting for input, a screen to draw again).
 int wait_for(bool with_input, int wait_ms) {
-  long long deadline = wait_ms < 0 ? -1 : monotonic_ms() + wait_ms;
+  int64_t deadline = wait_ms < 0 ? -1 : runtime::monotonic_ms() + wait_ms;
   for (;;) {
     if (signal_pending != 0) {
       drain_wake_pipe();
@@ -183,7 +179,7 @@ int wait_for(bool with_input, int wait_ms) {
     }
     int timeout = -1;
     if (deadline >= 0) {
-      long long left = deadline - monotonic_ms();
+      int64_t left = deadline - runtime::monotonic_ms();
       timeout = left > 0 ? static_cast<int>(left) : 0;
     }
     pollfd fds[2] = {{wake_pipe[0], POLLIN, 0}, {with_input ? STDIN_FILENO : -1, POLLIN, 0}};

@@ -12,6 +12,7 @@
 #include "console/cp437.h"
 #include "console/terminal_device.h"
 #include "console/terminal_windows.h"
+#include "runtime/clock.h"
 
 namespace console {
 
@@ -96,22 +97,13 @@ int take_input(uint8_t* bytes, int room) {
   return put;
 }
 
-// Milliseconds of the performance counter: GetTickCount64 moves in steps of up to 16 ms, which
-// would end a pause that much early.
-ULONGLONG now_ms() {
-  LARGE_INTEGER count, frequency;
-  QueryPerformanceCounter(&count);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<ULONGLONG>(count.QuadPart / (frequency.QuadPart / 1000));
-}
-
-long long milliseconds_left(ULONGLONG deadline) {
-  ULONGLONG now = now_ms();
-  return now >= deadline ? 0 : static_cast<long long>(deadline - now);
+int64_t milliseconds_left(int64_t deadline) {
+  int64_t now = runtime::monotonic_ms();
+  return now >= deadline ? 0 : deadline - now;
 }
 
 int console_read(uint8_t* bytes, int room, int wait_ms) {
-  ULONGLONG deadline = wait_ms < 0 ? 0 : now_ms() + static_cast<ULONGLONG>(wait_ms);
+  int64_t deadline = wait_ms < 0 ? 0 : runtime::monotonic_ms() + wait_ms;
   for (;;) {
     if (breaks_waiting > 0) {
       InterlockedDecrement(&breaks_waiting);
@@ -217,14 +209,14 @@ void console_now(DateTime* out) {
 // A tone that is on sounds through Beep for the pause; the pause then waits out whatever time
 // is left, since Beep may return at once (no speaker, or under wine).
 bool console_sleep_ms(uint32_t ms) {
-  ULONGLONG deadline = now_ms() + ms;
+  int64_t deadline = runtime::monotonic_ms() + ms;
   if (tone_hz >= 37 && signal_pending == 0) Beep(tone_hz, ms);
   for (;;) {
     if (signal_pending != 0) return false;
-    long long left = milliseconds_left(deadline);
+    int64_t left = milliseconds_left(deadline);
     if (left == 0) return true;
     if (wake == nullptr) {
-      Sleep(static_cast<DWORD>(left));  // before terminal_start: nothing can wake it
+      runtime::sleep_ms(static_cast<uint32_t>(left));  // before terminal_start: nothing can wake it
     } else {
       WaitForSingleObject(wake, static_cast<DWORD>(left));
     }

@@ -73,12 +73,12 @@ ErrorClassification classify_error(int16_t code) {
     runtime::assign(c.description, text);
   } else {
     runtime::Text number{};
-    runtime::append_decimal(number, code);
+    runtime::concat_decimal(number, code);
     runtime::assign(c.description, number);
   }
 
   runtime::assign(c.error_line, c.class_label);
-  runtime::append(c.error_line, c.description);
+  runtime::concat(c.error_line, c.description);
   return c;
 }
 

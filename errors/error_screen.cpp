@@ -50,7 +50,7 @@ void draw_error_screen(const runtime::Str<60>& title, int16_t exit_code, const r
 
   console::set_text_colour(white);
   runtime::Text code{};
-  runtime::append_decimal(code, exit_code);
+  runtime::concat_decimal(code, exit_code);
   write_at(60, 8, code.chars, code.length);
   write_at(60, 9, class_label.chars, class_label.length);
   write_at(47, 11, description.chars, description.length);

@@ -117,12 +117,12 @@ int memory_truncate(int handle, int64_t len) {
 }
 
 // One process: a lock is always free, but it can fail like any other operation.
-int memory_lock(int handle, uint32_t) {
+int memory_try_lock(int handle) {
   if (handle_of(handle) == nullptr) return -EBADF;
   return failing() ? -fs->fail_errno : 0;
 }
 
-int memory_unlock(int handle) { return memory_lock(handle, 0); }
+int memory_unlock(int handle) { return memory_try_lock(handle); }
 
 int memory_kind(const char* path) {
   if (failing()) return -fs->fail_errno;
@@ -151,10 +151,11 @@ int memory_list_dir(const char*, void (*each)(void* ctx, const char* name), void
   return 0;
 }
 
-const runtime::FileOps memory_file_ops = {
-    memory_open,     memory_close, memory_read,   memory_write, memory_size,
-    memory_truncate, memory_lock,  memory_unlock, memory_kind,  memory_list_dir,
-};
+const runtime::FileOps memory_file_ops = {.open = memory_open, .close = memory_close, .read_at = memory_read,
+                                          .write_at = memory_write, .size = memory_size,
+                                          .truncate = memory_truncate, .try_lock = memory_try_lock,
+                                          .unlock = memory_unlock, .kind = memory_kind,
+                                          .list_dir = memory_list_dir};
 
 }  // namespace
 

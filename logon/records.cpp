@@ -34,7 +34,7 @@ bool data_file_name(const SystemRecord& system, const char* file, runtime::Text&
   if (path_length + file_length > 255) return false;
   if (std::memchr(system.bytes + 1, 0, path_length) != nullptr) return false;
   runtime::assign(name, system.bytes + 1, path_length);
-  runtime::append(name, file, file_length);
+  runtime::concat(name, file, file_length);
   return true;
 }
 

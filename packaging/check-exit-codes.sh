@@ -16,8 +16,8 @@ value_of() { [ -n "${code[$1]:-}" ] || { complain "$1 is not in runtime/io_codes
 # Every code a host error can become: the errno table and what host_error_code returns itself
 # (the general failure for an errno with no DOS meaning, access denied for a full disk on a create).
 host_names=$(sed -nE -e 's/^ *\{E[A-Z0-9]+, (io_[a-z_]+)\},.*/\1/p' -e 's/.*return (io_[a-z_]+);.*/\1/p' \
-  "$src/runtime/file_ops_posix.cpp" | sort -u)
-[ -n "$host_names" ] || complain "no errno table found in runtime/file_ops_posix.cpp"
+  "$src/runtime/io_codes_posix.cpp" "$src/runtime/io_codes.cpp" | sort -u)
+[ -n "$host_names" ] || complain "no errno table found in runtime/io_codes_posix.cpp"
 
 # What each tool adds to the host's codes, and the host codes it can never meet:
 #   io_bad_handle: every handle is one the run opened itself, in the mode its operations need.

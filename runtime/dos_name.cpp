@@ -1,5 +1,6 @@
-// DOS names on a POSIX host. A DOS directory tree copied to Linux keeps its upper-case names and
-// the BBS's records keep their backslash paths; this turns both into host paths that exist.
+// DOS names as host paths. A DOS directory tree copied to another host keeps its upper-case
+// names and the BBS's records keep their backslash paths; this turns both into host paths that
+// exist, looking each component up case-insensitively where the host's names have a case.
 #include "runtime/dos_name.h"
 
 #include <cstring>
@@ -64,7 +65,7 @@ Found step(Path& p, const char* component, size_t n, int* kind) {
   }
   size_t before = p.length;
   if (!join(p, component, n)) return found_error;
-  int k = file_ops.kind(p.text[0] ? p.text : ".");
+  int k = file_ops.kind(p.text);
   if (k != entry_none) {
     *kind = k < 0 ? entry_other : k;  // an entry we may not look into: let the open say why
     return found_entry;

@@ -1,4 +1,5 @@
-// DOS names on a POSIX host: backslashes, upper-case files, drive letters.
+// DOS names as host paths: backslashes, names in any case, drive letters. The host's own side is
+// dos_name_host.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>

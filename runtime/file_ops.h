@@ -1,18 +1,19 @@
 // The host's file system, behind one table of functions. Tests replace entries to inject faults.
-// Every function returns a negative host error code on failure (an errno on POSIX, a Windows
-// error code on Windows); host_error_code (io_codes.h) turns it into an I/O code. Nothing here
-// sets the pending I/O code. Each platform has its file: file_ops_posix.cpp, file_ops_windows.cpp.
+// Each entry makes its host call and reports: it neither waits nor retries, and it maps nothing
+// but its own result. Failures are negative host error codes (an errno on POSIX, a Windows error
+// code on Windows); host_error_code (io_codes.h) turns them into I/O codes. Nothing here sets the
+// pending I/O code. Each platform has its file: file_ops_posix.cpp, file_ops_windows.cpp.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace runtime {
 
 enum OpenMode : int {
-  open_read = 0,         // existing file, read only
-  open_read_write = 1,   // existing file, read and write
-  open_create = 2,       // existing file or a new one, read and write; never cut (see truncate)
-  open_append = 3,       // existing file, write only (callers position at the end themselves)
+  open_read = 0,        // existing file, read only
+  open_read_write = 1,  // existing file, read and write
+  open_create = 2,      // existing file or a new one, read and write; never cut (see truncate)
 };
 
 enum EntryKind : int { entry_none = 0, entry_file = 1, entry_directory = 2, entry_other = 3 };
@@ -22,34 +23,48 @@ enum EntryKind : int { entry_none = 0, entry_file = 1, entry_directory = 2, entr
 // mandatory. 2^62 bytes lies beyond any file FAT, NTFS, ext4 or a share can hold.
 constexpr int64_t lock_offset = int64_t{1} << 62;
 constexpr int64_t lock_length = 1;
-// How long a run waits for a lock another process holds before it gives up (access denied).
-constexpr uint32_t lock_wait_ms = 5000;
+// What try_lock gives when another handle holds the lock.
+constexpr int lock_busy = 1;
+
+// One entry of the table. It has no default, so a table that leaves an entry out does not build.
+template <class Signature>
+struct Entry;
+template <class R, class... A>
+struct Entry<R(A...)> {
+  R (*call)(A...);
+  constexpr Entry(R (*f)(A...)) : call(f) {}
+  Entry(decltype(nullptr)) = delete;
+  R operator()(A... a) const { return call(a...); }
+};
 
 struct FileOps {
   // Opens a host path without blocking, whatever it names. A directory, a FIFO or a socket is
   // refused (access denied); so is writing to a file that existed read-only. A file this call
-  // creates can be written by its owner whatever the umask. Returns a handle >= 0, or -error.
-  int (*open)(const char* path, int mode);
+  // creates can be written by its owner whatever the umask. Returns a handle >= 0, or -error;
+  // open_create gives the host's "exists" error when another run made the file meanwhile.
+  Entry<int(const char* path, int mode)> open;
   // Closes a handle. Returns 0, or -error.
-  int (*close)(int handle);
+  Entry<int(int handle)> close;
   // Reads up to n bytes at byte offset. Returns the count read (short at the end), or -error.
-  long (*read_at)(int handle, void* buffer, size_t n, int64_t offset);
+  Entry<long(int handle, void* buffer, size_t n, int64_t offset)> read_at;
   // Writes n bytes at byte offset. Returns the count stored (short when the disk is full), or -error.
-  long (*write_at)(int handle, const void* buffer, size_t n, int64_t offset);
+  Entry<long(int handle, const void* buffer, size_t n, int64_t offset)> write_at;
   // Size of an open file in bytes, or -error.
-  int64_t (*size)(int handle);
+  Entry<int64_t(int handle)> size;
   // Cuts an open file to len bytes. Returns 0, or -error.
-  int (*truncate)(int handle, int64_t len);
-  // Takes the exclusive lock at lock_offset on an open file, waiting up to wait_ms while another
-  // process holds it. Returns 0, or -error (an access-denied error after the wait).
-  int (*lock)(int handle, uint32_t wait_ms);
-  // Gives the lock back. Closing the handle gives it back too. Returns 0, or -error.
-  int (*unlock)(int handle);
+  Entry<int(int handle, int64_t len)> truncate;
+  // Tries once to take the exclusive lock at lock_offset on an open file. Returns 0, lock_busy
+  // while another handle holds it, or -error. The wait for it is lock_with_wait (lock_wait.h).
+  Entry<int(int handle)> try_lock;
+  // Gives the lock back; giving back a lock not held does nothing. Closing the handle gives it
+  // back too. Returns 0, or -error.
+  Entry<int(int handle)> unlock;
   // Kind of the entry at a host path, following links; entry_none when absent, or -error.
-  int (*kind)(const char* path);
+  Entry<int(const char* path)> kind;
   // Calls each(ctx, name) for every entry of a directory but "." and "..". Returns 0, or -error.
-  int (*list_dir)(const char* path, void (*each)(void* ctx, const char* name), void* ctx);
+  Entry<int(const char* path, void (*each)(void* ctx, const char* name), void* ctx)> list_dir;
 };
+static_assert(!std::is_default_constructible_v<FileOps>, "every table names all its entries");
 
 // The table in use; points at host_file_ops unless a test swapped it.
 extern FileOps file_ops;

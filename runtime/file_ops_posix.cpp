@@ -1,7 +1,7 @@
-// The POSIX file operations. Each is one system call (or two), with no retry: short counts and
-// errors go back to the callers, which decide them in one place each.
+// The POSIX file operations. Each entry makes its system call, with what it needs to report the
+// result truly (a look at what was opened), and no wait or retry: short counts and errors go back
+// to the callers, which decide them in one place each.
 #include "runtime/file_ops.h"
-#include "runtime/io_codes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,48 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 
 namespace runtime {
-
-// The host's errors as the run-time error codes; a test walks this table. An errno that is not
-// here has no closer DOS meaning and becomes io_general_failure.
-static const struct {
-  int host_errno;
-  int16_t code;
-} host_errors[] = {
-    {ENOENT, io_file_not_found},
-    {ENOTDIR, io_path_not_found},
-    {ENAMETOOLONG, io_path_not_found},
-    {ELOOP, io_path_not_found},
-    {EMFILE, io_too_many_open_files},
-    {ENFILE, io_too_many_open_files},
-    {EACCES, io_access_denied},
-    {EPERM, io_access_denied},
-    {EISDIR, io_access_denied},
-    {ETXTBSY, io_access_denied},
-    {EBUSY, io_access_denied},
-    {EEXIST, io_access_denied},
-    {EBADF, io_bad_handle},
-    {EROFS, io_write_protected},
-    {ENXIO, io_drive_not_ready},
-    {ENODEV, io_drive_not_ready},
-    {ENOMEDIUM, io_drive_not_ready},
-    {EIO, io_hardware_failure},
-    {ENOSPC, io_disk_write_error},
-    {EDQUOT, io_disk_write_error},
-    {EFBIG, io_disk_write_error},
-};
-
-int16_t host_error_code(int host_errno, HostOp op) {
-  for (const auto& e : host_errors) {
-    if (e.host_errno != host_errno) continue;
-    // Out of room is a disk write error on a write; elsewhere (creating an entry) it is a refusal.
-    if (e.code == io_disk_write_error && op != HostOp::write) return io_access_denied;
-    return e.code;
-  }
-  return io_general_failure;
-}
 
 // Refuses what a record or text file cannot be: a directory (access denied, as under DOS), a FIFO
 // or a socket (they would block or lose the data), and writing to a regular file without any
@@ -72,25 +32,21 @@ static int refusal_of(int fd, int mode, bool created) {
 
 // Opens with O_CLOEXEC so a handle never leaks into a child, and with O_NONBLOCK so a FIFO in a
 // file's place cannot hold the run before it is looked at; blocking comes back after the checks.
+// Creating makes only a file that is not there, with O_EXCL, so the call knows it made it;
+// EEXIST when another run made it between the two calls (the caller decides whether to retry).
 static int host_open(const char* path, int mode) {
   int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode) {
     case open_read: flags |= O_RDONLY; break;
     case open_read_write: flags |= O_RDWR; break;
     case open_create: flags |= O_RDWR; break;
-    case open_append: flags |= O_WRONLY; break;
     default: return -EINVAL;
   }
   bool created = false;
   int fd = ::open(path, flags);
-  // Only a file that is not there is made, with O_EXCL, so the caller knows it made it.
-  for (int tries = 0; fd < 0 && errno == ENOENT && mode == open_create && tries < 2; ++tries) {
+  if (fd < 0 && errno == ENOENT && mode == open_create) {
     fd = ::open(path, flags | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0) {
-      created = true;
-    } else if (errno == EEXIST) {
-      fd = ::open(path, flags);  // another run made it meanwhile: open that one
-    }
+    created = fd >= 0;
   }
   if (fd < 0) {
     // A FIFO without a reader, or a socket, gives ENXIO before it can be looked at.
@@ -111,12 +67,13 @@ static int host_open(const char* path, int mode) {
   return fd;
 }
 
+// close(2); the descriptor is gone whatever it reports.
 static int host_close(int handle) { return ::close(handle) == 0 ? 0 : -errno; }
 
+// pread(2); devices and pipes have no position and are read as a stream.
 static long host_read_at(int handle, void* buffer, size_t n, int64_t offset) {
   ssize_t got = ::pread(handle, buffer, n, static_cast<off_t>(offset));
   if (got >= 0) return static_cast<long>(got);
-  // Devices and pipes have no position: read them as a stream.
   if (errno == ESPIPE) {
     got = ::read(handle, buffer, n);
     if (got >= 0) return static_cast<long>(got);
@@ -124,6 +81,7 @@ static long host_read_at(int handle, void* buffer, size_t n, int64_t offset) {
   return -errno;
 }
 
+// pwrite(2); devices and pipes have no position and are written as a stream.
 static long host_write_at(int handle, const void* buffer, size_t n, int64_t offset) {
   ssize_t put = ::pwrite(handle, buffer, n, static_cast<off_t>(offset));
   if (put >= 0) return static_cast<long>(put);
@@ -134,24 +92,19 @@ static long host_write_at(int handle, const void* buffer, size_t n, int64_t offs
   return -errno;
 }
 
+// fstat(2); what is no regular file (a device) has no length: 0.
 static int64_t host_size(int handle) {
   struct stat st;
   if (fstat(handle, &st) != 0) return -errno;
   return S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
 }
 
-// Devices such as /dev/null and /dev/full have no length to cut: there is nothing to do.
+// ftruncate(2); devices such as /dev/null and /dev/full have no length to cut: nothing to do.
 static int host_truncate(int handle, int64_t len) {
   struct stat st;
   if (fstat(handle, &st) != 0) return -errno;
   if (!S_ISREG(st.st_mode)) return 0;
   return ftruncate(handle, static_cast<off_t>(len)) == 0 ? 0 : -errno;
-}
-
-static long long monotonic_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 // Open-file-description locks where the kernel has them: they belong to this handle alone, so
@@ -170,24 +123,21 @@ static int set_lock(int handle, short type) {
   return fcntl(handle, F_SETLK, &fl) == 0 ? 0 : errno;
 }
 
-// Tries again every few milliseconds rather than blocking, so the wait has its bound.
-static int host_lock(int handle, uint32_t wait_ms) {
-  long long deadline = monotonic_ms() + wait_ms;
-  for (;;) {
-    int e = set_lock(handle, F_WRLCK);
-    if (e == 0) return 0;
-    if (e != EAGAIN && e != EACCES && e != EINTR) return -e;
-    if (monotonic_ms() >= deadline) return -EACCES;
-    timespec step = {0, 5 * 1000 * 1000};
-    nanosleep(&step, nullptr);
-  }
+// F_SETLK never blocks: a lock another handle holds is EAGAIN or EACCES, and a signal meanwhile
+// EINTR, all of which say "not now".
+static int host_try_lock(int handle) {
+  int e = set_lock(handle, F_WRLCK);
+  if (e == 0) return 0;
+  return e == EAGAIN || e == EACCES || e == EINTR ? lock_busy : -e;
 }
 
+// F_UNLCK on the lock byte; a lock not held is no error.
 static int host_unlock(int handle) {
   int e = set_lock(handle, F_UNLCK);
   return e == 0 ? 0 : -e;
 }
 
+// stat(2); a missing entry, or a file on the way, is entry_none.
 static int host_kind(const char* path) {
   struct stat st;
   if (stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? entry_none : -errno;
@@ -196,6 +146,7 @@ static int host_kind(const char* path) {
   return entry_other;
 }
 
+// opendir(3) and readdir(3), without "." and "..".
 static int host_list_dir(const char* path, void (*each)(void* ctx, const char* name), void* ctx) {
   DIR* d = opendir(path);
   if (d == nullptr) return -errno;
@@ -208,10 +159,10 @@ static int host_list_dir(const char* path, void (*each)(void* ctx, const char* n
   return 0;
 }
 
-const FileOps host_file_ops = {
-    host_open,     host_close,  host_read_at, host_write_at, host_size,
-    host_truncate, host_lock, host_unlock,  host_kind,     host_list_dir,
-};
+const FileOps host_file_ops = {.open = host_open, .close = host_close, .read_at = host_read_at,
+                               .write_at = host_write_at, .size = host_size, .truncate = host_truncate,
+                               .try_lock = host_try_lock, .unlock = host_unlock, .kind = host_kind,
+                               .list_dir = host_list_dir};
 
 FileOps file_ops = host_file_ops;
 

@@ -1,61 +1,14 @@
-// The Windows file operations. Each is one system call (or two), with no retry: short counts and
-// errors go back to the callers, which decide them in one place each. Errors are Windows error
-// codes (GetLastError), which carry on the numbering of DOS.
+// The Windows file operations. Each entry makes its system call, with what it needs to report
+// the result truly (a look at what was opened), and no wait or retry: short counts and errors go
+// back to the callers, which decide them in one place each. Errors are Windows error codes
+// (GetLastError), which carry on the numbering of DOS.
 #include <windows.h>
 
 #include <cstring>
 
 #include "runtime/file_ops.h"
-#include "runtime/io_codes.h"
 
 namespace runtime {
-
-// The Windows errors as the run-time error codes, as DOS gave them; a test walks this table.
-// 2 to 5 stay as they are; the critical errors 19 to 31 become 150 plus their offset from 19.
-// An error that is not here has no closer DOS meaning and becomes io_general_failure.
-static const struct {
-  DWORD host_error;
-  int16_t code;
-} host_errors[] = {
-    {ERROR_FILE_NOT_FOUND, io_file_not_found},          // 2
-    {ERROR_PATH_NOT_FOUND, io_path_not_found},          // 3
-    {ERROR_TOO_MANY_OPEN_FILES, io_too_many_open_files},  // 4
-    {ERROR_ACCESS_DENIED, io_access_denied},            // 5
-    {ERROR_INVALID_HANDLE, io_bad_handle},              // 6
-    {ERROR_WRITE_PROTECT, io_write_protected},          // 19 -> 150
-    {ERROR_BAD_UNIT, 151},                              // 20
-    {ERROR_NOT_READY, io_drive_not_ready},              // 21 -> 152
-    {ERROR_BAD_COMMAND, 153},                           // 22
-    {ERROR_CRC, 154},                                   // 23
-    {ERROR_BAD_LENGTH, 155},                            // 24
-    {ERROR_SEEK, 156},                                  // 25
-    {ERROR_NOT_DOS_DISK, 157},                          // 26
-    {ERROR_SECTOR_NOT_FOUND, 158},                      // 27
-    {ERROR_OUT_OF_PAPER, 159},                          // 28
-    {ERROR_WRITE_FAULT, 160},                           // 29
-    {ERROR_READ_FAULT, 161},                            // 30
-    {ERROR_GEN_FAILURE, io_hardware_failure},           // 31 -> 162
-    {ERROR_SHARING_VIOLATION, io_access_denied},        // 32
-    {ERROR_LOCK_VIOLATION, io_access_denied},           // 33
-    {ERROR_HANDLE_DISK_FULL, io_disk_write_error},      // 39
-    {ERROR_DISK_FULL, io_disk_write_error},             // 112
-    {ERROR_FILE_EXISTS, io_access_denied},              // 80
-    {ERROR_ALREADY_EXISTS, io_access_denied},           // 183
-    {ERROR_INVALID_NAME, io_path_not_found},            // 123
-    {ERROR_BAD_PATHNAME, io_path_not_found},            // 161
-    {ERROR_FILENAME_EXCED_RANGE, io_path_not_found},    // 206
-    {ERROR_DIRECTORY, io_path_not_found},               // 267
-};
-
-int16_t host_error_code(int host_error, HostOp op) {
-  for (const auto& e : host_errors) {
-    if (e.host_error != static_cast<DWORD>(host_error)) continue;
-    // Out of room is a disk write error on a write; elsewhere (creating an entry) it is a refusal.
-    if (e.code == io_disk_write_error && op != HostOp::write) return io_access_denied;
-    return e.code;
-  }
-  return io_general_failure;
-}
 
 namespace {
 
@@ -115,7 +68,6 @@ int host_open(const char* path, int mode) {
     case open_read: access = GENERIC_READ; break;
     case open_read_write: access = GENERIC_READ | GENERIC_WRITE; break;
     case open_create: access = GENERIC_READ | GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
-    case open_append: access = GENERIC_WRITE; break;
     default: return -ERROR_INVALID_PARAMETER;
   }
   wchar_t wide[wide_path_max];
@@ -139,6 +91,7 @@ int host_open(const char* path, int mode) {
   return slot;
 }
 
+// CloseHandle; the slot is free whatever it reports.
 int host_close(int handle) {
   HANDLE h = handle_at(handle);
   if (h == INVALID_HANDLE_VALUE) return -ERROR_INVALID_HANDLE;
@@ -146,6 +99,7 @@ int host_close(int handle) {
   return CloseHandle(h) ? 0 : failure();
 }
 
+// ReadFile at an offset; at or past the end it reads nothing.
 long host_read_at(int handle, void* buffer, size_t n, int64_t offset) {
   HANDLE h = handle_at(handle);
   if (h == INVALID_HANDLE_VALUE) return -ERROR_INVALID_HANDLE;
@@ -157,6 +111,7 @@ long host_read_at(int handle, void* buffer, size_t n, int64_t offset) {
   return failure();
 }
 
+// WriteFile at an offset.
 long host_write_at(int handle, const void* buffer, size_t n, int64_t offset) {
   HANDLE h = handle_at(handle);
   if (h == INVALID_HANDLE_VALUE) return -ERROR_INVALID_HANDLE;
@@ -166,6 +121,7 @@ long host_write_at(int handle, const void* buffer, size_t n, int64_t offset) {
   return failure();
 }
 
+// GetFileSizeEx; what is no disk file (a device) has no length: 0.
 int64_t host_size(int handle) {
   HANDLE h = handle_at(handle);
   if (h == INVALID_HANDLE_VALUE) return -ERROR_INVALID_HANDLE;
@@ -175,6 +131,7 @@ int64_t host_size(int handle) {
   return static_cast<int64_t>(size.QuadPart);
 }
 
+// SetFileInformationByHandle with the new end of the file.
 int host_truncate(int handle, int64_t len) {
   HANDLE h = handle_at(handle);
   if (h == INVALID_HANDLE_VALUE) return -ERROR_INVALID_HANDLE;
@@ -183,25 +140,19 @@ int host_truncate(int handle, int64_t len) {
   return SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end) ? 0 : failure();
 }
 
-// Windows locks are mandatory, so the lock lies past any record (lock_offset), where nobody
-// reads. LOCKFILE_FAIL_IMMEDIATELY and a short sleep between tries keep the wait to its bound.
-int host_lock(int handle, uint32_t wait_ms) {
+// LockFileEx with LOCKFILE_FAIL_IMMEDIATELY: a lock another handle holds is a lock violation.
+// Windows locks are mandatory, so the lock lies past any record (lock_offset), where nobody reads.
+int host_try_lock(int handle) {
   HANDLE h = handle_at(handle);
   if (h == INVALID_HANDLE_VALUE) return -ERROR_INVALID_HANDLE;
-  ULONGLONG deadline = GetTickCount64() + wait_ms;
-  for (;;) {
-    OVERLAPPED ov = at_offset(lock_offset);
-    if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, static_cast<DWORD>(lock_length), 0,
-                   &ov))
-      return 0;
-    DWORD e = GetLastError();
-    if (e != ERROR_LOCK_VIOLATION && e != ERROR_IO_PENDING) return -static_cast<int>(e);
-    if (GetTickCount64() >= deadline) return -ERROR_ACCESS_DENIED;
-    Sleep(5);
-  }
+  OVERLAPPED ov = at_offset(lock_offset);
+  if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, static_cast<DWORD>(lock_length), 0, &ov))
+    return 0;
+  DWORD e = GetLastError();
+  return e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING ? lock_busy : -static_cast<int>(e);
 }
 
-// Giving back a lock not held does nothing, as on POSIX (Windows says ERROR_NOT_LOCKED, wine
+// UnlockFileEx; a lock not held is no error, as on POSIX (Windows says ERROR_NOT_LOCKED, wine
 // ERROR_LOCK_VIOLATION).
 int host_unlock(int handle) {
   HANDLE h = handle_at(handle);
@@ -212,6 +163,7 @@ int host_unlock(int handle) {
   return e == ERROR_NOT_LOCKED || e == ERROR_LOCK_VIOLATION ? 0 : -static_cast<int>(e);
 }
 
+// GetFileAttributesW; a missing entry, or a bad name on the way, is entry_none.
 int host_kind(const char* path) {
   wchar_t wide[wide_path_max];
   if (!wide_path(path, wide, wide_path_max)) return -ERROR_FILENAME_EXCED_RANGE;
@@ -228,6 +180,7 @@ int host_kind(const char* path) {
   return entry_file;
 }
 
+// FindFirstFileExW and FindNextFileW, without "." and "..".
 int host_list_dir(const char* path, void (*each)(void* ctx, const char* name), void* ctx) {
   wchar_t pattern[wide_path_max];
   if (!wide_path(path, pattern, wide_path_max - 2)) return -ERROR_FILENAME_EXCED_RANGE;
@@ -251,10 +204,10 @@ int host_list_dir(const char* path, void (*each)(void* ctx, const char* name), v
 
 }  // namespace
 
-const FileOps host_file_ops = {
-    host_open,     host_close, host_read_at, host_write_at, host_size,
-    host_truncate, host_lock,  host_unlock,  host_kind,     host_list_dir,
-};
+const FileOps host_file_ops = {.open = host_open, .close = host_close, .read_at = host_read_at,
+                               .write_at = host_write_at, .size = host_size, .truncate = host_truncate,
+                               .try_lock = host_try_lock, .unlock = host_unlock, .kind = host_kind,
+                               .list_dir = host_list_dir};
 
 FileOps file_ops = host_file_ops;
 

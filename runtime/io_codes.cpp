@@ -1,5 +1,7 @@
-// The pending I/O code of the run. The host-error table lives beside each platform's file operations.
+// The pending I/O code of the run, and the one mapping of host errors to I/O codes.
 #include "runtime/io_codes.h"
+
+#include "runtime/io_codes_host.h"
 
 namespace runtime {
 
@@ -18,5 +20,26 @@ void set_io_error(int16_t code) {
 }
 
 void clear_io_error() { pending = 0; }
+
+// A write stores data; so does a cut of a file's length (HostOp::write too).
+static bool stores_data(HostOp op) { return op == HostOp::write; }
+
+int16_t host_error_code(int host_error, HostOp op) {
+  for (size_t i = 0; i < host_error_row_count; ++i) {
+    if (host_error_rows[i].host_error != host_error) continue;
+    int16_t code = host_error_rows[i].code;
+    // Out of room is a disk write error where data is stored; elsewhere (creating an entry) it
+    // is a refusal.
+    if (code == io_disk_write_error && !stores_data(op)) return io_access_denied;
+    return code;
+  }
+  return unnamed_host_error_code(host_error);
+}
+
+bool host_error_is_exists(int host_error) {
+  for (size_t i = 0; i < host_exists_error_count; ++i)
+    if (host_exists_errors[i] == host_error) return true;
+  return false;
+}
 
 }  // namespace runtime

@@ -4,13 +4,13 @@
 
 namespace runtime {
 
-// A run keeps at most four files open at once; the table leaves room to spare.
-constexpr int max_open_files = 16;
 static int open_handles[max_open_files];
 static int open_count = 0;
 
-void note_open(int handle) {
-  if (open_count < max_open_files) open_handles[open_count++] = handle;
+bool note_open(int handle) {
+  if (open_count == max_open_files) return false;
+  open_handles[open_count++] = handle;
+  return true;
 }
 
 void note_closed(int handle) {

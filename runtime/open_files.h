@@ -5,8 +5,13 @@
 
 namespace runtime {
 
-// Notes a handle just opened through file_ops, or forgets one just closed.
-void note_open(int handle);
+// A run keeps at most four files open at once; the table leaves room to spare.
+constexpr int max_open_files = 16;
+
+// Notes a handle just opened through file_ops. Returns false, noting nothing, when the table
+// is full: the caller closes the handle and fails the open (too many open files, 4).
+bool note_open(int handle);
+// Forgets a handle just closed.
 void note_closed(int handle);
 // Closes every handle still noted; the run end calls it once the hooks have run.
 void close_open_files();

@@ -34,9 +34,9 @@ void assign(Str<N>& s, std::string_view t) { assign(s, t.data(), t.size()); }
 template <int N, int M>
 void assign(Str<N>& s, const Str<M>& from) { assign(s, from.chars, from.length); }
 
-// Appends to s; the join is cut to 255 characters and then to s's capacity.
+// Joins bytes to the end of s; the join is cut to 255 characters and then to s's capacity.
 template <int N>
-void append(Str<N>& s, const void* bytes, size_t n) {
+void concat(Str<N>& s, const void* bytes, size_t n) {
   size_t room = (N < 255 ? N : 255) - s.length;
   if (n > room) n = room;
   std::memcpy(s.chars + s.length, bytes, n);
@@ -44,12 +44,12 @@ void append(Str<N>& s, const void* bytes, size_t n) {
 }
 
 template <int N>
-void append(Str<N>& s, std::string_view t) { append(s, t.data(), t.size()); }
+void concat(Str<N>& s, std::string_view t) { concat(s, t.data(), t.size()); }
 
 template <int N, int M>
-void append(Str<N>& s, const Str<M>& t) { append(s, t.chars, t.length); }
+void concat(Str<N>& s, const Str<M>& t) { concat(s, t.chars, t.length); }
 
 // Decimal form without leading zeros, a minus sign for negatives.
-void append_decimal(Text& s, long value);
+void concat_decimal(Text& s, long value);
 
 }  // namespace runtime

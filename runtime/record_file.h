@@ -20,8 +20,8 @@ void reset(RecordFile& f, int32_t record_size);
 // lock is taken, and the lock is held until close, so a run changing the file meanwhile finishes
 // first and nothing of the two is mixed.
 void rewrite(RecordFile& f, int32_t record_size);
-// Takes the file's lock between runs (lock_offset in file_ops.h), waiting a few seconds at most;
-// access denied (5) past that. Held until unlock or close.
+// Takes the file's lock between runs (lock_offset in file_ops.h), waiting lock_wait_ms at most
+// (lock_wait.h); access denied (5) past that. Held until unlock or close.
 void lock(RecordFile& f);
 void unlock(RecordFile& f);
 // Reads one record at the position into buffer, which then advances; 100 when short.

@@ -2,10 +2,9 @@
 
 #include <cstring>
 
-#include "runtime/dos_name.h"
+#include "runtime/file_access.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
-#include "runtime/open_files.h"
 
 namespace runtime {
 
@@ -13,10 +12,7 @@ constexpr uint8_t eof_mark = 26;
 constexpr int append_scan_bytes = 128;
 
 void assign(TextFile& f, const char* name) {
-  size_t n = std::strlen(name);
-  if (n > 255) n = 255;
-  std::memcpy(f.name, name, n);
-  f.name[n] = '\0';
+  assign_name(f.name, name);
   f.handle = -1;
   f.mode = text_closed;
   f.at_eof_mark = false;
@@ -25,30 +21,15 @@ void assign(TextFile& f, const char* name) {
   f.buffer_end = 0;
 }
 
-static void fail(long negative_errno, HostOp op) {
-  set_io_error(host_error_code(static_cast<int>(-negative_errno), op));
-}
-
-// Opens the file as asked; leaves it closed with a pending code on failure.
-static bool open_host(TextFile& f, bool creating, int how) {
+// Opens the file as asked, closing it first when open. A writer first decides where to write
+// (the end, or an empty file), so it holds the file's lock from before that decision until
+// close: two runs appending at once both keep their text. Returns false, with the file closed
+// and a pending code, on failure.
+static bool open_text(TextFile& f, int mode, bool writing) {
   if (f.handle >= 0) close(f);
   if (io_pending() != 0) return false;
-  if (f.name[0] == '\0') {
-    set_io_error(io_not_assigned);
-    return false;
-  }
-  char path[host_path_max];
-  int16_t code = resolve_dos_name(f.name, creating, path, sizeof path);
-  if (code != 0) {
-    set_io_error(code);
-    return false;
-  }
-  int handle = file_ops.open(path, how);
-  if (handle < 0) {
-    fail(handle, HostOp::open);
-    return false;
-  }
-  note_open(handle);
+  int handle = open_named(f.name, mode, writing);
+  if (handle < 0) return false;
   f.handle = handle;
   f.at_eof_mark = false;
   f.file_offset = 0;
@@ -57,28 +38,27 @@ static bool open_host(TextFile& f, bool creating, int how) {
   return true;
 }
 
-// Closes the host handle after a failure while opening, keeping the pending code.
-static void drop(TextFile& f, long negative_error, HostOp op) {
-  fail(negative_error, op);
-  note_closed(f.handle);
-  file_ops.close(f.handle);
+// Closes the file after a failure while opening, keeping the pending code.
+static void drop_text(TextFile& f, long negative_error, HostOp op) {
+  fail_host(negative_error, op);
+  drop(f.handle);
   f.handle = -1;
 }
 
 // Writing starts at the end, or at the first byte 26 among the last 128 bytes, which is cut.
 static void position_at_end(TextFile& f) {
   int64_t size = file_ops.size(f.handle);
-  if (size < 0) return drop(f, size, HostOp::seek);
+  if (size < 0) return drop_text(f, size, HostOp::size);
   int64_t from = size > append_scan_bytes ? size - append_scan_bytes : 0;
   uint8_t tail[append_scan_bytes];
   long got = file_ops.read_at(f.handle, tail, static_cast<size_t>(size - from), from);
-  if (got < 0) return drop(f, got, HostOp::read);
+  if (got < 0) return drop_text(f, got, HostOp::read);
   int64_t end = size;
   for (long i = 0; i < got; ++i) {
     if (tail[i] == eof_mark) {
       end = from + i;
       int r = file_ops.truncate(f.handle, end);
-      if (r < 0) return drop(f, r, HostOp::write);
+      if (r < 0) return drop_text(f, r, HostOp::write);
       break;
     }
   }
@@ -86,38 +66,32 @@ static void position_at_end(TextFile& f) {
   f.mode = text_output;
 }
 
-// A writer first decides where to write (the end, or an empty file), so it holds the file's lock
-// from before that decision until close: two runs appending at once both keep their text.
-static bool lock_for_writing(TextFile& f) {
-  int r = file_ops.lock(f.handle, lock_wait_ms);
-  if (r < 0) drop(f, r, HostOp::open);
-  return r == 0;
-}
-
 void reset(TextFile& f) {
-  if (open_host(f, false, open_read)) f.mode = text_input;
+  if (open_text(f, open_read, false)) f.mode = text_input;
 }
 
 void rewrite(TextFile& f) {
-  if (!open_host(f, true, open_create) || !lock_for_writing(f)) return;
-  int r = file_ops.truncate(f.handle, 0);
-  if (r < 0) return drop(f, r, HostOp::write);
+  if (!open_text(f, open_create, true)) return;
+  if (!cut_whole(f.handle)) {
+    f.handle = -1;
+    return;
+  }
   f.mode = text_output;
 }
 
 void append(TextFile& f) {
-  if (open_host(f, false, open_read_write) && lock_for_writing(f)) position_at_end(f);
+  if (open_text(f, open_read_write, true)) position_at_end(f);
 }
 
 void create_or_append(TextFile& f) {
-  if (open_host(f, true, open_create) && lock_for_writing(f)) position_at_end(f);
+  if (open_text(f, open_create, true)) position_at_end(f);
 }
 
 // Refills the buffer. Returns false at the physical end of the file or on failure.
 static bool fill(TextFile& f) {
   long got = file_ops.read_at(f.handle, f.buffer, sizeof f.buffer, f.file_offset);
   if (got < 0) {
-    fail(got, HostOp::read);
+    fail_host(got, HostOp::read);
     return false;
   }
   f.file_offset += got;
@@ -165,16 +139,9 @@ void flush(TextFile& f) {
     return;
   }
   if (f.buffer_end == 0) return;
-  long put = file_ops.write_at(f.handle, f.buffer, f.buffer_end, f.file_offset);
-  if (put < 0) {
-    fail(put, HostOp::write);
-    return;
-  }
-  f.file_offset += put;
-  if (put < f.buffer_end) {
-    set_io_error(io_disk_write_error);
-    return;
-  }
+  size_t put = write_stored(f.handle, f.buffer, f.buffer_end, f.file_offset);
+  f.file_offset += static_cast<int64_t>(put);
+  if (put < f.buffer_end) return;
   f.buffer_end = 0;
 }
 
@@ -212,9 +179,7 @@ void close(TextFile& f) {
   int handle = f.handle;
   f.handle = -1;
   f.mode = text_closed;
-  note_closed(handle);
-  int r = file_ops.close(handle);
-  if (r < 0) fail(r, HostOp::close);
+  close_handle(handle);
 }
 
 }  // namespace runtime

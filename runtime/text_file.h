@@ -24,6 +24,8 @@ struct TextFile {
 void assign(TextFile& f, const char* name);
 // Opens an existing file for reading.
 void reset(TextFile& f);
+// The three opens for writing take the file's lock between runs (lock_wait.h) before they decide
+// where to write, and hold it until close.
 // Creates the file (an existing one cut to length 0) for writing.
 void rewrite(TextFile& f);
 // Opens an existing file for writing at its end; a byte 26 in the last 128 bytes cuts the file there.
@@ -31,7 +33,6 @@ void append(TextFile& f);
 // Creates the file for writing when it is not there; when another run made it since the caller
 // looked, writes after what that run wrote instead of cutting it, as append does.
 void create_or_append(TextFile& f);
-// The opens for writing hold the file's lock between runs (file_ops.h) until close.
 // Reads one line into line (up to 255 characters; the rest of a longer line is skipped). A line
 // ends at a carriage return, a carriage return and line feed, or a line feed alone.
 void read_line(TextFile& f, Text& line);

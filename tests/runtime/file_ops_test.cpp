@@ -35,7 +35,7 @@ TEST_F(FileOps, AFullDeviceStoresNothing) {
 }
 
 TEST_F(FileOps, ADirectoryIsRefusedInEveryMode) {
-  for (int mode : {runtime::open_read, runtime::open_read_write, runtime::open_create, runtime::open_append})
+  for (int mode : {runtime::open_read, runtime::open_read_write, runtime::open_create})
     EXPECT_EQ(host_file_ops.open(dir.path, mode), -EISDIR) << mode;
 }
 
@@ -57,7 +57,6 @@ TEST_F(FileOps, ReadsAreShortAtTheEndAndZeroPastIt) {
 TEST_F(FileOps, OpenModes) {
   EXPECT_EQ(host_file_ops.open(path("missing").c_str(), runtime::open_read), -ENOENT);
   EXPECT_EQ(host_file_ops.open(path("missing").c_str(), runtime::open_read_write), -ENOENT);
-  EXPECT_EQ(host_file_ops.open(path("missing").c_str(), runtime::open_append), -ENOENT);
   EXPECT_EQ(host_file_ops.open(path("no/such/dir").c_str(), runtime::open_create), -ENOENT);
 
   write_file(path("f"), "0123456789");
@@ -87,7 +86,7 @@ TEST_F(FileOps, OpenModes) {
 TEST_F(FileOps, AFileWithoutWriteBitsIsReadOnlyEvenForRoot) {
   write_file(path("ro"), "keep");
   chmod(path("ro").c_str(), 0444);
-  for (int mode : {runtime::open_read_write, runtime::open_create, runtime::open_append})
+  for (int mode : {runtime::open_read_write, runtime::open_create})
     EXPECT_EQ(host_file_ops.open(path("ro").c_str(), mode), -EACCES) << mode;
   EXPECT_EQ(read_file(path("ro")), "keep");  // creating did not cut it
   int fd = host_file_ops.open(path("ro").c_str(), runtime::open_read);
@@ -108,7 +107,7 @@ TEST_F(FileOps, FifosAndSocketsAreRefusedWithoutBlocking) {
   std::copy(sock_path.begin(), sock_path.end(), addr.sun_path);
   ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   for (const char* name : {"fifo", "sock"})
-    for (int mode : {runtime::open_read, runtime::open_read_write, runtime::open_create, runtime::open_append})
+    for (int mode : {runtime::open_read, runtime::open_read_write, runtime::open_create})
       EXPECT_EQ(host_file_ops.open(path(name).c_str(), mode), -EACCES) << name << " " << mode;
   close(sock);
   int fd = host_file_ops.open("/dev/null", runtime::open_read_write);
@@ -116,7 +115,7 @@ TEST_F(FileOps, FifosAndSocketsAreRefusedWithoutBlocking) {
   EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);  // blocking again once it is looked at
   EXPECT_EQ(host_file_ops.write_at(fd, "x", 1, 0), 1);
   EXPECT_EQ(host_file_ops.truncate(fd, 0), 0);  // a device has no length to cut
-  EXPECT_EQ(host_file_ops.lock(fd, 0), 0);
+  EXPECT_EQ(host_file_ops.try_lock(fd), 0);
   host_file_ops.close(fd);
 }
 
@@ -145,7 +144,7 @@ TEST_F(FileOps, TheLockIsOneBytePastAnyRecord) {
   int b = host_file_ops.open(path("l.dat").c_str(), runtime::open_read_write);
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
-  ASSERT_EQ(host_file_ops.lock(a, 0), 0);
+  ASSERT_EQ(host_file_ops.try_lock(a), 0);
 
   struct flock probe{};
   probe.l_type = F_WRLCK;
@@ -179,8 +178,8 @@ TEST_F(FileOps, KindsAndListing) {
 }
 
 TEST(FileOpsTable, StartsAsTheHostTable) {
-  EXPECT_EQ(runtime::file_ops.open, host_file_ops.open);
-  EXPECT_EQ(runtime::file_ops.list_dir, host_file_ops.list_dir);
+  EXPECT_EQ(runtime::file_ops.open.call, host_file_ops.open.call);
+  EXPECT_EQ(runtime::file_ops.list_dir.call, host_file_ops.list_dir.call);
 }
 
 }  // namespace

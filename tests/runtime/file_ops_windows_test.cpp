@@ -22,7 +22,7 @@ struct FileOpsWindows : ::testing::Test {
   void TearDown() override { remove_temp_dir(dir); }
 };
 
-constexpr int open_modes[] = {runtime::open_read, runtime::open_read_write, runtime::open_create, runtime::open_append};
+constexpr int open_modes[] = {runtime::open_read, runtime::open_read_write, runtime::open_create};
 
 std::wstring wide(const std::string& s) {
   wchar_t w[1024];
@@ -37,7 +37,7 @@ TEST_F(FileOpsWindows, ADirectoryIsRefusedInEveryMode) {
 TEST_F(FileOpsWindows, TheReadOnlyAttributeRefusesWritingInEveryWriteMode) {
   write_file(path("ro"), "keep");
   ASSERT_TRUE(SetFileAttributesW(wide(path("ro")).c_str(), FILE_ATTRIBUTE_READONLY));
-  for (int mode : {runtime::open_read_write, runtime::open_create, runtime::open_append})
+  for (int mode : {runtime::open_read_write, runtime::open_create})
     EXPECT_EQ(host_file_ops.open(path("ro").c_str(), mode), -ERROR_ACCESS_DENIED) << mode;
   EXPECT_EQ(read_file(path("ro")), "keep");  // creating did not cut it
   int h = host_file_ops.open(path("ro").c_str(), runtime::open_read);
@@ -89,7 +89,7 @@ TEST_F(FileOpsWindows, OthersKeepUsingTheFileWhileARunHoldsItLocked) {
   write_file(path("LASTON.DAT"), std::string(92 * 3, 'r'));
   int h = host_file_ops.open(path("LASTON.DAT").c_str(), runtime::open_read_write);
   ASSERT_GE(h, 0);
-  ASSERT_EQ(host_file_ops.lock(h, 0), 0);
+  ASSERT_EQ(host_file_ops.try_lock(h), 0);
   HANDLE other = CreateFileW(wide(path("LASTON.DAT")).c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
                              nullptr);

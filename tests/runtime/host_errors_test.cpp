@@ -1,27 +1,152 @@
+// The host's errors as the run-time error codes, made by the host itself where it can make them
+// (the real table, a real file system), and through the fault table for the faults this host
+// cannot be brought to (a failing disk, a missing medium, a full disk or quota at an open).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <string>
 
+#include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
+#include "runtime/record_file.h"
+#include "tests/support/fault_fs.h"
+#include "tests/support/io_probe.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using runtime::HostOp;
+using runtime::host_file_ops;
+using testing_support::code_of;
+using testing_support::record_open_code;
 
-TEST(HostErrors, EveryRowOfTheTable) {
-  struct Case { int host_errno; HostOp op; int16_t code; } cases[] = {
-      {ENOENT, HostOp::open, 2},       {ENOTDIR, HostOp::open, 3},    {ENAMETOOLONG, HostOp::open, 3},
-      {ELOOP, HostOp::open, 3},        {EMFILE, HostOp::open, 4},     {ENFILE, HostOp::open, 4},
-      {EACCES, HostOp::open, 5},       {EPERM, HostOp::open, 5},      {EISDIR, HostOp::open, 5},
-      {ETXTBSY, HostOp::open, 5},      {EBUSY, HostOp::open, 5},      {EEXIST, HostOp::open, 5},
-      {EBADF, HostOp::read, 6},        {EROFS, HostOp::open, 150},    {ENXIO, HostOp::open, 152},
-      {ENODEV, HostOp::open, 152},     {ENOMEDIUM, HostOp::read, 152}, {EIO, HostOp::read, 162},
-      {EIO, HostOp::write, 162},       {ENOSPC, HostOp::write, 101},  {EDQUOT, HostOp::write, 101},
-      {EFBIG, HostOp::write, 101},     {ENOSPC, HostOp::open, 5},     {EDQUOT, HostOp::close, 5},
-      {EINVAL, HostOp::read, 31},      {EOVERFLOW, HostOp::seek, 31}, {0, HostOp::other, 31},
+struct HostErrors : ::testing::Test {
+  TempDir dir{};
+  std::string path(const std::string& name) { return std::string(dir.path) + "/" + name; }
+  void SetUp() override {
+    make_temp_dir(dir);
+    runtime::clear_io_error();
+  }
+  void TearDown() override { remove_temp_dir(dir); }
+};
+
+TEST_F(HostErrors, WhatTheHostItselfReports) {
+  write_file(path("file"), "x");
+  write_file(path("ro"), "keep");
+  chmod(path("ro").c_str(), 0444);
+  mkdir(path("dir").c_str(), 0755);
+  ASSERT_EQ(symlink("loop", path("loop").c_str()), 0);
+  const std::string long_name = path(std::string(300, 'n'));
+  struct Case {
+    const char* what;
+    std::function<int16_t()> code;
+    int16_t expected;
+  } cases[] = {
+      {"a missing file", [&] { return record_open_code(path("missing")); }, 2},
+      {"a missing file, at the table",
+       [&] { return code_of(host_file_ops.open(path("missing").c_str(), runtime::open_read), HostOp::open); }, 2},
+      {"a directory", [&] { return record_open_code(path("dir"), true); }, 5},
+      {"a missing directory on the way", [&] { return record_open_code(path("nodir/f.dat"), true); }, 3},
+      {"a file used as a directory (ENOTDIR)",
+       [&] { return code_of(host_file_ops.open(path("file/x").c_str(), runtime::open_read), HostOp::open); }, 3},
+      {"a name too long (ENAMETOOLONG)",
+       [&] { return code_of(host_file_ops.open(long_name.c_str(), runtime::open_create), HostOp::open); }, 3},
+      {"a link to itself (ELOOP)",
+       [&] { return code_of(host_file_ops.open(path("loop").c_str(), runtime::open_read), HostOp::open); }, 3},
+      {"a read-only file opened for writing", [&] { return record_open_code(path("ro")); }, 5},
+      {"a handle that is not open (EBADF)",
+       [&] {
+         char b[4];
+         return code_of(host_file_ops.read_at(-1, b, sizeof b, 0), HostOp::read);
+       },
+       6},
+      {"a full disk at a write (/dev/full)",
+       [&] {
+         int fd = host_file_ops.open("/dev/full", runtime::open_read_write);
+         long put = host_file_ops.write_at(fd, "abcd", 4, 0);
+         host_file_ops.close(fd);
+         return code_of(put, HostOp::write);
+       },
+       101},
+      {"an error with no DOS meaning (EINVAL, a negative length)",
+       [&] {
+         int fd = host_file_ops.open(path("file").c_str(), runtime::open_read_write);
+         int r = host_file_ops.truncate(fd, -1);
+         host_file_ops.close(fd);
+         return code_of(r, HostOp::write);
+       },
+       31},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(runtime::host_error_code(c.host_errno, c.op), c.code) << "errno " << c.host_errno;
+  for (const Case& c : cases) EXPECT_EQ(c.code(), c.expected) << c.what;
+}
+
+// No handle left (EMFILE): in a child whose limit of open files is what it holds already.
+TEST_F(HostErrors, NoHandleLeftIsTooManyOpenFiles) {
+  write_file(path("f.dat"), std::string(92, 'r'));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int probe = open("/dev/null", O_RDONLY);
+    close(probe);
+    rlimit limit{static_cast<rlim_t>(probe), static_cast<rlim_t>(probe)};
+    if (probe < 0 || setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(99);
+    _exit(record_open_code(path("f.dat")));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+}
+
+// The faults the host cannot be brought to here, a few rows of each rule: each errno once, and
+// a full disk or quota as 101 on a write (a cut of the length too) and as a refusal (5) elsewhere.
+TEST_F(HostErrors, FaultsThisHostCannotMake) {
+  using testing_support::FaultKind;
+  using testing_support::FsOp;
+  write_file(path("f.dat"), std::string(2 * 92, 'r'));
+  struct Case {
+    const char* what;
+    FsOp op;
+    int host_errno;
+    int16_t expected;
+  } cases[] = {
+      {"EIO at a read", FsOp::read, EIO, 162},
+      {"EIO at a write", FsOp::write, EIO, 162},
+      {"ENOMEDIUM at an open", FsOp::open, ENOMEDIUM, 152},
+      {"EROFS at an open", FsOp::open, EROFS, 150},
+      {"ENOSPC at a write", FsOp::write, ENOSPC, 101},
+      {"ENOSPC at an open", FsOp::open, ENOSPC, 5},
+      {"EDQUOT at a write", FsOp::write, EDQUOT, 101},
+      {"EDQUOT at the close", FsOp::close, EDQUOT, 5},
+      {"ENOSPC at the cut", FsOp::truncate, ENOSPC, 101},
+      {"ENOSPC at the lock", FsOp::lock, ENOSPC, 5},
+      {"ENOSPC at the size", FsOp::size, ENOSPC, 5},
+      {"an errno with no DOS meaning at a read", FsOp::read, EOVERFLOW, 31},
+  };
+  for (const Case& c : cases) {
+    testing_support::fault_fs_start({testing_support::fault_matching(c.op, "f.dat", 0, 1, FaultKind::error, c.host_errno)});
+    runtime::RecordFile f{};
+    runtime::assign(f, path("f.dat").c_str());
+    char record[92] = {};
+    // Each step stops at the first pending code, so the one faulted is the one that gives it.
+    runtime::rewrite(f, 92);  // open, lock, cut
+    if (runtime::io_pending() == 0) runtime::write_record(f, record);
+    if (runtime::io_pending() == 0) runtime::record_count(f);
+    if (runtime::io_pending() == 0) runtime::seek(f, 0);
+    if (runtime::io_pending() == 0) runtime::read_record(f, record);
+    if (runtime::io_pending() == 0) runtime::close(f);
+    EXPECT_EQ(runtime::io_result(), c.expected) << c.what;
+    EXPECT_EQ(testing_support::fs_faults(), 1) << c.what;
+    testing_support::fault_fs_stop();
+    if (f.handle >= 0) runtime::close(f);
+    runtime::clear_io_error();
+  }
 }
 
 }  // namespace

@@ -1,31 +1,76 @@
-// The Windows error codes as the run-time error codes, as DOS gave them.
+// The Windows error codes as the run-time error codes, as DOS gave them: made by the system
+// itself where it can make them (under wine in CI), and by the rules for the rest.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
+#include "tests/support/io_probe.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using runtime::HostOp;
+using runtime::host_file_ops;
+using testing_support::code_of;
+using testing_support::record_open_code;
 
-TEST(HostErrorsWindows, TheCodesDosKnewStayAndSharingAndLockViolationsAreAccessDenied) {
+struct HostErrorsWindows : ::testing::Test {
+  TempDir dir{};
+  std::string path(const std::string& name) { return std::string(dir.path) + "/" + name; }
+  void SetUp() override { make_temp_dir(dir); }
+  void TearDown() override { remove_temp_dir(dir); }
+};
+
+TEST_F(HostErrorsWindows, WhatTheSystemItselfReports) {
+  write_file(path("ro"), "keep");
+  const std::string ro_path = path("ro");
+  const std::wstring ro(ro_path.begin(), ro_path.end());  // the temporary directory's name is ASCII
+  ASSERT_TRUE(SetFileAttributesW(ro.c_str(), FILE_ATTRIBUTE_READONLY));
+  struct Case {
+    const char* what;
+    std::function<int16_t()> code;
+    int16_t expected;
+  } cases[] = {
+      {"a missing file",
+       [&] { return code_of(host_file_ops.open(path("missing").c_str(), runtime::open_read), HostOp::open); }, 2},
+      {"a missing directory on the way",
+       [&] { return code_of(host_file_ops.open(path("no/such/f").c_str(), runtime::open_create), HostOp::open); }, 3},
+      {"a directory", [&] { return code_of(host_file_ops.open(dir.path, runtime::open_read_write), HostOp::open); }, 5},
+      {"a read-only file opened for writing", [&] { return record_open_code(path("ro")); }, 5},
+      {"a handle that is not open",
+       [&] {
+         char b[4];
+         return code_of(host_file_ops.read_at(7, b, sizeof b, 0), HostOp::read);
+       },
+       6},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.code(), c.expected) << c.what;
+  SetFileAttributesW(ro.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// What the system cannot be brought to here: sharing and lock violations are refusals, a full
+// disk is 101 on a write and a refusal elsewhere, and a code with no DOS meaning is 31.
+TEST_F(HostErrorsWindows, TheRulesForWhatCannotBeMadeHere) {
   struct Case { DWORD error; HostOp op; int16_t code; } cases[] = {
-      {ERROR_FILE_NOT_FOUND, HostOp::open, 2},     {ERROR_PATH_NOT_FOUND, HostOp::open, 3},
-      {ERROR_TOO_MANY_OPEN_FILES, HostOp::open, 4}, {ERROR_ACCESS_DENIED, HostOp::open, 5},
-      {ERROR_INVALID_HANDLE, HostOp::read, 6},     {ERROR_SHARING_VIOLATION, HostOp::open, 5},
-      {ERROR_LOCK_VIOLATION, HostOp::read, 5},     {ERROR_LOCK_VIOLATION, HostOp::other, 5},
-      {ERROR_HANDLE_DISK_FULL, HostOp::write, 101}, {ERROR_DISK_FULL, HostOp::write, 101},
-      {ERROR_DISK_FULL, HostOp::open, 5},          {ERROR_INVALID_NAME, HostOp::open, 3},
-      {ERROR_FILENAME_EXCED_RANGE, HostOp::open, 3}, {ERROR_ALREADY_EXISTS, HostOp::open, 5},
-      {ERROR_INVALID_PARAMETER, HostOp::read, 31}, {ERROR_NOT_ENOUGH_MEMORY, HostOp::other, 31},
+      {ERROR_TOO_MANY_OPEN_FILES, HostOp::open, 4}, {ERROR_SHARING_VIOLATION, HostOp::open, 5},
+      {ERROR_LOCK_VIOLATION, HostOp::read, 5},
+      {ERROR_LOCK_VIOLATION, HostOp::lock, 5}, {ERROR_HANDLE_DISK_FULL, HostOp::write, 101},
+      {ERROR_DISK_FULL, HostOp::write, 101},      {ERROR_DISK_FULL, HostOp::open, 5},
+      {ERROR_INVALID_NAME, HostOp::open, 3},      {ERROR_FILENAME_EXCED_RANGE, HostOp::open, 3},
+      {ERROR_ALREADY_EXISTS, HostOp::open, 5},    {ERROR_INVALID_PARAMETER, HostOp::read, 31},
+      {ERROR_NOT_ENOUGH_MEMORY, HostOp::close, 31},
   };
   for (const auto& c : cases)
     EXPECT_EQ(runtime::host_error_code(static_cast<int>(c.error), c.op), c.code) << "error " << c.error;
 }
 
 // 19 write-protected to 31 general failure: the critical errors, 150 plus their place.
-TEST(HostErrorsWindows, CriticalErrorsAre150PlusTheirOffset) {
+TEST_F(HostErrorsWindows, CriticalErrorsAre150PlusTheirOffset) {
   for (DWORD e = ERROR_WRITE_PROTECT; e <= ERROR_GEN_FAILURE; ++e) {
     for (HostOp op : {HostOp::open, HostOp::read, HostOp::write})
       EXPECT_EQ(runtime::host_error_code(static_cast<int>(e), op), 150 + static_cast<int>(e - 19)) << "error " << e;

@@ -18,7 +18,7 @@ TEST(Str, StoringCutsToTheCapacity) {
 TEST(Str, JoiningCutsTo255) {
   runtime::Text t{};
   runtime::assign(t, std::string(200, 'a'));
-  runtime::append(t, std::string(100, 'b'));
+  runtime::concat(t, std::string(100, 'b'));
   EXPECT_EQ(t.length, 255);
   EXPECT_EQ(t.view(), std::string(200, 'a') + std::string(55, 'b'));
 }
@@ -26,7 +26,7 @@ TEST(Str, JoiningCutsTo255) {
 TEST(Str, JoiningIntoASmallStringCutsToItsCapacity) {
   runtime::Str<8> s{};
   runtime::assign(s, "12:0");
-  runtime::append(s, "7a and on");
+  runtime::concat(s, "7a and on");
   EXPECT_EQ(s.view(), "12:07a a");
 }
 
@@ -34,7 +34,7 @@ TEST(Str, Decimal) {
   struct Case { long value; const char* text; } cases[] = {{0, "0"}, {7, "7"}, {-1, "-1"}, {65535, "65535"}, {-32768, "-32768"}};
   for (const auto& c : cases) {
     runtime::Text t{};
-    runtime::append_decimal(t, c.value);
+    runtime::concat_decimal(t, c.value);
     EXPECT_EQ(t.view(), c.text);
   }
 }

@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
+#include "runtime/open_files.h"
+#include "tests/support/fault_fs.h"
+#include "tests/support/host_error_values.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -113,6 +117,56 @@ TEST_F(RecordFiles, OpeningAnOpenFileClosesItFirst) {
   ASSERT_EQ(runtime::io_result(), 0);
   EXPECT_EQ(f.handle, first);  // the old handle was freed and handed out again
   runtime::close(f);
+}
+
+// A create that another run beats to the name (the host says it exists) opens the file that run
+// made, once more; twice beaten, it is a refusal.
+TEST_F(RecordFiles, ACreateBeatenToTheNameOpensTheFileMadeMeanwhile) {
+  using testing_support::FaultKind;
+  using testing_support::FsOp;
+  for (long beaten : {1L, 2L}) {
+    SCOPED_TRACE(beaten);
+    testing_support::fault_fs_start({testing_support::fault_matching(FsOp::open, "new.dat", 0, beaten, FaultKind::error,
+                                                                     testing_support::host_errors.exists)});
+    runtime::RecordFile f{};
+    runtime::assign(f, path("new.dat").c_str());
+    runtime::rewrite(f, 4);
+    EXPECT_EQ(runtime::io_result(), beaten == 1 ? 0 : 5);
+    int opens = 0;
+    for (const testing_support::FsEvent& e : testing_support::fs_events()) opens += e.op == FsOp::open;
+    EXPECT_EQ(opens, 2);
+    if (f.handle >= 0) runtime::close(f);
+    testing_support::fault_fs_stop();
+    runtime::clear_io_error();
+  }
+}
+
+// The table of open files has its bound: an open past it fails with 4 and leaves no handle behind.
+TEST_F(RecordFiles, AnOpenPastTheTableOfOpenFilesGives4) {
+  write_file(path("r.dat"), "aaaa");
+  testing_support::fault_fs_start();
+  runtime::RecordFile f[runtime::max_open_files + 1];
+  int16_t code = 0;
+  int opened = 0;
+  for (runtime::RecordFile& one : f) {
+    runtime::assign(one, path("r.dat").c_str());
+    runtime::reset(one, 4);
+    code = runtime::io_result();
+    if (code != 0) break;
+    ++opened;
+  }
+  EXPECT_EQ(code, runtime::io_too_many_open_files);
+  EXPECT_LE(opened, runtime::max_open_files);
+  EXPECT_LT(f[opened].handle, 0);
+  // The host's handle of the refused open was closed at once.
+  const std::vector<testing_support::FsEvent>& events = testing_support::fs_events();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2].op, testing_support::FsOp::open);
+  EXPECT_EQ(events.back().op, testing_support::FsOp::close);
+  EXPECT_EQ(events.back().result, 0);
+  for (int i = 0; i < opened; ++i) runtime::close(f[i]);
+  EXPECT_EQ(runtime::io_result(), 0);
+  testing_support::fault_fs_stop();
 }
 
 }  // namespace

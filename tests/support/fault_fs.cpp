@@ -125,10 +125,10 @@ int fault_truncate(int handle, int64_t len) {
   return static_cast<int>(finish(runtime::host_file_ops.truncate(handle, len)));
 }
 
-int fault_lock(int handle, uint32_t wait_ms) {
+int fault_try_lock(int handle) {
   const FaultRule* f = begin(FsOp::lock, path_of(handle), 0, 0, 0);
   if (f != nullptr) return static_cast<int>(finish(error_of(f)));
-  return static_cast<int>(finish(runtime::host_file_ops.lock(handle, wait_ms)));
+  return static_cast<int>(finish(runtime::host_file_ops.try_lock(handle)));
 }
 
 int fault_unlock(int handle) {
@@ -149,10 +149,11 @@ int fault_list_dir(const char* path, void (*each)(void* ctx, const char* name), 
   return static_cast<int>(finish(runtime::host_file_ops.list_dir(path, each, ctx)));
 }
 
-const runtime::FileOps fault_file_ops = {
-    fault_open,     fault_close, fault_read,   fault_write, fault_size,
-    fault_truncate, fault_lock,  fault_unlock, fault_kind,  fault_list_dir,
-};
+const runtime::FileOps fault_file_ops = {.open = fault_open, .close = fault_close, .read_at = fault_read,
+                                         .write_at = fault_write, .size = fault_size,
+                                         .truncate = fault_truncate, .try_lock = fault_try_lock,
+                                         .unlock = fault_unlock, .kind = fault_kind,
+                                         .list_dir = fault_list_dir};
 
 }  // namespace
 

@@ -11,6 +11,7 @@ struct HostErrorValues {
   int drive_not_ready;      // -> 152
   int device_fault;         // -> 162
   int disk_full;            // -> 101 on a write
+  int exists;               // a create that another run beat to the name
 };
 
 extern const HostErrorValues host_errors;

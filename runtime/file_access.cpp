@@ -1,0 +1,85 @@
+#include "runtime/file_access.h"
+
+#include <cstring>
+
+#include "runtime/dos_name.h"
+#include "runtime/file_ops.h"
+#include "runtime/lock_wait.h"
+#include "runtime/open_files.h"
+
+namespace runtime {
+
+void assign_name(char (&name)[256], const char* from) {
+  size_t n = std::strlen(from);
+  if (n > 255) n = 255;
+  std::memcpy(name, from, n);
+  name[n] = '\0';
+}
+
+void fail_host(long negative_error, HostOp op) { set_io_error(host_error_code(static_cast<int>(-negative_error), op)); }
+
+int open_named(const char* name, int mode, bool locked) {
+  if (name[0] == '\0') {
+    set_io_error(io_not_assigned);
+    return -1;
+  }
+  char path[host_path_max];
+  int16_t code = resolve_dos_name(name, mode == open_create, path, sizeof path);
+  if (code != 0) {
+    set_io_error(code);
+    return -1;
+  }
+  int handle = file_ops.open(path, mode);
+  // Another run made the file between the look and the create: open the one it made.
+  if (handle < 0 && mode == open_create && host_error_is_exists(-handle)) handle = file_ops.open(path, mode);
+  if (handle < 0) {
+    fail_host(handle, HostOp::open);
+    return -1;
+  }
+  if (!note_open(handle)) {
+    file_ops.close(handle);
+    set_io_error(io_too_many_open_files);
+    return -1;
+  }
+  if (locked) {
+    code = lock_with_wait(handle);
+    if (code != 0) {
+      set_io_error(code);
+      drop(handle);
+      return -1;
+    }
+  }
+  return handle;
+}
+
+bool cut_whole(int handle) {
+  int r = file_ops.truncate(handle, 0);
+  if (r == 0) return true;
+  fail_host(r, HostOp::write);
+  drop(handle);
+  return false;
+}
+
+void drop(int handle) {
+  note_closed(handle);
+  file_ops.close(handle);
+}
+
+void close_handle(int handle) {
+  note_closed(handle);
+  int r = file_ops.close(handle);
+  if (r < 0) fail_host(r, HostOp::close);
+}
+
+size_t write_stored(int handle, const void* bytes, size_t n, int64_t offset) {
+  long put = file_ops.write_at(handle, bytes, n, offset);
+  if (put < 0) {
+    fail_host(put, HostOp::write);
+    return 0;
+  }
+  // A short write is decided here only: the disk took fewer bytes, as when it is full.
+  if (static_cast<size_t>(put) < n) set_io_error(io_disk_write_error);
+  return static_cast<size_t>(put);
+}
+
+}  // namespace runtime

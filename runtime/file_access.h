@@ -1,0 +1,33 @@
+// What record files and text files share: the name, the open with its lock and its cut, the
+// close, the failure of a host call and the short-write rule, each decided here once.
+// Each sets the pending I/O code on failure and leaves nothing open behind it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/io_codes.h"
+
+namespace runtime {
+
+// Copies a file's name, whole up to 255 characters.
+void assign_name(char (&name)[256], const char* from);
+// Sets the pending code of a host call that failed with -host_error.
+void fail_host(long negative_error, HostOp op);
+
+// Opens the file named (a DOS name) in the OpenMode asked, noted among the open files; when
+// locked, also takes its lock between runs with the bounded wait (lock_wait.h). A create that
+// another run beat to the name opens the file that run made. Returns the handle, or -1 with the
+// pending code set: 102 for an empty name, the resolver's code, the host's, 4 when the table of
+// open files is full, 5 when the lock stays held.
+int open_named(const char* name, int mode, bool locked);
+// Cuts a file just opened to length 0; on failure closes it. Returns false on failure.
+bool cut_whole(int handle);
+// Closes a handle after a failure, keeping the pending code as it is.
+void drop(int handle);
+// Closes a handle; a failure of the host's close sets the pending code.
+void close_handle(int handle);
+// Writes n bytes at offset. A write that stores fewer bytes than asked is a disk write error
+// (101), as when the disk is full; a host error gives its code. Returns the bytes stored.
+size_t write_stored(int handle, const void* bytes, size_t n, int64_t offset);
+
+}  // namespace runtime

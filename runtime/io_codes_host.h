@@ -1,0 +1,22 @@
+// The host's half of the error mapping, data only, one file per platform (io_codes_posix.cpp,
+// io_codes_windows.cpp); io_codes.cpp applies the rules to it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace runtime {
+
+struct HostErrorRow {
+  int host_error;
+  int16_t code;
+};
+
+extern const HostErrorRow host_error_rows[];
+extern const size_t host_error_row_count;
+// The code of a host error the rows do not name.
+int16_t unnamed_host_error_code(int host_error);
+// The host's errors for "that name exists already".
+extern const int host_exists_errors[];
+extern const size_t host_exists_error_count;
+
+}  // namespace runtime

@@ -1,0 +1,23 @@
+#include "runtime/lock_wait.h"
+
+#include "runtime/clock.h"
+#include "runtime/file_ops.h"
+#include "runtime/io_codes.h"
+
+namespace runtime {
+
+Deadline deadline_after(uint32_t ms) { return {monotonic_ms() + ms}; }
+
+int16_t lock_with_wait(int handle, Deadline by) {
+  for (;;) {
+    int r = file_ops.try_lock(handle);
+    if (r == 0) return io_ok;
+    if (r < 0) return host_error_code(-r, HostOp::lock);
+    if (monotonic_ms() >= by.at_ms) return io_access_denied;
+    sleep_ms(lock_poll_ms);
+  }
+}
+
+int16_t lock_with_wait(int handle) { return lock_with_wait(handle, deadline_after(lock_wait_ms)); }
+
+}  // namespace runtime

@@ -1,0 +1,30 @@
+// The bounded wait for the lock between runs (lock_offset in file_ops.h), once for every host:
+// the table's try_lock tries once, and this tries again until a deadline on the monotonic clock
+// (clock.h). A deadline is a value, so several attempts can share one bound.
+#pragma once
+#include <cstdint>
+
+namespace runtime {
+
+// How long a run waits for a lock another process holds before it gives up (access denied).
+constexpr uint32_t lock_wait_ms = 5000;
+// How often a held lock is tried again meanwhile.
+constexpr uint32_t lock_poll_ms = 5;
+
+// A moment on the monotonic clock after which a wait gives up.
+struct Deadline {
+  int64_t at_ms;
+};
+
+// The deadline ms milliseconds from now.
+Deadline deadline_after(uint32_t ms);
+
+// Takes the lock on an open handle, trying again every lock_poll_ms while another handle holds
+// it, until the deadline; a deadline already past gets one try. Returns 0 (io_ok),
+// io_access_denied when the lock is still held at the deadline, or the I/O code of a host error.
+// Sets no pending code.
+int16_t lock_with_wait(int handle, Deadline by);
+// The same with a bound of its own: lock_wait_ms from now.
+int16_t lock_with_wait(int handle);
+
+}  // namespace runtime
