@@ -69,7 +69,8 @@ void shift_body() {
   runtime::FileOps saved = runtime::file_ops;
   if (state.counted) {
     host_ops = saved;
-    runtime::file_ops = {op_open, op_close, op_read_at, op_write_at, op_size, op_truncate, op_lock, op_unlock, op_kind, op_list_dir};
+    runtime::file_ops = {op_open, op_close, op_read_at, op_write_at, op_size, op_truncate, op_lock, op_unlock, op_kind, op_list_dir,
+                         runtime::host_file_ops.lock_held, runtime::host_file_ops.may_create};
   }
   double t0 = now_us();
   logon::last_caller_shift(state.laston, state.buffer);

@@ -82,7 +82,8 @@ bool run_torvane_in(const std::string& dir, const char* keys, console::MemoryCon
   m.start = {2026, 12, 20, 0, 0, 7, 0, 0};
   memory = &m;
   host_ops = runtime::file_ops;
-  runtime::file_ops = {op_open, op_close, op_read_at, op_write_at, op_size, op_truncate, op_lock, op_unlock, op_kind, op_list_dir};
+  runtime::file_ops = {op_open, op_close, op_read_at, op_write_at, op_size, op_truncate, op_lock, op_unlock, op_kind, op_list_dir,
+                         runtime::host_file_ops.lock_held, runtime::host_file_ops.may_create};
   auto saved_output = runtime::standard_output;
   runtime::standard_output = keep_message;
   run_message.clear();

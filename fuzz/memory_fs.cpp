@@ -151,9 +151,17 @@ int memory_list_dir(const char*, void (*each)(void* ctx, const char* name), void
   return 0;
 }
 
+int memory_lock_held(int handle) {
+  if (handle_of(handle) == nullptr) return -EBADF;
+  return failing() ? -fs->fail_errno : 0;
+}
+
+int memory_may_create(const char*) { return failing() ? -fs->fail_errno : 0; }
+
 const runtime::FileOps memory_file_ops = {
     memory_open,     memory_close, memory_read,   memory_write, memory_size,
     memory_truncate, memory_lock,  memory_unlock, memory_kind,  memory_list_dir,
+    memory_lock_held, memory_may_create,
 };
 
 }  // namespace

@@ -49,6 +49,13 @@ struct FileOps {
   int (*kind)(const char* path);
   // Calls each(ctx, name) for every entry of a directory but "." and "..". Returns 0, or -error.
   int (*list_dir)(const char* path, void (*each)(void* ctx, const char* name), void* ctx);
+  // Whether another process (or another handle) holds the lock at lock_offset of an open file,
+  // asked without taking it where the host can, else taken and given back at once; the data is
+  // never touched. Returns 1 held, 0 free, or -error.
+  int (*lock_held)(int handle);
+  // Whether a new file could be made in the directory at a host path, judged without making
+  // one: the caller's own rights, a read-only file system and the like. Returns 0, or -error.
+  int (*may_create)(const char* directory);
 };
 
 // The table in use; points at host_file_ops unless a test swapped it.

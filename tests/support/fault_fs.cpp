@@ -149,9 +149,22 @@ int fault_list_dir(const char* path, void (*each)(void* ctx, const char* name), 
   return static_cast<int>(finish(runtime::host_file_ops.list_dir(path, each, ctx)));
 }
 
+int fault_lock_held(int handle) {
+  const FaultRule* f = begin(FsOp::lock_held, path_of(handle), 0, 0, 0);
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
+  return static_cast<int>(finish(runtime::host_file_ops.lock_held(handle)));
+}
+
+int fault_may_create(const char* directory) {
+  const FaultRule* f = begin(FsOp::may_create, directory, 0, 0, 0);
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
+  return static_cast<int>(finish(runtime::host_file_ops.may_create(directory)));
+}
+
 const runtime::FileOps fault_file_ops = {
     fault_open,     fault_close, fault_read,   fault_write, fault_size,
     fault_truncate, fault_lock,  fault_unlock, fault_kind,  fault_list_dir,
+    fault_lock_held, fault_may_create,
 };
 
 }  // namespace
@@ -200,6 +213,8 @@ const char* fs_op_name(FsOp op) {
     case FsOp::truncate: return "truncate";
     case FsOp::lock: return "lock";
     case FsOp::unlock: return "unlock";
+    case FsOp::lock_held: return "lock_held";
+    case FsOp::may_create: return "may_create";
     case FsOp::kind: return "kind";
     case FsOp::list_dir: return "list_dir";
   }
