@@ -387,16 +387,9 @@ void check_laston() {
   const char* label = "laston.dat: ";
   if (!data_name(label, "laston.dat")) return;
   if (!open_as_run(label, state.laston, state.host_name, last_caller_record_size)) return;
-  int64_t bytes = report_size(label, state.laston, last_caller_record_size);
+  // Any number of records, none included: the shift moves them all and the new one goes first.
+  report_size(label, state.laston, last_caller_record_size);
   problem(report_lock(label, state.laston.handle), label);
-  if (bytes >= 0 && bytes / last_caller_record_size == 0) {
-    // The shift's first read, at the byte-wide index 255, finds no record.
-    start(label);
-    add("no whole record: a run's shift cannot read one:");
-    report_add_code(state.line, runtime::io_read_past_eof);
-    finish();
-    problem(runtime::io_read_past_eof, label);
-  }
 }
 
 // Where a report of a failed run would go. Returns 0 when ERROR.LOG can take one.
