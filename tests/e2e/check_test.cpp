@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -251,5 +254,37 @@ INSTANTIATE_TEST_SUITE_P(Trees, TorvaneCheck, ::testing::ValuesIn(torvane_trees(
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Trees, KelpwardCheck, ::testing::ValuesIn(kelpward_trees()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The exit status of a shell command line, or -1.
+int shell_status(const std::string& command) {
+  int s = std::system(command.c_str());
+  return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+}
+
+// Help and version still come first with --check; an option whose text cannot be written ends
+// with 1, as GNU tools do; --check's own lines too.
+TEST(CheckOption, HelpComesFirstAndUnwrittenTextEndsWithOne) {
+  TempDir scratch{};
+  make_temp_dir(scratch);
+  std::string out = std::string(scratch.path) + "/out";
+  for (const char* name : {"torvane", "kelpward"}) {
+    SCOPED_TRACE(name);
+    std::string program = e2e::program_path(name);
+    std::string in_scratch = "cd '" + std::string(scratch.path) + "' && '" + program + "'";
+    EXPECT_EQ(shell_status(in_scratch + " --check --help >'" + out + "'"), 0);
+    EXPECT_EQ(read_file(out).rfind(std::string("Usage: ") + name, 0), 0u) << read_file(out);
+    EXPECT_NE(read_file(out).find("--check"), std::string::npos) << "the usage does not list --check";
+    EXPECT_EQ(shell_status(in_scratch + " -V --check >'" + out + "'"), 0);
+    EXPECT_EQ(read_file(out).rfind(name, 0), 0u) << read_file(out);
+    for (const char* option : {"--help", "-?", "/?", "--version", "--check"})
+      EXPECT_EQ(shell_status(in_scratch + " '" + option + "' >/dev/full"), 1) << option;
+    // Spelt otherwise it is an ignored argument, and the run starts (here it ends at the
+    // missing torvane.cfg, or Kelpward makes its file): not the check's lines.
+    EXPECT_EQ(shell_status(in_scratch + " --CHECK </dev/null >'" + out + "' 2>&1"),
+              std::string(name) == "torvane" ? 2 : 0);
+    EXPECT_EQ(read_file(out).find("verdict: "), std::string::npos) << read_file(out);
+  }
+  remove_temp_dir(scratch);
+}
 
 }  // namespace
