@@ -87,7 +87,7 @@ void report_renegade(const Loaded& before, const Loaded& after) {
 const char* meaning(int status, bool changed) {
   switch (status) {
     case 0: return changed ? "both answers were Y, every file was written" : "the first answer was N, nothing was opened";
-    case 1: return "the second answer was N, only laston.dat was written";
+    case 1: return "second answer N: only laston.dat was written";
     case 255: return "stopped by a signal or the end of input";
     default: return "a file operation failed, see ERROR.LOG";
   }
