@@ -151,11 +151,19 @@ int memory_list_dir(const char*, void (*each)(void* ctx, const char* name), void
   return 0;
 }
 
+int memory_lock_held(int handle) {
+  if (handle_of(handle) == nullptr) return -EBADF;
+  return failing() ? -fs->fail_errno : 0;
+}
+
+int memory_may_create(const char*) { return failing() ? -fs->fail_errno : 0; }
+
 const runtime::FileOps memory_file_ops = {.open = memory_open, .close = memory_close, .read_at = memory_read,
                                           .write_at = memory_write, .size = memory_size,
                                           .truncate = memory_truncate, .try_lock = memory_try_lock,
                                           .unlock = memory_unlock, .kind = memory_kind,
-                                          .list_dir = memory_list_dir};
+                                          .list_dir = memory_list_dir,
+                                          .lock_held = memory_lock_held, .may_create = memory_may_create};
 
 }  // namespace
 

@@ -1,12 +1,15 @@
 #include "console/console.h"
 #include "console/terminal_device.h"
+#include "initializer/check.h"
 #include "initializer/initializer_run.h"
 #include "initializer/usage.h"
 #include "runtime/command_line.h"
 #include "runtime/run_end.h"
 
 int main(int argc, char** argv) {
-  if (runtime::answer_command_line(argc, argv, initializer::usage, initializer::version_line)) return 0;
+  int answered = runtime::answer_command_line(argc, argv, initializer::usage, initializer::version_line);
+  if (answered >= 0) return answered;
+  if (runtime::command_option(argc, argv) == runtime::option_check) return initializer::run_check();
   console::terminal_start();
   console::use_device(console::terminal_device);
   int status = runtime::run_program(initializer::run_kelpward);

@@ -3,7 +3,7 @@
 namespace initializer {
 
 const char usage[] =
-    "Usage: kelpward [-h | --help | -V | --version]\n"
+    "Usage: kelpward [-h | --help | -? | /? | -V | --version | --check]\n"
     "\n"
     "Creates a fresh laston.dat for a Renegade BBS (10-05 Exp, 05-11 Exp).\n"
     "Run it in the BBS's data directory: it replaces laston.dat there (its name in\n"
@@ -12,6 +12,8 @@ const char usage[] =
     "\n"
     "  -h, --help, -?, /?   show this help; nothing is read or changed\n"
     "  -V, --version        show the version; nothing is read or changed\n"
+    "  --check              say whether a run could replace laston.dat here, and\n"
+    "                       the exit code it would end with; nothing is changed\n"
     "\n"
     "Files, locking and exit codes: man kelpward\n";
 

@@ -1,12 +1,15 @@
 #include "console/console.h"
 #include "console/terminal_device.h"
+#include "logon/check.h"
 #include "logon/logon_run.h"
 #include "logon/usage.h"
 #include "runtime/command_line.h"
 #include "runtime/run_end.h"
 
 int main(int argc, char** argv) {
-  if (runtime::answer_command_line(argc, argv, logon::usage, logon::version_line)) return 0;
+  int answered = runtime::answer_command_line(argc, argv, logon::usage, logon::version_line);
+  if (answered >= 0) return answered;
+  if (runtime::command_option(argc, argv) == runtime::option_check) return logon::run_check();
   console::terminal_start();
   console::use_device(console::terminal_device);
   int status = runtime::run_program(logon::run_torvane);

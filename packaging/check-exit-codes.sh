@@ -23,7 +23,8 @@ host_names=$(sed -nE -e 's/^ *\{E[A-Z0-9]+, (io_[a-z_]+)\},.*/\1/p' -e 's/.*retu
 #   io_bad_handle: every handle is one the run opened itself, in the mode its operations need.
 #   io_read_past_eof: only Torvane reads records; io_not_open_for_output: only Torvane's ERROR.LOG
 #   can fail to open before it is written.
-# Torvane's own: 0, 1 (an N to the second question), 255 (a break); Kelpward's: 0 and 255.
+# Torvane's own: 0, 1 (an N to the second question), 255 (a break); Kelpward's: 0 and 255;
+# both end with 1 when an option's text cannot be written.
 derive() {  # own codes, then "--", then added names, then "--", then names never met
   local -a own=() added=() never=()
   local part=own arg
@@ -41,7 +42,7 @@ derive() {  # own codes, then "--", then added names, then "--", then names neve
 }
 declare -A source_codes
 source_codes[torvane]=$(derive 0 1 255 -- io_read_past_eof io_not_open_for_output -- io_bad_handle)
-source_codes[kelpward]=$(derive 0 255 -- -- io_bad_handle)
+source_codes[kelpward]=$(derive 0 1 255 -- -- io_bad_handle)
 
 # The README's table: one row per code (or codes joined by commas), "-" where a tool has none.
 readme_codes() {  # column: 3 Torvane, 4 Kelpward

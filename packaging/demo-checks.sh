@@ -30,6 +30,13 @@ check_demo() {
   says "$out" "The sample BBS is in $after"
   says "$out" "Torvane ended with exit code $status:"
   says "$out" "Run again from a fresh sample: make demo"
+  # An 80-column terminal shows it unwrapped, but for the paths of the build tree, whose length
+  # is the builder's.
+  local long
+  long=$(sed -n '/The sample BBS is in/,$p' "$out" |
+    sed -e 's/.*The sample BBS is in/The sample BBS is in/' -e "s|$after|DIR|g" -e "s|$before|DIR|g" \
+      -e "s|cd DIR && .*|cd DIR \&\& TORVANE|" | awk 'length($0) > 80')
+  [ -z "$long" ] || fail "the summary has lines past 80 columns: $long"
   local day=$(( ($(stat -c %s "$before/$history") / 45 - 1) * 45 ))
   local calls_before=$(le "$before/$history" $((day + 21)) 2) system_before=$(le "$before/$renegade" 5902 4)
 

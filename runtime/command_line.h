@@ -5,14 +5,15 @@
 
 namespace runtime {
 
-enum CommandOption { option_none = 0, option_help = 1, option_version = 2 };
+enum CommandOption { option_none = 0, option_help = 1, option_version = 2, option_check = 3 };
 
-// The first help (-h, --help, -?, /?) or version (-V, --version) option among the arguments.
+// The first help (-h, --help, -?, /?) or version (-V, --version) option among the arguments;
+// else option_check when --check is among them, spelt exactly so.
 CommandOption command_option(int argc, const char* const* argv);
 
-// What a tool says for each option: its usage text and its version line (name, the version its
-// banner shows, then the package's). Returns true when an option was answered: the program then
-// ends with exit code 0 and runs nothing.
-bool answer_command_line(int argc, const char* const* argv, const char* usage, const char* version_line);
+// What a tool says for help and version: its usage text and its version line (name, the version
+// its banner shows, then the package's). Returns -1 when neither was asked for; else the exit code
+// the program ends with at once, running nothing: 0, or 1 when the text could not be written.
+int answer_command_line(int argc, const char* const* argv, const char* usage, const char* version_line);
 
 }  // namespace runtime

@@ -63,6 +63,13 @@ struct FileOps {
   Entry<int(const char* path)> kind;
   // Calls each(ctx, name) for every entry of a directory but "." and "..". Returns 0, or -error.
   Entry<int(const char* path, void (*each)(void* ctx, const char* name), void* ctx)> list_dir;
+  // Whether another process (or another handle) holds the lock at lock_offset of an open file,
+  // asked without taking it where the host can, else taken and given back at once; the data is
+  // never touched. Returns 1 held, 0 free, or -error.
+  Entry<int(int handle)> lock_held;
+  // Whether a new file could be made in the directory at a host path, judged without making
+  // one: the caller's own rights, a read-only file system and the like. Returns 0, or -error.
+  Entry<int(const char* directory)> may_create;
 };
 static_assert(!std::is_default_constructible_v<FileOps>, "every table names all its entries");
 

@@ -159,10 +159,34 @@ static int host_list_dir(const char* path, void (*each)(void* ctx, const char* n
   return 0;
 }
 
+// F_OFD_GETLK answers for every other open file, this process's too; F_GETLK only for others.
+static int host_lock_held(int handle) {
+  struct flock fl{};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(lock_offset);
+  fl.l_len = static_cast<off_t>(lock_length);
+#ifdef F_OFD_GETLK
+  if (fcntl(handle, F_OFD_GETLK, &fl) == 0) return fl.l_type == F_UNLCK ? 0 : 1;
+  if (errno != EINVAL) return -errno;
+  fl.l_type = F_WRLCK;
+#endif
+  fl.l_pid = 0;
+  if (fcntl(handle, F_GETLK, &fl) != 0) return -errno;
+  return fl.l_type == F_UNLCK ? 0 : 1;
+}
+
+// The effective ids decide, as they do for the open that would make the file; root passes
+// where the kernel lets root create, and a read-only file system refuses everyone.
+static int host_may_create(const char* directory) {
+  return faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : -errno;
+}
+
 const FileOps host_file_ops = {.open = host_open, .close = host_close, .read_at = host_read_at,
                                .write_at = host_write_at, .size = host_size, .truncate = host_truncate,
                                .try_lock = host_try_lock, .unlock = host_unlock, .kind = host_kind,
-                               .list_dir = host_list_dir};
+                               .list_dir = host_list_dir,
+                               .lock_held = host_lock_held, .may_create = host_may_create};
 
 FileOps file_ops = host_file_ops;
 

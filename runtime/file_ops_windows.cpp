@@ -202,12 +202,40 @@ int host_list_dir(const char* path, void (*each)(void* ctx, const char* name), v
   return e == ERROR_NO_MORE_FILES ? 0 : -static_cast<int>(e);
 }
 
+// Windows cannot ask about a lock without taking it: the lock is taken and given back at once.
+// It lies past the records, so nobody's reads or writes meet it meanwhile.
+int host_lock_held(int handle) {
+  HANDLE h = handle_at(handle);
+  if (h == INVALID_HANDLE_VALUE) return -ERROR_INVALID_HANDLE;
+  OVERLAPPED ov = at_offset(lock_offset);
+  if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, static_cast<DWORD>(lock_length), 0,
+                 &ov)) {
+    OVERLAPPED back = at_offset(lock_offset);
+    return UnlockFileEx(h, 0, static_cast<DWORD>(lock_length), 0, &back) ? 0 : failure();
+  }
+  DWORD e = GetLastError();
+  return e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING ? 1 : -static_cast<int>(e);
+}
+
+// A directory opened for the right to add a file: the system checks its access list as a
+// creation would, and no file is made.
+int host_may_create(const char* directory) {
+  wchar_t wide[wide_path_max];
+  if (!wide_path(directory, wide, wide_path_max)) return -ERROR_FILENAME_EXCED_RANGE;
+  HANDLE h = CreateFileW(wide, FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failure();
+  CloseHandle(h);
+  return 0;
+}
+
 }  // namespace
 
 const FileOps host_file_ops = {.open = host_open, .close = host_close, .read_at = host_read_at,
                                .write_at = host_write_at, .size = host_size, .truncate = host_truncate,
                                .try_lock = host_try_lock, .unlock = host_unlock, .kind = host_kind,
-                               .list_dir = host_list_dir};
+                               .list_dir = host_list_dir,
+                               .lock_held = host_lock_held, .may_create = host_may_create};
 
 FileOps file_ops = host_file_ops;
 

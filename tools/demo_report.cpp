@@ -87,9 +87,9 @@ void report_renegade(const Loaded& before, const Loaded& after) {
 const char* meaning(int status, bool changed) {
   switch (status) {
     case 0: return changed ? "both answers were Y, every file was written" : "the first answer was N, nothing was opened";
-    case 1: return "the second answer was N, only laston.dat was written";
+    case 1: return "second answer N: only laston.dat was written";
     case 255: return "stopped by a signal or the end of input";
-    default: return "a file operation failed; the report is in ERROR.LOG";
+    default: return "a file operation failed, see ERROR.LOG";
   }
 }
 
@@ -120,9 +120,11 @@ int main(int argc, char** argv) {
   report_history(history0, history1);
   report_renegade(renegade0, renegade1);
   if (log.present)
-    line("ERROR.LOG", "holds the report: iconv -f CP437 -t UTF-8 ERROR.LOG | tr -d '\\r' | less");
-  std::printf("\nThe files as they were before the run: %s\n", before.c_str());
+    line("ERROR.LOG", "holds the report; to read it:\n"
+                      "                    iconv -f CP437 -t UTF-8 ERROR.LOG | tr -d '\\r' | less");
+  // Each path on a line of its own, so that the rest fits an 80-column terminal.
+  std::printf("\nThe files as they were before the run:\n  %s\n", before.c_str());
   std::printf("Run again from a fresh sample: make demo\n");
-  std::printf("Or again on this one: cd %s && %s\n", sample.c_str(), argv[4]);
+  std::printf("Or again on this one:\n  cd %s && %s\n", sample.c_str(), argv[4]);
   return 0;
 }

@@ -149,11 +149,24 @@ int fault_list_dir(const char* path, void (*each)(void* ctx, const char* name), 
   return static_cast<int>(finish(runtime::host_file_ops.list_dir(path, each, ctx)));
 }
 
+int fault_lock_held(int handle) {
+  const FaultRule* f = begin(FsOp::lock_held, path_of(handle), 0, 0, 0);
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
+  return static_cast<int>(finish(runtime::host_file_ops.lock_held(handle)));
+}
+
+int fault_may_create(const char* directory) {
+  const FaultRule* f = begin(FsOp::may_create, directory, 0, 0, 0);
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
+  return static_cast<int>(finish(runtime::host_file_ops.may_create(directory)));
+}
+
 const runtime::FileOps fault_file_ops = {.open = fault_open, .close = fault_close, .read_at = fault_read,
                                          .write_at = fault_write, .size = fault_size,
                                          .truncate = fault_truncate, .try_lock = fault_try_lock,
                                          .unlock = fault_unlock, .kind = fault_kind,
-                                         .list_dir = fault_list_dir};
+                                         .list_dir = fault_list_dir,
+                                         .lock_held = fault_lock_held, .may_create = fault_may_create};
 
 }  // namespace
 
@@ -201,6 +214,8 @@ const char* fs_op_name(FsOp op) {
     case FsOp::truncate: return "truncate";
     case FsOp::lock: return "lock";
     case FsOp::unlock: return "unlock";
+    case FsOp::lock_held: return "lock_held";
+    case FsOp::may_create: return "may_create";
     case FsOp::kind: return "kind";
     case FsOp::list_dir: return "list_dir";
   }

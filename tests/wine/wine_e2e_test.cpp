@@ -443,6 +443,28 @@ TEST_F(Kelpward, StandardMessageEndsInOneCrLf) {
   EXPECT_TRUE(std::regex_match(r.output, message)) << "standard output and error: " << shown(r.output);
 }
 
+// --check under Windows' own opens: the good tree, then one without history.dat, whose exit code is
+// that of a real run on the same tree; neither check changes a byte or a time.
+TEST_F(Torvane, CheckPredictsTheRunAndTouchesNothing) {
+  DosBbs b = rg_bbs(6);
+  e2e::Tree before = e2e::tree_of(scratch_.path);
+  e2e::ProcessResult good = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
+  EXPECT_TRUE(good.exited && good.exit_code == 0) << "exit code " << good.exit_code << "\n" << shown(good.output);
+  EXPECT_NE(good.output.find("verdict: a logon here would succeed"), std::string::npos) << shown(good.output);
+  EXPECT_NE(good.output.find("history.dat: today's day counter"), std::string::npos) << shown(good.output);
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "");
+
+  std::remove((b.data + "/HISTORY.DAT").c_str());
+  before = e2e::tree_of(scratch_.path);
+  e2e::ProcessResult missing = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
+  EXPECT_TRUE(missing.exited && missing.exit_code == 2) << "exit code " << missing.exit_code << "\n"
+                                                        << shown(missing.output);
+  EXPECT_NE(missing.output.find("history.dat: not found in "), std::string::npos) << shown(missing.output);
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "") << "ERROR.LOG made by --check?";
+  auto r = run_console(console_run("torvane.exe", b.main, {keys_at("Do you wish to logon localy?", "y")}));
+  expect_exit(*r, missing.exit_code);
+}
+
 // --help shows the usage and touches nothing, whichever program.
 class Help : public WineRun, public ::testing::WithParamInterface<const char*> {};
 

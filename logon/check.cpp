@@ -1,0 +1,559 @@
+#include "logon/check.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "errors/error_classes.h"
+#include "logon/records.h"
+#include "runtime/dos_name.h"
+#include "runtime/dos_name_host.h"
+#include "runtime/file_ops.h"
+#include "runtime/io_codes.h"
+#include "runtime/lock_wait.h"
+#include "runtime/record_file.h"
+#include "runtime/text_file.h"
+
+namespace logon {
+
+namespace {
+
+// What the check found; the first problem is the one a run would end with.
+struct CheckState {
+  int16_t problem;             // 0: none so far; 1: the setup message; else a run-time error code
+  const char* problem_at;      // the file it concerns
+  char cwd[runtime::host_path_max];
+  char path[runtime::host_path_max];
+  runtime::TextFile setup;
+  runtime::Text sysop_name, location;
+  runtime::RecordFile renegade, history, laston;
+  SystemRecord system;
+  HistoryRecord day;
+  runtime::Text name;
+  char host_name[256];
+  console::ReportLine line;
+};
+static_assert(std::is_trivially_destructible_v<CheckState>);
+
+CheckState state;
+
+void problem(int16_t code, const char* at) {
+  if (state.problem != 0 || code == 0) return;
+  state.problem = code;
+  state.problem_at = at;
+}
+
+console::ReportLine& start(const char* label) {
+  console::report_start(state.line, label);
+  return state.line;
+}
+
+void add(const char* text) { console::report_add(state.line, text); }
+void add_number(int64_t n) { console::report_add_number(state.line, n); }
+void finish() { console::report_finish(state.line); }
+
+void add_quoted_cp437(const uint8_t* bytes, size_t n) {
+  add("\"");
+  console::report_add_cp437(state.line, bytes, n);
+  add("\"");
+}
+
+// The size and record count of an open record file, as a run would count them.
+int64_t report_size(const char* label, runtime::RecordFile& f, int32_t record_size) {
+  int64_t bytes = runtime::byte_size(f);
+  int16_t code = runtime::io_result();
+  start(label);
+  if (code != 0) {
+    add("its size cannot be had:");
+    report_add_code(state.line, code);
+    finish();
+    problem(code, label);
+    return -1;
+  }
+  add_number(bytes);
+  add(" bytes: ");
+  add_number(bytes / record_size);
+  add(bytes / record_size == 1 ? " whole record of " : " whole records of ");
+  add_number(record_size);
+  add(" bytes, ");
+  add_number(bytes % record_size);
+  add(" bytes past the last");
+  finish();
+  return bytes;
+}
+
+// Opens a record file as the run does (reading and writing, never creating or cutting) and says
+// how it went. Returns true when it is open.
+bool open_as_run(const char* label, runtime::RecordFile& f, const char* dos_name, int32_t record_size) {
+  runtime::assign(f, dos_name);
+  int16_t found = runtime::resolve_dos_name(dos_name, false, state.path, sizeof state.path);
+  if (found == runtime::io_file_not_found) {
+    char wanted[runtime::host_path_max];
+    start(label);
+    add("not found in ");
+    if (runtime::resolve_dos_name(dos_name, true, wanted, sizeof wanted) == 0) {
+      char dir[runtime::host_path_max];
+      directory_of(wanted, dir, sizeof dir);
+      report_add_path(state.line, dir);
+    } else {
+      add("its directory");
+    }
+    add(" (any case):");
+    report_add_code(state.line, found);
+    finish();
+    problem(found, label);
+    return false;
+  }
+  if (found != 0) {
+    start(label);
+    add("its directory cannot be found:");
+    report_add_code(state.line, found);
+    finish();
+    problem(found, label);
+    return false;
+  }
+  start(label);
+  add("found as ");
+  report_add_path(state.line, state.path);
+  finish();
+  runtime::reset(f, record_size);
+  int16_t code = runtime::io_result();
+  start(label);
+  if (code != 0) {
+    add("a run cannot open it for reading and writing:");
+    report_add_code(state.line, code);
+    finish();
+    problem(code, label);
+    return false;
+  }
+  add("a run can write it (its own open, for reading and writing, succeeded; closed with no byte written)");
+  finish();
+  return true;
+}
+
+void check_setup() {
+  const char* label = "torvane.cfg: ";
+  int16_t found = runtime::resolve_dos_name("torvane.cfg", false, state.path, sizeof state.path);
+  if (found != 0) {
+    start(label);
+    add(found == runtime::io_file_not_found ? "not found in the current directory (any case):"
+                                            : "cannot be looked up:");
+    report_add_code(state.line, found);
+    finish();
+    problem(found, label);
+    return;
+  }
+  start(label);
+  add("found as ");
+  report_add_path(state.line, state.path);
+  finish();
+  runtime::assign(state.setup, "torvane.cfg");
+  runtime::reset(state.setup);
+  int16_t code = runtime::io_result();
+  if (code == 0) {
+    runtime::read_line(state.setup, state.sysop_name);
+    code = runtime::io_result();
+  }
+  if (code == 0) {
+    runtime::read_line(state.setup, state.location);
+    code = runtime::io_result();
+  }
+  if (state.setup.handle >= 0) {
+    runtime::close(state.setup);
+    if (code == 0) code = runtime::io_result();
+    runtime::io_result();
+  }
+  if (code != 0) {
+    start(label);
+    add("cannot be read:");
+    report_add_code(state.line, code);
+    finish();
+    problem(code, label);
+    return;
+  }
+  // The run's later test: an ordinary file, as a search for archive entries finds it.
+  bool ordinary = runtime::file_ops.kind(state.path) == runtime::entry_file;
+  start(label);
+  if (ordinary) {
+    add("an ordinary file");
+  } else {
+    add("not an ordinary file: after the first Y a run ends with \"TORVANE.CFG not found.\" (exit code 1)");
+    problem(1, label);
+  }
+  finish();
+  // As the new record stores them: cut to its fields, colour codes kept.
+  size_t name_length = state.sysop_name.length < 36 ? state.sysop_name.length : 36;
+  size_t location_length = state.location.length < 30 ? state.location.length : 30;
+  start("sysop name: ");
+  add_quoted_cp437(state.sysop_name.chars, name_length);
+  if (name_length < state.sysop_name.length) add(" (cut to 36 characters)");
+  finish();
+  start("location: ");
+  add_quoted_cp437(state.location.chars, location_length);
+  if (location_length < state.location.length) add(" (cut to 30 characters)");
+  finish();
+}
+
+size_t host_length(const char* s) { return std::strlen(s); }
+
+// Names the directory components of a data path, '/' between them, as a host shows them.
+void add_components(const uint8_t* text, size_t n, size_t from) {
+  bool first = true;
+  size_t i = from;
+  while (i < n) {
+    size_t j = i;
+    while (j < n && text[j] != '\\' && text[j] != '/') ++j;
+    if (j > i) {
+      if (!first) add("/");
+      console::report_add_cp437(state.line, text + i, j - i);
+      first = false;
+    }
+    i = j + 1;
+  }
+}
+
+// The directory part of the data path (up to its last separator): the directories the
+// resolver walks.
+size_t directory_part(const uint8_t* text, size_t n) {
+  size_t last = n;
+  while (last > 0 && text[last - 1] != '\\' && text[last - 1] != '/') --last;
+  return last;
+}
+
+size_t count_components(const uint8_t* text, size_t n, size_t from) {
+  size_t count = 0;
+  size_t i = from;
+  while (i < n) {
+    size_t j = i;
+    while (j < n && text[j] != '\\' && text[j] != '/') ++j;
+    if (j > i) ++count;
+    i = j + 1;
+  }
+  return count;
+}
+
+// For a path that does not resolve: the first directory that is missing and where it was looked for.
+void report_missing_part(const uint8_t* text, size_t dir_end, size_t from, bool absolute) {
+  char prefix[runtime::host_path_max];
+  char where[runtime::host_path_max];
+  std::strcpy(where, absolute ? "/" : "");
+  size_t i = from;
+  while (i < dir_end) {
+    size_t j = i;
+    while (j < dir_end && text[j] != '\\' && text[j] != '/') ++j;
+    if (j > i) {
+      std::memcpy(prefix, text, j);
+      prefix[j] = '\0';
+      char found[runtime::host_path_max];
+      bool is_directory = runtime::resolve_dos_name(prefix, false, found, sizeof found) == 0 &&
+                          runtime::file_ops.kind(found) == runtime::entry_directory;
+      if (!is_directory) {
+        add("`");
+        console::report_add_cp437(state.line, text + i, j - i);
+        add("`: no directory of that name (any case) in ");
+        report_add_path(state.line, where);
+        return;
+      }
+      std::strcpy(where, found);
+    }
+    i = j + 1;
+  }
+  add("a directory on the way cannot be entered");
+}
+
+// How the data path becomes a host directory, and by which rule; or where it goes wrong.
+void report_data_directory() {
+  const uint8_t* text = state.system.bytes + 1;
+  size_t n = state.system.bytes[0];
+  size_t dir_end = directory_part(text, n);
+  bool has_drive = n >= 2 && text[1] == ':' &&
+                   ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+  size_t start_at = has_drive ? 2 : 0;
+  bool rooted = n > start_at && (text[start_at] == '\\' || text[start_at] == '/');
+  bool host_absolute = !has_drive && n > 0 && text[0] == '/';
+
+  char resolved[runtime::host_path_max];
+  int16_t code = runtime::resolve_dos_name(state.host_name, true, resolved, sizeof resolved);
+  start("data directory: ");
+  if (code == 0) {
+    char dir[runtime::host_path_max];
+    directory_of(resolved, dir, sizeof dir);
+    report_add_path(state.line, dir[0] ? dir : ".");
+    if (host_absolute) {
+      add(" (a host path, taken as it is)");
+    } else if (!rooted) {
+      add(" (relative to the current directory)");
+    } else {
+      // The place the components were found under: the directory less as many components.
+      size_t k = count_components(text, dir_end, start_at);
+      size_t length = host_length(dir);
+      while (k > 0 && length > 0) {
+        while (length > 0 && dir[length - 1] != '/') --length;
+        if (length > 0) --length;
+        --k;
+      }
+      char drive_root[runtime::host_path_max];
+      size_t root = runtime::host_drive_root(has_drive ? static_cast<char>(text[0]) : 0, drive_root,
+                                             sizeof drive_root);
+      bool on_drive = root > 0 && (length == root || length + 1 == root) && std::strncmp(dir, drive_root, length) == 0;
+      if (on_drive) {
+        add(" (the drive's own directory)");
+      } else {
+        dir[length] = '\0';
+        add(" (the nearest directory at or above the current one that holds ");
+        add_components(text, dir_end, start_at);
+        add(": ");
+        report_add_path(state.line, length == 0 ? "/" : dir);
+        add(")");
+      }
+    }
+  } else {
+    add("does not resolve: ");
+    if (rooted && !host_absolute) {
+      add("`");
+      console::report_add_cp437(state.line, text, n);
+      add("`: no directory holding ");
+      add_components(text, dir_end, start_at);
+      add(" at or above ");
+      report_add_path(state.line, state.cwd);
+    } else {
+      report_missing_part(text, dir_end, start_at, host_absolute);
+    }
+  }
+  finish();
+}
+
+// The data file name of a file, as the run makes it; false (path not found) when it cannot be.
+bool data_name(const char* label, const char* file) {
+  if (!data_file_name(state.system, file, state.name)) {
+    start(label);
+    add("the data path joined with its name passes 255 characters or holds a NUL byte:");
+    report_add_code(state.line, runtime::io_path_not_found);
+    finish();
+    problem(runtime::io_path_not_found, label);
+    return false;
+  }
+  std::memcpy(state.host_name, state.name.chars, state.name.length);
+  state.host_name[state.name.length] = 0;
+  return true;
+}
+
+bool check_renegade() {
+  const char* label = "renegade.dat: ";
+  if (!open_as_run(label, state.renegade, "renegade.dat", system_record_size)) return false;
+  report_size(label, state.renegade, system_record_size);
+  runtime::read_record(state.renegade, &state.system);
+  int16_t code = runtime::io_result();
+  if (code != 0) {
+    start(label);
+    add("record 0 cannot be read (a run reads it whole):");
+    report_add_code(state.line, code);
+    finish();
+    problem(code, label);
+    return false;
+  }
+  start("data path: ");
+  add_quoted_cp437(state.system.bytes + 1, state.system.bytes[0]);
+  add(" (record 0 of renegade.dat)");
+  finish();
+  return true;
+}
+
+void check_history() {
+  const char* label = "history.dat: ";
+  if (!data_name(label, "history.dat")) return;
+  report_data_directory();
+  if (!open_as_run(label, state.history, state.host_name, history_record_size)) return;
+  report_size(label, state.history, history_record_size);
+  int32_t count = runtime::record_count(state.history);
+  runtime::io_result();
+  runtime::seek(state.history, count - 1);
+  if (runtime::io_pending() == 0) runtime::read_record(state.history, &state.day);
+  int16_t code = runtime::io_result();
+  start(label);
+  if (code != 0) {
+    add("today's record (the last) cannot be read:");
+    report_add_code(state.line, code);
+    problem(code, label);
+  } else {
+    add("today's day counter ");
+    add_number(day_counter(state.day));
+    add(" (record ");
+    add_number(count - 1);
+    add(")");
+  }
+  finish();
+}
+
+void check_laston() {
+  const char* label = "laston.dat: ";
+  if (!data_name(label, "laston.dat")) return;
+  if (!open_as_run(label, state.laston, state.host_name, last_caller_record_size)) return;
+  // Any number of records, none included: the shift moves them all and the new one goes first.
+  report_size(label, state.laston, last_caller_record_size);
+  problem(report_lock(label, state.laston.handle), label);
+}
+
+// Where a report of a failed run would go. Returns 0 when ERROR.LOG can take one.
+int16_t check_error_log() {
+  const char* label = "ERROR.LOG: ";
+  int16_t found = runtime::resolve_dos_name("ERROR.LOG", false, state.path, sizeof state.path);
+  start(label);
+  int16_t code = 0;
+  if (found == 0 && runtime::file_ops.kind(state.path) != runtime::entry_none) {
+    add("found as ");
+    report_add_path(state.line, state.path);
+    // The exit handler's append opens it so; nothing is written and it is closed at once.
+    int handle = runtime::file_ops.open(state.path, runtime::open_read_write);
+    if (handle >= 0) {
+      runtime::file_ops.close(handle);
+      add("; a report could be appended");
+    } else {
+      code = runtime::host_error_code(-handle, runtime::HostOp::open);
+      add("; a report cannot be appended:");
+      report_add_code(state.line, code);
+    }
+  } else if (runtime::resolve_dos_name("ERROR.LOG", true, state.path, sizeof state.path) == 0) {
+    char dir[runtime::host_path_max];
+    directory_of(state.path, dir, sizeof dir);
+    add("none in ");
+    report_add_path(state.line, dir);
+    code = creation_code(dir[0] ? dir : ".");
+    if (code == 0) {
+      add("; a report would create it there");
+    } else {
+      add("; it cannot be created there:");
+      report_add_code(state.line, code);
+    }
+  } else {
+    code = runtime::io_path_not_found;
+    add("cannot be looked up:");
+    report_add_code(state.line, code);
+  }
+  finish();
+  return code;
+}
+
+void close_if_open(runtime::RecordFile& f) {
+  if (f.handle >= 0) runtime::close(f);
+  runtime::io_result();
+}
+
+}  // namespace
+
+void report_add_code(console::ReportLine& line, int16_t code) {
+  errors::ErrorClassification e = errors::classify_error(code);
+  size_t label_length = e.class_label.length;
+  while (label_length > 0 && e.class_label.chars[label_length - 1] == ' ') --label_length;
+  console::report_add(line, " code ");
+  console::report_add_number(line, code);
+  console::report_add(line, " (");
+  console::report_add_cp437(line, e.class_label.chars, label_length);
+  console::report_add(line, ", ");
+  console::report_add_cp437(line, e.description.chars, e.description.length);
+  console::report_add(line, ")");
+}
+
+const char* current_directory() {
+  static char cwd[runtime::host_path_max];
+  if (!runtime::host_current_directory(cwd, sizeof cwd)) return "(the current directory cannot be had)";
+  return cwd;
+}
+
+void report_add_path(console::ReportLine& line, const char* host_path) {
+  bool absolute = host_path[0] == '/' || (host_path[0] != '\0' && host_path[1] == ':');
+  if (!absolute) {
+    const char* cwd = current_directory();
+    console::report_add(line, cwd);
+    size_t n = std::strlen(cwd);
+    if (host_path[0] != '\0' && !(std::strcmp(host_path, ".") == 0)) {
+      if (n > 0 && cwd[n - 1] != '/') console::report_add(line, "/");
+      console::report_add(line, host_path);
+    }
+    return;
+  }
+  console::report_add(line, host_path);
+}
+
+void directory_of(const char* host_path, char* out, size_t out_size) {
+  size_t n = std::strlen(host_path);
+  while (n > 0 && host_path[n - 1] != '/') --n;
+  if (n > 1) --n;  // the separator, but not a root's
+  if (n + 1 > out_size) n = out_size - 1;
+  std::memcpy(out, host_path, n);
+  out[n] = '\0';
+}
+
+int16_t creation_code(const char* directory) {
+  int r = runtime::file_ops.may_create(directory);
+  return r == 0 ? 0 : runtime::host_error_code(-r, runtime::HostOp::open);
+}
+
+int16_t report_lock(const char* label, int handle) {
+  int held = runtime::file_ops.lock_held(handle);
+  console::ReportLine line;
+  console::report_start(line, label);
+  int16_t code = 0;
+  if (held == 0) {
+    console::report_add(line, "lock free: no other run holds it now");
+  } else if (held > 0) {
+    code = runtime::io_access_denied;
+    console::report_add(line, "lock held by another run now: a run waits up to ");
+    console::report_add_number(line, runtime::lock_wait_ms / 1000);
+    console::report_add(line, " s for it, then gives up:");
+    report_add_code(line, code);
+  } else {
+    code = runtime::host_error_code(-held, runtime::HostOp::lock);
+    console::report_add(line, "its lock cannot be asked about:");
+    report_add_code(line, code);
+  }
+  console::report_finish(line);
+  return code;
+}
+
+int run_check() {
+  state.problem = 0;
+  state.problem_at = "";
+  std::strcpy(state.cwd, current_directory());
+  start("current directory: ");
+  add(state.cwd);
+  finish();
+
+  check_setup();
+  if (check_renegade()) {
+    check_history();
+    check_laston();
+    // The two locks a run takes after the second Y, when it counts the call.
+    if (state.history.handle >= 0) problem(report_lock("history.dat: ", state.history.handle), "history.dat: ");
+    if (state.renegade.handle >= 0) problem(report_lock("renegade.dat: ", state.renegade.handle), "renegade.dat: ");
+  }
+  close_if_open(state.laston);
+  close_if_open(state.history);
+  close_if_open(state.renegade);
+  int16_t log_code = check_error_log();
+
+  int exit_code = state.problem;
+  start("verdict: ");
+  if (state.problem == 0) {
+    add("a logon here would succeed (exit code 0)");
+  } else if (state.problem == 1) {
+    add("a run would end after the first Y with \"TORVANE.CFG not found.\" (exit code 1)");
+  } else {
+    add("a run would fail at ");
+    size_t at = std::strlen(state.problem_at);
+    console::report_add_cp437(state.line, reinterpret_cast<const uint8_t*>(state.problem_at), at > 2 ? at - 2 : at);
+    add(" with");
+    report_add_code(state.line, state.problem);
+    if (log_code == 0) {
+      add(", reported in ERROR.LOG and on the error panel (exit code ");
+    } else {
+      exit_code = runtime::io_not_open_for_output;
+      add("; ERROR.LOG cannot take the report, so the run ends with the standard message (exit code ");
+    }
+    add_number(exit_code);
+    add(")");
+  }
+  finish();
+  return console::report_written() ? exit_code : 1;
+}
+
+}  // namespace logon
