@@ -20,6 +20,7 @@
 #include "tests/support/fault_fs.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
@@ -190,6 +191,8 @@ TEST_F(LogonRun, MissingSetupFileEndsWithCode2BeforeTheScreenIsCleared) {
 }
 
 TEST_F(LogonRun, SetupFileThatIsNoOrdinaryFileGivesTheFatalMessage) {
+  if (!testing_support::posix_host)
+    GTEST_SKIP() << "links /dev/null in the setup file's place (Windows has no /dev/null, and links need a privilege)";
   unlink((main_dir + "/torvane.cfg").c_str());
   std::error_code linked;
   std::filesystem::create_symlink("/dev/null", main_dir + "/torvane.cfg", linked);
