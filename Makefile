@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all demo check check-sanitize bench clean package screenshots fuzz windows check-windows
+.PHONY: all demo check check-sanitize bench bench-results clean package screenshots fuzz windows check-windows
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -48,12 +48,17 @@ screenshots:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRG_TESTS=ON >/dev/null
 	cmake --build $(BUILD) --target screenshots
 
-# Benchmarks in their own Release tree; prints the table and writes bench/results.md.
+# Benchmarks in their own Release tree; prints the table and writes it to $(BUILD)-bench/results.md.
 bench:
 	tools/ensure-deps.sh check bench
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DRG_BENCH=ON >/dev/null
 	cmake --build $(BUILD)-bench -j $(JOBS) --target rg_bench
-	$(BUILD)-bench/rg_bench --out bench/results.md
+	$(BUILD)-bench/rg_bench --out $(BUILD)-bench/results.md
+
+# The committed table, bench/results.md, refreshed from a new run: a step of its own, taken when
+# the numbers are meant to go into a commit.
+bench-results: bench
+	cp $(BUILD)-bench/results.md bench/results.md
 
 # Windows: static torvane.exe and kelpward.exe cross-built by mingw-w64 for x86-64 in
 # $(BUILD)-windows and for 32-bit Windows in $(BUILD)-windows-i686, each pair zipped with the

@@ -1,5 +1,6 @@
 // make bench: every measurement side by side in one run, printed as one table and written to
-// bench/results.md. Usage: rg_bench [--out FILE] [Google Benchmark flags]
+// results.md in the build tree (make bench-results copies it to the committed bench/results.md).
+// Usage: rg_bench [--out FILE] [Google Benchmark flags]
 //                          rg_bench --shift-once LASTON  (the shift alone, for strace -c)
 #include <ftw.h>
 #include <sys/stat.h>
@@ -399,7 +400,7 @@ const char* method_text =
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--shift-once") == 0) return shift_once(argv[2]);
-  std::string out = "bench/results.md";
+  std::string out = build_dir + "/results.md";
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)

@@ -56,35 +56,18 @@ endif()
 # The real programs under wine, each in a pseudo-terminal read by libvterm: the console, the
 # files, the exit codes, the lock and the sharing with a stand-in for the BBS that holds a file
 # open. The driver is a Linux program of the Linux tree (tests/wine/, built by make
-# check-windows, which passes its path); one ctest entry for each of its cases, listed here.
+# check-windows, which passes its path); one ctest entry for each of its cases, listed by
+# GoogleTest's discovery when ctest starts (so a rebuilt driver brings its new cases), and run
+# natively, not through the emulator.
 add_executable(bbs_holder ${PROJECT_SOURCE_DIR}/tests/wine/bbs_holder.cpp)
-if(NOT RG_HOST_E2E OR NOT EXISTS "${RG_HOST_E2E}")
+if(NOT IS_ABSOLUTE "${RG_HOST_E2E}")
   message(FATAL_ERROR "RG_HOST_E2E must name the Linux tree's wine_e2e_tests, which make "
                       "check-windows builds and passes (now: '${RG_HOST_E2E}')")
 endif()
-execute_process(COMMAND ${RG_HOST_E2E} --gtest_list_tests
-  OUTPUT_VARIABLE rg_wine_listing RESULT_VARIABLE rg_wine_listed)
-if(NOT rg_wine_listed EQUAL 0)
-  message(FATAL_ERROR "${RG_HOST_E2E} --gtest_list_tests failed: ${rg_wine_listed}")
-endif()
-# A rebuilt driver may have other cases: the list is made again.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${RG_HOST_E2E})
-# The listing: "Suite." lines, each followed by "  Case" lines (a parameter after '#').
-string(REPLACE "\n" ";" rg_wine_lines "${rg_wine_listing}")
-set(rg_wine_cases)
-foreach(line IN LISTS rg_wine_lines)
-  if(line MATCHES "^([^ #]+\\.)$")
-    set(rg_wine_suite ${CMAKE_MATCH_1})
-  elseif(line MATCHES "^  ([^ #]+)")
-    list(APPEND rg_wine_cases ${rg_wine_suite}${CMAKE_MATCH_1})
-  endif()
-endforeach()
-if(NOT rg_wine_cases)
-  message(FATAL_ERROR "${RG_HOST_E2E} lists no cases")
-endif()
-foreach(case IN LISTS rg_wine_cases)
-  add_test(NAME wine.${case}
-    COMMAND ${RG_HOST_E2E} --gtest_filter=${case} --build ${CMAKE_BINARY_DIR}
-            --prefix ${CMAKE_BINARY_DIR}/wine --wine-run ${PROJECT_SOURCE_DIR}/tools/wine-run.sh)
-  set_tests_properties(wine.${case} PROPERTIES TIMEOUT 120 LABELS wine)
-endforeach()
+add_executable(wine_e2e_driver IMPORTED)
+set_target_properties(wine_e2e_driver PROPERTIES IMPORTED_LOCATION ${RG_HOST_E2E} CROSSCOMPILING_EMULATOR "")
+include(GoogleTest)
+gtest_discover_tests(wine_e2e_driver DISCOVERY_MODE PRE_TEST TEST_PREFIX wine. NO_PRETTY_VALUES NO_PRETTY_TYPES
+  EXTRA_ARGS --build ${CMAKE_BINARY_DIR} --prefix ${CMAKE_BINARY_DIR}/wine
+             --wine-run ${PROJECT_SOURCE_DIR}/tools/wine-run.sh
+  PROPERTIES TIMEOUT 120 LABELS wine)

@@ -8,7 +8,10 @@ build=${1:?usage: run-fuzzers.sh BUILD_DIR [SECONDS]}
 seconds=${2:-30}
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
-for target in colour_write crunched_screen text_line torvane_run; do
+# The targets are the ones fuzz/CMakeLists.txt lists, as the build wrote them down.
+targets=$(cat "$build/fuzz_targets.txt") || exit 1
+[ -n "$targets" ] || { echo "no fuzz targets in $build/fuzz_targets.txt" >&2; exit 1; }
+for target in $targets; do
   work="$build/fuzz-work/$target"
   mkdir -p "$work/corpus" "$work/artifacts"
   log="$work/log.txt"

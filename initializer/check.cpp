@@ -1,7 +1,7 @@
 #include "initializer/check.h"
 
 #include "console/check_report.h"
-#include "logon/check.h"
+#include "errors/check_findings.h"
 #include "logon/records.h"
 #include "runtime/dos_name.h"
 #include "runtime/file_ops.h"
@@ -23,13 +23,13 @@ int16_t check_laston() {
     console::report_start(line, label);
     console::report_add(line, "none in the current directory (any case); a run would create it");
     console::report_finish(line);
-    int16_t code = logon::creation_code(".");
+    int16_t code = errors::creation_code(".");
     console::report_start(line, label);
     if (code == 0) {
       console::report_add(line, "the current directory allows a new file");
     } else {
       console::report_add(line, "the current directory allows no new file:");
-      logon::report_add_code(line, code);
+      errors::report_add_code(line, code);
     }
     console::report_finish(line);
     return code;
@@ -37,12 +37,12 @@ int16_t check_laston() {
   console::report_start(line, label);
   if (found != 0) {
     console::report_add(line, "cannot be looked up:");
-    logon::report_add_code(line, found);
+    errors::report_add_code(line, found);
     console::report_finish(line);
     return found;
   }
   console::report_add(line, "found as ");
-  logon::report_add_path(line, path);
+  errors::report_add_path(line, path);
   console::report_finish(line);
 
   // The run's own open of an existing file, reading and writing; closed at once, nothing cut.
@@ -51,7 +51,7 @@ int16_t check_laston() {
   if (handle < 0) {
     int16_t code = runtime::host_error_code(-handle, runtime::HostOp::open);
     console::report_add(line, "this user may not replace it here:");
-    logon::report_add_code(line, code);
+    errors::report_add_code(line, code);
     console::report_finish(line);
     return code;
   }
@@ -68,7 +68,7 @@ int16_t check_laston() {
   }
   console::report_add(line, "this user may replace it here (the run's own open succeeded; closed with nothing cut)");
   console::report_finish(line);
-  int16_t code = logon::report_lock(label, handle);
+  int16_t code = errors::report_lock(label, handle);
   runtime::file_ops.close(handle);
   return code;
 }
@@ -77,7 +77,7 @@ int16_t check_laston() {
 
 int run_check() {
   console::report_start(line, "current directory: ");
-  console::report_add(line, logon::current_directory());
+  console::report_add(line, errors::current_directory());
   console::report_finish(line);
   int16_t code = check_laston();
   console::report_start(line, "verdict: ");
@@ -85,7 +85,7 @@ int run_check() {
     console::report_add(line, "a run here would replace laston.dat with one fresh record (exit code 0)");
   } else {
     console::report_add(line, "a run would fail with");
-    logon::report_add_code(line, code);
+    errors::report_add_code(line, code);
     console::report_add(line, " and the standard message (exit code ");
     console::report_add_number(line, code);
     console::report_add(line, ")");

@@ -4,6 +4,7 @@
 
 #include "console/colour_write.h"
 #include "console/console.h"
+#include "initializer/exit_codes.h"
 #include "logon/records.h"
 #include "runtime/record_file.h"
 #include "runtime/run_end.h"
@@ -54,7 +55,7 @@ void run_kelpward() {
   RG_CHECK_IO();
   // A break that came after the last output still ends the run as a break.
   console::check_break();
-  runtime::halt(0);
+  runtime::halt(exit_done);
 }
 
 }  // namespace initializer

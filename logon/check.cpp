@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "errors/check_findings.h"
 #include "errors/error_classes.h"
 #include "logon/records.h"
 #include "runtime/dos_name.h"
@@ -64,7 +65,7 @@ int64_t report_size(const char* label, runtime::RecordFile& f, int32_t record_si
   start(label);
   if (code != 0) {
     add("its size cannot be had:");
-    report_add_code(state.line, code);
+    errors::report_add_code(state.line, code);
     finish();
     problem(code, label);
     return -1;
@@ -92,13 +93,13 @@ bool open_as_run(const char* label, runtime::RecordFile& f, const char* dos_name
     add("not found in ");
     if (runtime::resolve_dos_name(dos_name, true, wanted, sizeof wanted) == 0) {
       char dir[runtime::host_path_max];
-      directory_of(wanted, dir, sizeof dir);
-      report_add_path(state.line, dir);
+      errors::directory_of(wanted, dir, sizeof dir);
+      errors::report_add_path(state.line, dir);
     } else {
       add("its directory");
     }
     add(" (any case):");
-    report_add_code(state.line, found);
+    errors::report_add_code(state.line, found);
     finish();
     problem(found, label);
     return false;
@@ -106,21 +107,21 @@ bool open_as_run(const char* label, runtime::RecordFile& f, const char* dos_name
   if (found != 0) {
     start(label);
     add("its directory cannot be found:");
-    report_add_code(state.line, found);
+    errors::report_add_code(state.line, found);
     finish();
     problem(found, label);
     return false;
   }
   start(label);
   add("found as ");
-  report_add_path(state.line, state.path);
+  errors::report_add_path(state.line, state.path);
   finish();
   runtime::reset(f, record_size);
   int16_t code = runtime::io_result();
   start(label);
   if (code != 0) {
     add("a run cannot open it for reading and writing:");
-    report_add_code(state.line, code);
+    errors::report_add_code(state.line, code);
     finish();
     problem(code, label);
     return false;
@@ -137,14 +138,14 @@ void check_setup() {
     start(label);
     add(found == runtime::io_file_not_found ? "not found in the current directory (any case):"
                                             : "cannot be looked up:");
-    report_add_code(state.line, found);
+    errors::report_add_code(state.line, found);
     finish();
     problem(found, label);
     return;
   }
   start(label);
   add("found as ");
-  report_add_path(state.line, state.path);
+  errors::report_add_path(state.line, state.path);
   finish();
   runtime::assign(state.setup, "torvane.cfg");
   runtime::reset(state.setup);
@@ -165,7 +166,7 @@ void check_setup() {
   if (code != 0) {
     start(label);
     add("cannot be read:");
-    report_add_code(state.line, code);
+    errors::report_add_code(state.line, code);
     finish();
     problem(code, label);
     return;
@@ -250,7 +251,7 @@ void report_missing_part(const uint8_t* text, size_t dir_end, size_t from, bool 
         add("`");
         console::report_add_cp437(state.line, text + i, j - i);
         add("`: no directory of that name (any case) in ");
-        report_add_path(state.line, where);
+        errors::report_add_path(state.line, where);
         return;
       }
       std::strcpy(where, found);
@@ -276,8 +277,8 @@ void report_data_directory() {
   start("data directory: ");
   if (code == 0) {
     char dir[runtime::host_path_max];
-    directory_of(resolved, dir, sizeof dir);
-    report_add_path(state.line, dir[0] ? dir : ".");
+    errors::directory_of(resolved, dir, sizeof dir);
+    errors::report_add_path(state.line, dir[0] ? dir : ".");
     if (host_absolute) {
       add(" (a host path, taken as it is)");
     } else if (!rooted) {
@@ -302,7 +303,7 @@ void report_data_directory() {
         add(" (the nearest directory at or above the current one that holds ");
         add_components(text, dir_end, start_at);
         add(": ");
-        report_add_path(state.line, length == 0 ? "/" : dir);
+        errors::report_add_path(state.line, length == 0 ? "/" : dir);
         add(")");
       }
     }
@@ -314,7 +315,7 @@ void report_data_directory() {
       add("`: no directory holding ");
       add_components(text, dir_end, start_at);
       add(" at or above ");
-      report_add_path(state.line, state.cwd);
+      errors::report_add_path(state.line, state.cwd);
     } else {
       report_missing_part(text, dir_end, start_at, host_absolute);
     }
@@ -327,7 +328,7 @@ bool data_name(const char* label, const char* file) {
   if (!data_file_name(state.system, file, state.name)) {
     start(label);
     add("the data path joined with its name passes 255 characters or holds a NUL byte:");
-    report_add_code(state.line, runtime::io_path_not_found);
+    errors::report_add_code(state.line, runtime::io_path_not_found);
     finish();
     problem(runtime::io_path_not_found, label);
     return false;
@@ -346,7 +347,7 @@ bool check_renegade() {
   if (code != 0) {
     start(label);
     add("record 0 cannot be read (a run reads it whole):");
-    report_add_code(state.line, code);
+    errors::report_add_code(state.line, code);
     finish();
     problem(code, label);
     return false;
@@ -372,7 +373,7 @@ void check_history() {
   start(label);
   if (code != 0) {
     add("today's record (the last) cannot be read:");
-    report_add_code(state.line, code);
+    errors::report_add_code(state.line, code);
     problem(code, label);
   } else {
     add("today's day counter ");
@@ -390,7 +391,7 @@ void check_laston() {
   if (!open_as_run(label, state.laston, state.host_name, last_caller_record_size)) return;
   // Any number of records, none included: the shift moves them all and the new one goes first.
   report_size(label, state.laston, last_caller_record_size);
-  problem(report_lock(label, state.laston.handle), label);
+  problem(errors::report_lock(label, state.laston.handle), label);
 }
 
 // Where a report of a failed run would go. Returns 0 when ERROR.LOG can take one.
@@ -401,7 +402,7 @@ int16_t check_error_log() {
   int16_t code = 0;
   if (found == 0 && runtime::file_ops.kind(state.path) != runtime::entry_none) {
     add("found as ");
-    report_add_path(state.line, state.path);
+    errors::report_add_path(state.line, state.path);
     // The exit handler's append opens it so; nothing is written and it is closed at once.
     int handle = runtime::file_ops.open(state.path, runtime::open_read_write);
     if (handle >= 0) {
@@ -410,24 +411,24 @@ int16_t check_error_log() {
     } else {
       code = runtime::host_error_code(-handle, runtime::HostOp::open);
       add("; a report cannot be appended:");
-      report_add_code(state.line, code);
+      errors::report_add_code(state.line, code);
     }
   } else if (runtime::resolve_dos_name("ERROR.LOG", true, state.path, sizeof state.path) == 0) {
     char dir[runtime::host_path_max];
-    directory_of(state.path, dir, sizeof dir);
+    errors::directory_of(state.path, dir, sizeof dir);
     add("none in ");
-    report_add_path(state.line, dir);
-    code = creation_code(dir[0] ? dir : ".");
+    errors::report_add_path(state.line, dir);
+    code = errors::creation_code(dir[0] ? dir : ".");
     if (code == 0) {
       add("; a report would create it there");
     } else {
       add("; it cannot be created there:");
-      report_add_code(state.line, code);
+      errors::report_add_code(state.line, code);
     }
   } else {
     code = runtime::io_path_not_found;
     add("cannot be looked up:");
-    report_add_code(state.line, code);
+    errors::report_add_code(state.line, code);
   }
   finish();
   return code;
@@ -440,80 +441,10 @@ void close_if_open(runtime::RecordFile& f) {
 
 }  // namespace
 
-void report_add_code(console::ReportLine& line, int16_t code) {
-  errors::ErrorClassification e = errors::classify_error(code);
-  size_t label_length = e.class_label.length;
-  while (label_length > 0 && e.class_label.chars[label_length - 1] == ' ') --label_length;
-  console::report_add(line, " code ");
-  console::report_add_number(line, code);
-  console::report_add(line, " (");
-  console::report_add_cp437(line, e.class_label.chars, label_length);
-  console::report_add(line, ", ");
-  console::report_add_cp437(line, e.description.chars, e.description.length);
-  console::report_add(line, ")");
-}
-
-const char* current_directory() {
-  static char cwd[runtime::host_path_max];
-  if (!runtime::host_current_directory(cwd, sizeof cwd)) return "(the current directory cannot be had)";
-  return cwd;
-}
-
-void report_add_path(console::ReportLine& line, const char* host_path) {
-  bool absolute = host_path[0] == '/' || (host_path[0] != '\0' && host_path[1] == ':');
-  if (!absolute) {
-    const char* cwd = current_directory();
-    console::report_add(line, cwd);
-    size_t n = std::strlen(cwd);
-    if (host_path[0] != '\0' && !(std::strcmp(host_path, ".") == 0)) {
-      if (n > 0 && cwd[n - 1] != '/') console::report_add(line, "/");
-      console::report_add(line, host_path);
-    }
-    return;
-  }
-  console::report_add(line, host_path);
-}
-
-void directory_of(const char* host_path, char* out, size_t out_size) {
-  size_t n = std::strlen(host_path);
-  while (n > 0 && host_path[n - 1] != '/') --n;
-  if (n > 1) --n;  // the separator, but not a root's
-  if (n + 1 > out_size) n = out_size - 1;
-  std::memcpy(out, host_path, n);
-  out[n] = '\0';
-}
-
-int16_t creation_code(const char* directory) {
-  int r = runtime::file_ops.may_create(directory);
-  return r == 0 ? 0 : runtime::host_error_code(-r, runtime::HostOp::open);
-}
-
-int16_t report_lock(const char* label, int handle) {
-  int held = runtime::file_ops.lock_held(handle);
-  console::ReportLine line;
-  console::report_start(line, label);
-  int16_t code = 0;
-  if (held == 0) {
-    console::report_add(line, "lock free: no other run holds it now");
-  } else if (held > 0) {
-    code = runtime::io_access_denied;
-    console::report_add(line, "lock held by another run now: a run waits up to ");
-    console::report_add_number(line, runtime::lock_wait_ms / 1000);
-    console::report_add(line, " s for it, then gives up:");
-    report_add_code(line, code);
-  } else {
-    code = runtime::host_error_code(-held, runtime::HostOp::lock);
-    console::report_add(line, "its lock cannot be asked about:");
-    report_add_code(line, code);
-  }
-  console::report_finish(line);
-  return code;
-}
-
 int run_check() {
   state.problem = 0;
   state.problem_at = "";
-  std::strcpy(state.cwd, current_directory());
+  std::strcpy(state.cwd, errors::current_directory());
   start("current directory: ");
   add(state.cwd);
   finish();
@@ -523,8 +454,8 @@ int run_check() {
     check_history();
     check_laston();
     // The two locks a run takes after the second Y, when it counts the call.
-    if (state.history.handle >= 0) problem(report_lock("history.dat: ", state.history.handle), "history.dat: ");
-    if (state.renegade.handle >= 0) problem(report_lock("renegade.dat: ", state.renegade.handle), "renegade.dat: ");
+    if (state.history.handle >= 0) problem(errors::report_lock("history.dat: ", state.history.handle), "history.dat: ");
+    if (state.renegade.handle >= 0) problem(errors::report_lock("renegade.dat: ", state.renegade.handle), "renegade.dat: ");
   }
   close_if_open(state.laston);
   close_if_open(state.history);
@@ -542,7 +473,7 @@ int run_check() {
     size_t at = std::strlen(state.problem_at);
     console::report_add_cp437(state.line, reinterpret_cast<const uint8_t*>(state.problem_at), at > 2 ? at - 2 : at);
     add(" with");
-    report_add_code(state.line, state.problem);
+    errors::report_add_code(state.line, state.problem);
     if (log_code == 0) {
       add(", reported in ERROR.LOG and on the error panel (exit code ");
     } else {

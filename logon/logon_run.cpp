@@ -6,6 +6,7 @@
 #include "console/colour_write.h"
 #include "console/console.h"
 #include "errors/exit_handler.h"
+#include "logon/exit_codes.h"
 #include "logon/records.h"
 #include "runtime/io_codes.h"
 #include "runtime/record_file.h"
@@ -65,7 +66,7 @@ static void alarm_tones() {
   console::write_text("\x07");
   console::write_line_end();
   console::pause(100);
-  runtime::halt(1);
+  runtime::halt(exit_declined);
 }
 
 static bool ordinary_file(const char* name) { return console::find_entry(name, console::attr_archive); }
@@ -197,7 +198,7 @@ void run_torvane() {
     console::write_line_end();
     alarm_tones();
     console::colour_write("|20     No Changes made.");
-    runtime::halt(0);
+    runtime::halt(exit_done);
   }
   if (!ordinary_file("torvane.cfg")) fatal_message("TORVANE.CFG not found.");
 
@@ -212,10 +213,10 @@ void run_torvane() {
     console::write_line_end();
     console::colour_write("     No Changes made.");
     console::write_line_end();
-    runtime::halt(1);
+    runtime::halt(exit_declined);
   }
   update_files();
-  runtime::halt(0);
+  runtime::halt(exit_done);
 }
 
 }  // namespace logon

@@ -28,7 +28,7 @@ int answer_command_line(int argc, const char* const* argv, const char* usage, co
   // As GNU tools do: a text that did not reach its reader (a full disk, a closed pipe) is a failure.
   bool written = std::fputs(text, stdout) >= 0;
   written = std::fflush(stdout) == 0 && written;
-  return written && !std::ferror(stdout) ? 0 : 1;
+  return written && !std::ferror(stdout) ? 0 : exit_unwritten;
 }
 
 }  // namespace runtime

@@ -5,6 +5,9 @@
 
 namespace runtime {
 
+// The exit code of help, version or a check whose text did not reach its reader.
+constexpr int exit_unwritten = 1;
+
 enum CommandOption { option_none = 0, option_help = 1, option_version = 2, option_check = 3 };
 
 // The first help (-h, --help, -?, /?) or version (-V, --version) option among the arguments;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace {
 
@@ -143,13 +144,11 @@ TEST(AnsiScreenshot, SauceRecordDescribesThePicture) {
   EXPECT_EQ(s.substr(7, 35), "Torvane: banner and questions      ");
   EXPECT_EQ(s.substr(42, 40), std::string(40, ' '));
   EXPECT_EQ(s.substr(82, 8), "20261222");
-  uint32_t size = static_cast<uint8_t>(s[90]) | static_cast<uint8_t>(s[91]) << 8 |
-                  static_cast<uint8_t>(s[92]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(s[93])) << 24;
-  EXPECT_EQ(size, picture_bytes);
+  EXPECT_EQ(testing_support::le32(s, 90), picture_bytes);
   EXPECT_EQ(s[94], 1);  // character data
   EXPECT_EQ(s[95], 1);  // ANSi
-  EXPECT_EQ(static_cast<uint8_t>(s[96]) | static_cast<uint8_t>(s[97]) << 8, 80);
-  EXPECT_EQ(static_cast<uint8_t>(s[98]) | static_cast<uint8_t>(s[99]) << 8, 25);
+  EXPECT_EQ(testing_support::le16(s, 96), 80);
+  EXPECT_EQ(testing_support::le16(s, 98), 25);
   EXPECT_EQ(s.substr(100, 5), std::string(5, '\0'));
   EXPECT_EQ(s[105], 0x04);
   EXPECT_EQ(s.substr(106), std::string("IBM VGA") + std::string(15, '\0'));

@@ -20,6 +20,7 @@
 #include "tests/support/fault_fs.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
@@ -32,6 +33,11 @@ std::string composed(const std::string& name, const std::string& location, uint1
   logon::compose_last_caller(r, {name, location, h, m, dow, 0});
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);
 }
+
+// The three BBS files of a run, as bytes.
+struct RunFiles {
+  std::string renegade, history, laston;
+};
 
 struct LogonRun : ::testing::Test {
   TempDir dir{};
@@ -102,34 +108,43 @@ TEST_F(LogonRun, BannerAndFirstQuestion) {
   EXPECT_EQ(attribute_at(38, 5), 5);    // "No" in the question's last colour
 }
 
+// Today's counter (the last of three days, at offset 90 + 21) goes up by one, and the system
+// counter is set to 1 whatever it held; every other byte stays.
 TEST_F(LogonRun, YesYesRecordsTheLogonAndCountsIt) {
-  write_file(main_dir + "/renegade.dat", renegade = system_record("DATA\\", 0xFFFFFFFF));
-  write_file(data_dir + "/history.dat", history = history_file(3, 65535));
-  auto r = run("yY");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.message, "");
-  EXPECT_EQ(read_file(data_dir + "/laston.dat"), new_record() + laston);
-  std::string h = read_file(data_dir + "/history.dat");
-  std::string expected_history = history;
-  expected_history[90 + 21] = 0;
-  expected_history[90 + 22] = 0;  // 65535 + 1 wraps to 0
-  EXPECT_EQ(h, expected_history);
-  std::string expected_renegade = renegade;
-  expected_renegade.replace(5902, 4, std::string("\x01\0\0\0", 4));
-  EXPECT_EQ(read_file(main_dir + "/renegade.dat"), expected_renegade);
-  EXPECT_EQ(screen_row(6).substr(0, 37), "Do you wish to update files? (y/n) : ");
-  EXPECT_EQ(screen_row(6).substr(37, 4), "Yes ");
-  EXPECT_EQ(console::cursor_row(), 7);
-  EXPECT_TRUE(m.tones.empty());
-  EXPECT_TRUE(m.pauses_ms.empty());
-  EXPECT_FALSE(file_exists(main_dir + "/ERROR.LOG"));
-}
-
-TEST_F(LogonRun, DayCounterCountsUpByOne) {
-  auto r = run("yy");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(le16(read_file(data_dir + "/history.dat"), 90 + 21), 42);
-  EXPECT_EQ(le32(read_file(main_dir + "/renegade.dat"), 5902), 1u);
+  struct Case {
+    const char* what;
+    const char* keys;
+    uint32_t system_counter;
+    uint16_t day_counter;
+    const char* counted;  // today's counter after the run, little-endian
+  } cases[] = {
+      {"41 counts to 42", "yy", 77, 41, "\x2A\x00"},
+      {"65535 + 1 wraps to 0", "yY", 0xFFFFFFFF, 65535, "\x00\x00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(main_dir + "/renegade.dat", renegade = system_record("DATA\\", c.system_counter));
+    write_file(data_dir + "/history.dat", history = history_file(3, c.day_counter));
+    write_file(data_dir + "/laston.dat", laston);
+    m = console::MemoryConsole{};
+    m.start = {2026, 12, 22, 0, 13, 5, 0, 0};
+    auto r = run(c.keys);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.message, "");
+    EXPECT_EQ(read_file(data_dir + "/laston.dat"), new_record() + laston);
+    std::string expected_history = history;
+    expected_history.replace(90 + 21, 2, std::string(c.counted, 2));
+    EXPECT_EQ(read_file(data_dir + "/history.dat"), expected_history);
+    std::string expected_renegade = renegade;
+    expected_renegade.replace(5902, 4, std::string("\x01\0\0\0", 4));
+    EXPECT_EQ(read_file(main_dir + "/renegade.dat"), expected_renegade);
+    EXPECT_EQ(screen_row(6).substr(0, 37), "Do you wish to update files? (y/n) : ");
+    EXPECT_EQ(screen_row(6).substr(37, 4), "Yes ");
+    EXPECT_EQ(console::cursor_row(), 7);
+    EXPECT_TRUE(m.tones.empty());
+    EXPECT_TRUE(m.pauses_ms.empty());
+    EXPECT_FALSE(file_exists(main_dir + "/ERROR.LOG"));
+  }
 }
 
 TEST_F(LogonRun, YesNoLeavesTheOtherFilesAlone) {
@@ -190,6 +205,8 @@ TEST_F(LogonRun, MissingSetupFileEndsWithCode2BeforeTheScreenIsCleared) {
 }
 
 TEST_F(LogonRun, SetupFileThatIsNoOrdinaryFileGivesTheFatalMessage) {
+  if (!testing_support::posix_host)
+    GTEST_SKIP() << "links /dev/null in the setup file's place (Windows has no /dev/null, and links need a privilege)";
   unlink((main_dir + "/torvane.cfg").c_str());
   std::error_code linked;
   std::filesystem::create_symlink("/dev/null", main_dir + "/torvane.cfg", linked);
@@ -227,20 +244,25 @@ TEST_F(LogonRun, SetupFileLines) {
   }
 }
 
-TEST_F(LogonRun, HistoryWithoutARecordFailsWith100BeforeAnyWrite) {
-  write_file(data_dir + "/history.dat", std::string(44, 'h'));
-  auto r = run("yy");
-  EXPECT_EQ(r.status, 100);
-  EXPECT_EQ(read_file(data_dir + "/laston.dat"), laston);
-  EXPECT_EQ(read_file(main_dir + "/renegade.dat"), renegade);
-}
-
-TEST_F(LogonRun, ShortRenegadeDatFailsWith100) {
-  write_file(main_dir + "/renegade.dat", renegade.substr(0, 9470));
-  auto r = run("yy");
-  EXPECT_EQ(r.status, 100);
-  EXPECT_EQ(read_file(data_dir + "/laston.dat"), laston);
-  EXPECT_EQ(read_file(data_dir + "/history.dat"), history);
+// A file one byte short of a record fails with 100 before anything is written.
+TEST_F(LogonRun, AShortRecordFileFailsWith100BeforeAnyWrite) {
+  struct Case { const char* what; std::string RunFiles::*file; size_t size; } cases[] = {
+      {"history.dat without a record", &RunFiles::history, 44},
+      {"renegade.dat a byte short", &RunFiles::renegade, 9470},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunFiles before{renegade, history, laston};
+    before.*c.file = (before.*c.file).substr(0, c.size);
+    write_file(main_dir + "/renegade.dat", before.renegade);
+    write_file(data_dir + "/history.dat", before.history);
+    write_file(data_dir + "/laston.dat", before.laston);
+    auto r = run("yy");
+    EXPECT_EQ(r.status, 100);
+    EXPECT_EQ(read_file(main_dir + "/renegade.dat"), before.renegade);
+    EXPECT_EQ(read_file(data_dir + "/history.dat"), before.history);
+    EXPECT_EQ(read_file(data_dir + "/laston.dat"), before.laston);
+  }
 }
 
 TEST_F(LogonRun, LongerRenegadeDatIsWrittenBackAtRecord0) {
@@ -279,6 +301,20 @@ TEST_F(LogonRun, DataPathFillingAll255CharactersOfTheName) {
   EXPECT_EQ(read_file(main_dir + "/renegade.dat"), renegade);
   EXPECT_EQ(read_file(data_dir + "/laston.dat"), laston);
   EXPECT_TRUE(file_exists(main_dir + "/ERROR.LOG"));
+}
+
+// Names are kept to 255 characters: a data path of 100 opens the files it names, where a name
+// cut at 79 characters would name another file (here none: the run would end with 2).
+TEST_F(LogonRun, DataPathOverSeventyNineCharactersIsOpenedWhole) {
+  const std::string long_dir = main_dir + "/" + std::string(100, 'D');
+  runtime::make_directory(long_dir.c_str());
+  write_file(main_dir + "/renegade.dat", renegade = system_record(std::string(100, 'D') + "\\", 3));
+  write_file(long_dir + "/history.dat", history);
+  write_file(long_dir + "/laston.dat", laston_file(1));
+  auto r = run("yy");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(long_dir + "/laston.dat"), new_record() + laston_file(1));
+  EXPECT_EQ(read_file(data_dir + "/laston.dat"), laston);
 }
 
 // While the second question waits, the BBS (or another run) changes both records. The counts

@@ -11,6 +11,7 @@
 #include "runtime/io_codes.h"
 #include "runtime/portable.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ TEST_F(DosNames, RelativeNames) {
 }
 
 TEST_F(DosNames, ExactCaseWinsElseTheFirstInByteOrder) {
+  if (!testing_support::posix_host)
+    GTEST_SKIP() << "names that differ only in case are one entry where case does not count";
   cd("/BBS/MIXED");
   write_file(t + "/BBS/MIXED/laston.dat", "x");
   EXPECT_EQ(resolve("laston.dat").second, "laston.dat");
@@ -111,6 +114,8 @@ TEST_F(DosNames, DriveRootIsTheNearestAncestorHoldingTheDirectory) {
 }
 
 TEST_F(DosNames, AFileAtTheDriveRootIsLookedUpInTheCurrentDirectory) {
+  if (!testing_support::posix_host)
+    GTEST_SKIP() << "C:\\ is the drive's own root on Windows, which always exists, so the path stands as it is";
   cd("/BBS");
   EXPECT_TRUE(same_entry(resolve("C:\\RENEGADE.DAT").second, t + "/BBS/RENEGADE.DAT"));
 }
@@ -138,7 +143,10 @@ TEST_F(DosNames, AbsoluteHostPaths) {
   EXPECT_EQ(resolve(t + "/BBS/NONE/x.dat").first, 3);
 }
 
-TEST_F(DosNames, ADeviceByItsHostPath) { EXPECT_EQ(resolve("/dev/null").second, "/dev/null"); }
+TEST_F(DosNames, ADeviceByItsHostPath) {
+  if (!testing_support::posix_host) GTEST_SKIP() << "/dev/null is a POSIX path";
+  EXPECT_EQ(resolve("/dev/null").second, "/dev/null");
+}
 
 TEST_F(DosNames, ResultsThatDoNotFitArePathNotFound) {
   cd("/BBS");
@@ -170,6 +178,8 @@ int counting_list_dir(const char* path, void (*each)(void*, const char*), void* 
 }
 
 TEST_F(DosNames, ExactNamesNeedNoListingAndOthersOnePerComponent) {
+  if (!testing_support::posix_host)
+    GTEST_SKIP() << "where case does not count every name is found without a listing";
   cd("/BBS");
   runtime::file_ops.list_dir = counting_list_dir;
   struct Case { const char* name; int listings; } cases[] = {

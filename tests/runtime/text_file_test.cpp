@@ -7,6 +7,7 @@
 
 #include "runtime/io_codes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
@@ -157,6 +158,8 @@ TEST_F(TextFiles, NothingHappensWhileACodeIsPending) {
 }
 
 TEST_F(TextFiles, FullDiskGives101) {
+  if (!testing_support::posix_host)
+    GTEST_SKIP() << "writes to /dev/full, which Windows lacks (the fault tables give the disk-full codes)";
   runtime::TextFile f{};
   runtime::assign(f, "/dev/full");
   runtime::append(f);

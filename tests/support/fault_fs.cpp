@@ -271,17 +271,4 @@ const std::vector<FaultVariant> write_failures = {
 const std::vector<FaultVariant> device_failures = {{"I/O error", FaultKind::error, host_errors.device_fault, 0, 162}};
 const std::vector<FaultVariant> lookup_failures = {{"access denied", FaultKind::error, host_errors.access_denied, 0, 0}};
 
-std::string hex4(uint16_t w) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%04X", w);
-  return s;
-}
-
-std::string standard_message(int code, uint16_t segment, uint16_t offset) {
-  char s[40];
-  std::snprintf(s, sizeof s, "Runtime error %03d at %s:%s.\r\n", code & 0xFF, hex4(segment).c_str(),
-                hex4(offset).c_str());
-  return s;
-}
-
 }  // namespace testing_support

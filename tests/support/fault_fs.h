@@ -65,11 +65,6 @@ extern const std::vector<FaultVariant> write_failures;        // a device fault,
 extern const std::vector<FaultVariant> device_failures;       // a device fault (closes, sizes, text reads)
 extern const std::vector<FaultVariant> lookup_failures;       // a directory search refused
 
-// A word as four upper-case hex digits, as the standard message shows it.
-std::string hex4(uint16_t w);
-// The standard run-time error message for that code and address, line end included.
-std::string standard_message(int code, uint16_t segment, uint16_t offset);
-
 // A rule for the n-th operation of the run, whatever it is.
 FaultRule fault_at(long n, FaultKind kind, int host_errno, size_t partial_bytes = 0);
 // A rule for count operations of kind op on paths holding path_part, from its first-th match.

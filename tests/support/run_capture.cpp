@@ -1,5 +1,7 @@
 #include "tests/support/run_capture.h"
 
+#include <cstdio>
+
 #include "console/console.h"
 #include "console/screen.h"
 #include "runtime/run_end.h"
@@ -36,6 +38,19 @@ int row_of(const std::string& text) {
   for (int r = 1; r <= console::screen_rows; ++r)
     if (screen_row(r).find(text) != std::string::npos) return r;
   return 0;
+}
+
+std::string hex4(uint16_t w) {
+  char s[8];
+  std::snprintf(s, sizeof s, "%04X", w);
+  return s;
+}
+
+std::string standard_message(int code, uint16_t segment, uint16_t offset) {
+  char s[40];
+  std::snprintf(s, sizeof s, "Runtime error %03d at %s:%s.\r\n", code & 0xFF, hex4(segment).c_str(),
+                hex4(offset).c_str());
+  return s;
 }
 
 }  // namespace testing_support

@@ -1,5 +1,6 @@
 // Runs a whole program body on the in-memory console and captures what the run end printed.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "console/memory_device.h"
@@ -13,6 +14,11 @@ struct RunResult {
 
 // Puts m in place, runs body through the run end, and gives the status and the message.
 RunResult run_captured(console::MemoryConsole& m, void (*body)());
+
+// A word as four upper-case hex digits, as the standard message and the report show it.
+std::string hex4(uint16_t w);
+// The standard run-time error message for that code and address, line end included.
+std::string standard_message(int code, uint16_t segment, uint16_t offset);
 
 // Row r (from 1) of the text buffer as 80 character bytes.
 std::string screen_row(int row);

@@ -1,3 +1,5 @@
+// The POSIX file operations against the real file system: errno codes, FIFOs, sockets,
+// /dev/full and the umask (file_ops_windows_test.cpp checks the Windows ones).
 #include "runtime/file_ops.h"
 
 #include <fcntl.h>

@@ -1,0 +1,84 @@
+#include "errors/check_findings.h"
+
+#include <cstring>
+
+#include "errors/error_classes.h"
+#include "runtime/dos_name.h"
+#include "runtime/dos_name_host.h"
+#include "runtime/file_ops.h"
+#include "runtime/io_codes.h"
+#include "runtime/lock_wait.h"
+
+namespace errors {
+
+void report_add_code(console::ReportLine& line, int16_t code) {
+  ErrorClassification e = classify_error(code);
+  size_t label_length = e.class_label.length;
+  while (label_length > 0 && e.class_label.chars[label_length - 1] == ' ') --label_length;
+  console::report_add(line, " code ");
+  console::report_add_number(line, code);
+  console::report_add(line, " (");
+  console::report_add_cp437(line, e.class_label.chars, label_length);
+  console::report_add(line, ", ");
+  console::report_add_cp437(line, e.description.chars, e.description.length);
+  console::report_add(line, ")");
+}
+
+const char* current_directory() {
+  static char cwd[runtime::host_path_max];
+  if (!runtime::host_current_directory(cwd, sizeof cwd)) return "(the current directory cannot be had)";
+  return cwd;
+}
+
+void report_add_path(console::ReportLine& line, const char* host_path) {
+  bool absolute = host_path[0] == '/' || (host_path[0] != '\0' && host_path[1] == ':');
+  if (!absolute) {
+    const char* cwd = current_directory();
+    console::report_add(line, cwd);
+    size_t n = std::strlen(cwd);
+    if (host_path[0] != '\0' && !(std::strcmp(host_path, ".") == 0)) {
+      if (n > 0 && cwd[n - 1] != '/') console::report_add(line, "/");
+      console::report_add(line, host_path);
+    }
+    return;
+  }
+  console::report_add(line, host_path);
+}
+
+void directory_of(const char* host_path, char* out, size_t out_size) {
+  size_t n = std::strlen(host_path);
+  while (n > 0 && host_path[n - 1] != '/') --n;
+  if (n > 1) --n;  // the separator, but not a root's
+  if (n + 1 > out_size) n = out_size - 1;
+  std::memcpy(out, host_path, n);
+  out[n] = '\0';
+}
+
+int16_t creation_code(const char* directory) {
+  int r = runtime::file_ops.may_create(directory);
+  return r == 0 ? 0 : runtime::host_error_code(-r, runtime::HostOp::open);
+}
+
+int16_t report_lock(const char* label, int handle) {
+  int held = runtime::file_ops.lock_held(handle);
+  console::ReportLine line;
+  console::report_start(line, label);
+  int16_t code = 0;
+  if (held == 0) {
+    console::report_add(line, "lock free: no other run holds it now");
+  } else if (held > 0) {
+    code = runtime::io_access_denied;
+    console::report_add(line, "lock held by another run now: a run waits up to ");
+    console::report_add_number(line, runtime::lock_wait_ms / 1000);
+    console::report_add(line, " s for it, then gives up:");
+    report_add_code(line, code);
+  } else {
+    code = runtime::host_error_code(-held, runtime::HostOp::lock);
+    console::report_add(line, "its lock cannot be asked about:");
+    report_add_code(line, code);
+  }
+  console::report_finish(line);
+  return code;
+}
+
+}  // namespace errors

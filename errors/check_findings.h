@@ -1,0 +1,25 @@
+// The findings both tools' --check print alike: a code in words, host paths as the sysop finds
+// them, whether a new file could be made, and whether another run holds a lock now.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "console/check_report.h"
+
+namespace errors {
+
+// " code 5 (DOS ERROR, File access denied)".
+void report_add_code(console::ReportLine& line, int16_t code);
+// The current directory, or "(the current directory cannot be had)".
+const char* current_directory();
+// A host path as the sysop can find it: relative ones under the current directory.
+void report_add_path(console::ReportLine& line, const char* host_path);
+// The directory part of a host path ("" for a bare name: the current directory).
+void directory_of(const char* host_path, char* out, size_t out_size);
+// Whether a run could make a new file in that directory, judged without making one: 0 or a code.
+int16_t creation_code(const char* directory);
+// Whether another run holds the lock of an open file now; prints "<label>lock ..." and returns
+// 0, or access denied when held (a run waits its bound, then gives up so), or the asking's code.
+int16_t report_lock(const char* label, int handle);
+
+}  // namespace errors

@@ -1,0 +1,10 @@
+// Which kind of host the tests run on, for the few cases that only a POSIX host can run: each
+// starts with `if (!posix_host) GTEST_SKIP() << why;`, so the Windows run shows it skipped, with
+// its reason. Whole files that only a POSIX host can run end in _posix_test.cpp instead.
+#pragma once
+
+namespace testing_support {
+
+extern const bool posix_host;  // true on POSIX (test_host_posix.cpp), false on Windows
+
+}  // namespace testing_support
