@@ -443,6 +443,51 @@ TEST_F(Kelpward, StandardMessageEndsInOneCrLf) {
   EXPECT_TRUE(std::regex_match(r.output, message)) << "standard output and error: " << shown(r.output);
 }
 
+// A console window larger than the screen, full of earlier text: the run blanks the whole window,
+// draws its screen at the top left as in an 80 x 25 one, and the prompt comes right after its last
+// line. Each run in a fresh tree; the same run in an 80 x 25 terminal says what the screen is.
+struct WindowCase {
+  const char* name;
+  const char* exe;
+  bool without_history;  // HISTORY.DAT removed: Torvane fails with file not found, the panel shows
+  int exit_code;
+};
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+class LargerConsole : public WineRun, public ::testing::WithParamInterface<WindowCase> {
+ protected:
+  std::unique_ptr<e2e::RunResult> run(const std::string& tree, int rows, int columns) {
+    const WindowCase& c = GetParam();
+    DosBbs b = lay_out_bbs(at(tree), at(tree + "/DATA"), "C:\\RG\\DATA\\", 7);
+    if (c.without_history) std::remove((b.data + "/HISTORY.DAT").c_str());
+    std::vector<e2e::KeyStep> steps;
+    if (std::string(c.exe) == "torvane.exe") {
+      steps.push_back(keys_at("Do you wish to logon localy?", "y"));
+      if (!c.without_history) steps.push_back(keys_at("Do you wish to update files?", "y"));
+    }
+    e2e::RunPlan plan = console_run(c.exe, std::string(c.exe) == "torvane.exe" ? b.main : b.data, steps);
+    plan.rows = rows;
+    plan.columns = columns;
+    if (rows != e2e::screen_rows || columns != e2e::screen_columns) plan.earlier_screen = e2e::busy_window(rows, columns);
+    auto r = run_console(plan);
+    expect_exit(*r, c.exit_code);
+    return r;
+  }
+};
+
+TEST_P(LargerConsole, ClearsTheWholeWindowAndDrawsTheScreenAtItsTopLeft) {
+  auto plain = run("A/RG", e2e::screen_rows, e2e::screen_columns);
+  auto r = run("B/RG", 35, 120);
+  ASSERT_FALSE(HasFailure());
+  e2e::expect_window_owned(*plain, *r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LargerConsole,
+                         ::testing::Values(WindowCase{"Logon", "torvane.exe", false, 0},
+                                           WindowCase{"Panel", "torvane.exe", true, 2},
+                                           WindowCase{"Kelpward", "kelpward.exe", false, 0}),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
 // --help shows the usage and touches nothing, whichever program.
 class Help : public WineRun, public ::testing::WithParamInterface<const char*> {};
 
