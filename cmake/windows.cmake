@@ -58,6 +58,8 @@ endif()
 # open. The driver is a Linux program of the Linux tree (tests/wine/, built by make
 # check-windows, which passes its path); one ctest entry for each of its cases, listed here.
 add_executable(bbs_holder ${PROJECT_SOURCE_DIR}/tests/wine/bbs_holder.cpp)
+# A console buffer taller than its window, scrolled, full of earlier text, for a run inside it.
+add_executable(window_probe ${PROJECT_SOURCE_DIR}/tests/wine/window_probe.cpp)
 if(NOT RG_HOST_E2E OR NOT EXISTS "${RG_HOST_E2E}")
   message(FATAL_ERROR "RG_HOST_E2E must name the Linux tree's wine_e2e_tests, which make "
                       "check-windows builds and passes (now: '${RG_HOST_E2E}')")

@@ -45,7 +45,7 @@ std::string missing_setup() {
   if (wine.build.empty() || wine.prefix.empty() || wine.run.empty())
     return "no Windows tree: the Windows tree's ctest runs this (make check-windows), as "
            "wine_e2e_tests --build DIR --prefix WINEPREFIX --wine-run tools/wine-run.sh";
-  for (const char* exe : {"torvane.exe", "kelpward.exe", "bbs_holder.exe"})
+  for (const char* exe : {"torvane.exe", "kelpward.exe", "bbs_holder.exe", "window_probe.exe"})
     if (access((wine.build + "/" + exe).c_str(), R_OK) != 0) return wine.build + "/" + exe + " is not built";
   if (access(wine.run.c_str(), X_OK) != 0) return wine.run + " cannot be run";
   return "";
@@ -487,6 +487,31 @@ INSTANTIATE_TEST_SUITE_P(Runs, LargerConsole,
                                            WindowCase{"Panel", "torvane.exe", true, 2},
                                            WindowCase{"Kelpward", "kelpward.exe", false, 0}),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// The same path as wine's drive Z: (the root) names it.
+std::string windows_path(const std::string& path) {
+  std::string w = "Z:" + path;
+  std::replace(w.begin(), w.end(), '/', '\\');
+  return w;
+}
+
+TEST_F(Kelpward, OwnsTheScrolledWindowOfATallBuffer) {
+  // What a console window holds on Windows: a buffer of 100 rows full of earlier text, its
+  // window scrolled to rows 40-74. The run blanks that window, wherever it lies, draws at its top
+  // left, leaves every other row as it was and the cursor on the row after its last. The probe
+  // reads the buffer back; the terminal wine paints it on shows only buffer rows 1-35.
+  std::string here = at("DATA");
+  put_file(here + "/LASTON.DAT", std::string(laston_size * 3, 'x'));
+  std::string verdict = at("verdict.txt");
+  e2e::RunPlan plan = console_run("window_probe.exe", here, {},
+                                  {windows_path(verdict), "TORVANE (v0.05", "6", windows_path(wine.build + "/kelpward.exe")});
+  plan.rows = 35;
+  plan.columns = 120;
+  auto r = run_console(plan);
+  expect_exit(*r, 0);
+  EXPECT_EQ(read_file(verdict), "ok");
+  EXPECT_EQ(read_file(here + "/LASTON.DAT").size(), laston_size) << "Kelpward did not run";
+}
 
 // --help shows the usage and touches nothing, whichever program.
 class Help : public WineRun, public ::testing::WithParamInterface<const char*> {};
