@@ -60,6 +60,8 @@ endif()
 # GoogleTest's discovery when ctest starts (so a rebuilt driver brings its new cases), and run
 # natively, not through the emulator.
 add_executable(bbs_holder ${PROJECT_SOURCE_DIR}/tests/wine/bbs_holder.cpp)
+# A console buffer taller than its window, scrolled, full of earlier text, for a run inside it.
+add_executable(window_probe ${PROJECT_SOURCE_DIR}/tests/wine/window_probe.cpp)
 if(NOT IS_ABSOLUTE "${RG_HOST_E2E}")
   message(FATAL_ERROR "RG_HOST_E2E must name the Linux tree's wine_e2e_tests, which make "
                       "check-windows builds and passes (now: '${RG_HOST_E2E}')")

@@ -173,16 +173,18 @@ void fill_blank_rows(uint8_t* cells, int rows, uint8_t attribute) {
   }
 }
 
-// The first paint: confine scrolling to rows 1-25 and blank them in light grey on black, so
-// the terminal matches the fresh buffer. Rows below 25 of a taller terminal are left alone.
+// The first paint: confine scrolling to rows 1-25 and blank the whole display in light grey on
+// black, so the terminal matches the fresh buffer and, in a window larger than the screen, nothing
+// from before the run stays beside it or below it. Erasing needs no window size: a smaller
+// window is blanked whole as well.
 void first_paint(Out& o, Shadow& sh) {
   put(o, "\x1b[1;25r");
   sh.attribute = -1;
   set_attribute(o, sh, blank_attribute);
-  put(o, "\x1b[25H\x1b[1J\x1b[2K");
+  put(o, "\x1b[H\x1b[2J");
   fill_blank_rows(sh.cells, screen_rows, blank_attribute);
   sh.column = 1;
-  sh.row = 25;
+  sh.row = 1;
   sh.painted = true;
 }
 
@@ -252,7 +254,8 @@ int differing_cells(const Screen& s, const Shadow& sh, int from, int cells) {
 }
 
 // A clear replaces the whole screen: erase rows 1-25 in one go (from the start through column 80
-// of row 25, so the rows below of a taller terminal are kept) rather than a blank into each cell.
+// of row 25, so the rows below of a taller window stay as blank as the first paint left them, not
+// in the clear's colours) rather than a blank into each cell.
 void erase_screen(Out& o, Shadow& sh, const Screen& s) {
   for (int row = 1; row <= screen_rows; ++row)
     if (blank_run(s, 1, row) != screen_columns || s.cells[cell_offset(1, row) + 1] != s.cells[1]) return;

@@ -33,7 +33,7 @@ bool started = false;
 volatile LONG breaks_waiting = 0;
 
 // What the console shows of the 80 x 25 buffer, at origin (the window's top left at the first
-// paint).
+// paint, when the whole visible window is blanked).
 CHAR_INFO shown[screen_rows * screen_columns];
 bool painted = false;
 COORD origin{0, 0};
@@ -133,11 +133,34 @@ int console_read(uint8_t* bytes, int room, int wait_ms) {
 // would send, and there is none here.
 void console_write(const char*, size_t) {}
 
+// The light grey on black of a blank cell, as console_cell gives it for a blank of attribute 7.
+constexpr WORD blank_attribute = 0x07;
+
+// Blanks every cell of the visible window, wherever the buffer is scrolled, so nothing from
+// before the run stays beside or below the screen. The cursor goes to the window's bottom left
+// first: a real console only moves it, but wine's console on a terminal believes its cursor
+// starts at the top left and sends moves relative to that until it is sent a position, so this
+// move makes it place the blanks where it means them. Returns false when the window was not
+// blanked whole.
+bool blank_window(const SMALL_RECT& window) {
+  SetConsoleCursorPosition(console_out, COORD{window.Left, window.Bottom});
+  DWORD width = static_cast<DWORD>(window.Right - window.Left + 1);
+  bool whole = true;
+  for (SHORT row = window.Top; row <= window.Bottom; ++row) {
+    DWORD put = 0;
+    COORD from{window.Left, row};
+    whole = FillConsoleOutputAttribute(console_out, blank_attribute, width, from, &put) && put == width && whole;
+    whole = FillConsoleOutputCharacterW(console_out, L' ', width, from, &put) && put == width && whole;
+  }
+  return whole;
+}
+
 // The window's top left, moved up where fewer than 25 rows lie below it; a buffer smaller than
-// 80 x 25 is made that large.
-void place_origin() {
+// 80 x 25 is made that large. Then the visible window is blanked. Returns true when the console
+// holds blanks under the whole screen now.
+bool place_origin() {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(console_out, &info)) return;
+  if (!GetConsoleScreenBufferInfo(console_out, &info)) return false;
   COORD size = info.dwSize;
   if (size.X < screen_columns || size.Y < screen_rows) {
     COORD bigger{size.X < screen_columns ? static_cast<SHORT>(screen_columns) : size.X,
@@ -147,6 +170,11 @@ void place_origin() {
   origin.X = info.srWindow.Left + screen_columns > size.X ? 0 : info.srWindow.Left;
   origin.Y = info.srWindow.Top + screen_rows > size.Y ? static_cast<SHORT>(size.Y - screen_rows) : info.srWindow.Top;
   if (origin.Y < 0) origin.Y = 0;
+  // The screen lies within the window only where the window is at least 80 x 25 and not moved.
+  bool covers = origin.X == info.srWindow.Left && origin.Y == info.srWindow.Top &&
+                info.srWindow.Right - info.srWindow.Left + 1 >= screen_columns &&
+                info.srWindow.Bottom - info.srWindow.Top + 1 >= screen_rows;
+  return blank_window(info.srWindow) && covers;
 }
 
 void console_paint(Screen& s) {
@@ -154,8 +182,15 @@ void console_paint(Screen& s) {
   uint32_t bells = s.bells;
   s.bells = 0;
   if (console_out == INVALID_HANDLE_VALUE) return;
-  if (!painted) place_origin();
   bool plain = no_colour_asked();
+  // After the window is blanked only the cells that are not blank need painting.
+  bool known = painted;
+  if (!painted) {
+    known = place_origin();
+    if (known)
+      for (CHAR_INFO& cell : shown) cell = console_cell(' ', blank_attribute, plain);
+    shown_cursor = COORD{-1, -1};  // blanking the window moved it
+  }
   for (int row = 1; row <= screen_rows; ++row) {
     CHAR_INFO line[screen_columns];
     int first = -1, last = -1;
@@ -163,7 +198,7 @@ void console_paint(Screen& s) {
       const uint8_t* cell = s.cells + cell_offset(c + 1, row);
       line[c] = console_cell(cell[0], cell[1], plain);
       const CHAR_INFO& was = shown[(row - 1) * screen_columns + c];
-      if (painted && was.Char.UnicodeChar == line[c].Char.UnicodeChar && was.Attributes == line[c].Attributes)
+      if (known && was.Char.UnicodeChar == line[c].Char.UnicodeChar && was.Attributes == line[c].Attributes)
         continue;
       if (first < 0) first = c;
       last = c;

@@ -40,9 +40,10 @@ int dos_colour(int ansi_index) {
 
 class RenderTest : public ::testing::Test {
  protected:
-  void open_terminal(int rows) {
+  void open_terminal(int rows, int columns = console::screen_columns) {
     rows_ = rows;
-    vt = vterm_new(rows, console::screen_columns);
+    columns_ = columns;
+    vt = vterm_new(rows, columns);
     vterm_set_utf8(vt, 1);
     vs_ = vterm_obtain_screen(vt);
     vterm_screen_reset(vs_, 1);
@@ -105,6 +106,7 @@ class RenderTest : public ::testing::Test {
   }
 
   int rows_ = 25;
+  int columns_ = console::screen_columns;
   VTermScreen* vs_ = nullptr;
   Screen s_{};
   Shadow sh_{};
@@ -342,28 +344,58 @@ TEST_F(RenderTest, CursorMovesTakeTheShortestForm) {
   expect_terminal_matches("after column 80");
 }
 
-TEST_F(RenderTest, TallerTerminalKeepsRowsBelowTheScreen) {
+// A window full of earlier text, '#' in every cell, some of it on a coloured background.
+void fill_with_earlier_text(int rows, int columns) {
+  for (int row = 1; row <= rows; ++row) {
+    std::string line = "\x1b[" + std::to_string(row) + "H" + (row % 3 == 0 ? "\x1b[44m" : "") +
+                       std::string(static_cast<size_t>(columns), '#') + "\x1b[0m";
+    vterm_input_write(vt, line.data(), line.size());
+  }
+}
+
+TEST_F(RenderTest, LargerWindowIsBlankedWholeAndStaysBlankBesideAndBelowTheScreen) {
   vterm_free(vt);
-  open_terminal(30);
-  const char below[] = "\x1b[27;3Hbelow the screen\x1b[30;1Hlast row";
-  vterm_input_write(vt, below, sizeof below - 1);
+  open_terminal(30, 100);
+  fill_with_earlier_text(30, 100);
   console::screen_set_background(s_, 2);
   put("first row\r\n");
   for (int i = 0; i < 40; ++i) put("line\r\n");
   render();
-  expect_terminal_matches("scrolled in a taller terminal");
+  expect_terminal_matches("scrolled in a larger window");
   for (int i = 0; i < 3; ++i) {
     put("more\r\n");
     render();
   }
-  expect_terminal_matches("scrolled again");
-  std::string row27, row30;
-  for (int c = 3; c < 19; ++c) row27 += static_cast<char>(glyph_at(c, 27));
-  for (int c = 1; c < 9; ++c) row30 += static_cast<char>(glyph_at(c, 30));
-  EXPECT_EQ(row27, "below the screen");
-  EXPECT_EQ(row30, "last row");
-  VTermScreenCell untouched = cell(1, 26);
-  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&untouched.bg)) << "row 26 untouched";
+  // A clear in a colour: the rows below keep the first paint's black.
+  console::screen_set_background(s_, 1);
+  console::screen_clear(s_);
+  put("cleared");
+  render();
+  expect_terminal_matches("cleared in blue");
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; ++column) {
+      if (row <= console::screen_rows && column <= console::screen_columns) continue;
+      VTermScreenCell c = cell(column, row);
+      ASSERT_EQ(glyph_at(column, row), 0x20u) << "column " << column << ", row " << row;
+      if (row > console::screen_rows) {
+        ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&c.bg) && c.bg.indexed.idx == 0) << "column " << column << ", row " << row;
+      }
+    }
+  }
+}
+
+TEST_F(RenderTest, SmallerWindowIsBlankedWhole) {
+  vterm_free(vt);
+  open_terminal(20, 60);
+  fill_with_earlier_text(20, 60);
+  put("first row");
+  render();
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; ++column) {
+      ASSERT_NE(glyph_at(column, row), static_cast<uint32_t>('#')) << "column " << column << ", row " << row;
+    }
+  }
+  EXPECT_EQ(glyph_at(1, 1), static_cast<uint32_t>('f'));
 }
 
 TEST_F(RenderTest, FinishResetsRegionAndColoursAndLeavesTheCursor) {

@@ -147,6 +147,59 @@ RunPlan plan_for(const char* program, const std::string& dir, const char* fake_t
   return p;
 }
 
+std::string busy_window(int rows, int columns) {
+  std::string s;
+  for (int row = 1; row <= rows; ++row) {
+    s += "\x1b[" + std::to_string(row) + "H";
+    if (row % 4 == 0) s += "\x1b[44;33m";
+    std::string line = "earlier " + std::to_string(row) + " ";
+    while (static_cast<int>(line.size()) < columns) line += static_cast<char>('a' + (line.size() + row) % 26);
+    s += line.substr(0, static_cast<size_t>(columns)) + "\x1b[0m";
+  }
+  return s + "\x1b[" + std::to_string(rows) + "H\x1b[2K$ ";
+}
+
+static std::string cell_place(int column, int row) {
+  return "at column " + std::to_string(column) + ", row " + std::to_string(row) + ": ";
+}
+
+void expect_window_owned(const RunResult& plain, const RunResult& r) {
+  std::string dump = screen_dump(r);
+  int stale = 0;
+  std::string first;
+  for (int row = 1; row <= r.rows; ++row) {
+    for (int column = 1; column <= r.columns; ++column) {
+      const Cell& c = cell_at(r, column, row);
+      if ((row <= screen_rows && column <= screen_columns) || (c.glyph == " " && c.bg == 0 && !c.blink)) continue;
+      if (stale++ == 0) first = cell_place(column, row) + "\"" + c.glyph + "\" on " + std::to_string(c.bg);
+    }
+  }
+  EXPECT_EQ(stale, 0) << "cells outside the screen not blank, the first " << first << "\n" << dump;
+  int differing = 0;
+  for (int row = 1; row <= screen_rows; ++row) {
+    for (int column = 1; column <= screen_columns; ++column) {
+      const Cell& want = cell_at(plain, column, row);
+      const Cell& got = cell_at(r, column, row);
+      if (got.glyph == want.glyph && got.fg == want.fg && got.bg == want.bg && got.blink == want.blink) continue;
+      if (differing++ == 0)
+        first = cell_place(column, row) + "\"" + got.glyph + "\" " + std::to_string(got.fg) + " on " +
+                std::to_string(got.bg) + ", not \"" + want.glyph + "\" " + std::to_string(want.fg) + " on " +
+                std::to_string(want.bg);
+    }
+  }
+  EXPECT_EQ(differing, 0) << "cells of the screen unlike an 80 x 25 terminal's, the first " << first << "\n"
+                          << dump << "80 x 25:\n" << screen_dump(plain);
+  EXPECT_EQ(r.cursor_row, plain.cursor_row) << "the prompt's row\n" << dump;
+  EXPECT_EQ(r.cursor_column, 1) << "the prompt's column\n" << dump;
+  if (r.cursor_row < 2 || r.cursor_row > r.rows) return;
+  EXPECT_NE(row_text(r, r.cursor_row - 1), "") << "the row above the prompt is empty\n" << dump;
+  for (int row = r.cursor_row; row <= r.rows; ++row) {
+    if (row_text(r, row).empty()) continue;
+    ADD_FAILURE() << "row " << row << " at or below the prompt is not empty\n" << dump;
+    break;
+  }
+}
+
 void expect_terminal_restored(const RunResult& r) {
   EXPECT_TRUE(same_settings(r.before, r.after))
       << "before: " << describe_settings(r.before) << "\nafter:  " << describe_settings(r.after);

@@ -80,6 +80,15 @@ bool has_standard_message(const std::string& output);
 RunPlan plan_for(const char* program, const std::string& dir, const char* fake_time,
                  std::vector<KeyStep> steps = {});
 
+// A window of that size full of a shell's earlier output, some of it on a coloured background,
+// with the shell's prompt on its last row: what a busy terminal shows when a tool is started.
+std::string busy_window(int rows, int columns);
+// The checks of a run in a window larger than the screen that showed busy_window before (r)
+// against the same run in an 80 x 25 terminal (plain): nothing outside the screen but blanks on
+// black, the screen cell for cell as in plain, the cursor where plain left it, in column 1 right
+// after a row the tool drew, with nothing on that row or below it.
+void expect_window_owned(const RunResult& plain, const RunResult& r);
+
 // The checks after every run: the harness got through, the terminal's settings are back,
 // colours and scroll region reset, the normal screen kept.
 void expect_terminal_restored(const RunResult& r);

@@ -70,17 +70,20 @@ std::vector<std::string> glyphs_of(const std::string& text) {
   return out;
 }
 
-bool screen_holds(VTermScreen* screen, const std::string& text) {
+bool screen_holds(VTerm* vt, const std::string& text) {
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  int rows = 0, columns = 0;
+  vterm_get_size(vt, &rows, &columns);
   std::vector<std::string> want = glyphs_of(text);
-  for (int row = 0; row < screen_rows; ++row) {
-    std::string line[screen_columns];
-    for (int col = 0; col < screen_columns; ++col) {
+  for (int row = 0; row < rows; ++row) {
+    std::string line[max_window_columns];
+    for (int col = 0; col < columns; ++col) {
       VTermScreenCell cell{};
       vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
       if (cell.chars[0] == 0) line[col].push_back(' ');
       for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k) put_utf8(line[col], cell.chars[k]);
     }
-    for (int start = 0; start + static_cast<int>(want.size()) <= screen_columns; ++start) {
+    for (int start = 0; start + static_cast<int>(want.size()) <= columns; ++start) {
       size_t k = 0;
       while (k < want.size() && line[start + k] == want[k]) ++k;
       if (k == want.size()) return true;
@@ -121,8 +124,8 @@ bool drain(int master, VTerm* vt, RunResult& r) {
 
 void copy_screen(VTerm* vt, RunResult& r) {
   VTermScreen* screen = vterm_obtain_screen(vt);
-  for (int row = 0; row < screen_rows; ++row) {
-    for (int col = 0; col < screen_columns; ++col) {
+  for (int row = 0; row < r.rows; ++row) {
+    for (int col = 0; col < r.columns; ++col) {
       VTermScreenCell cell{};
       vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
       Cell& out = r.cells[row][col];
@@ -171,6 +174,8 @@ void reset_result(RunResult& r) {
   r.signal = 0;
   r.steps_taken = 0;
   r.output.clear();
+  r.rows = screen_rows;
+  r.columns = screen_columns;
   for (auto& row : r.cells)
     for (auto& c : row) c = Cell{" ", 7, 0, false, false};
   r.cursor_row = r.cursor_column = 0;
@@ -240,10 +245,10 @@ std::vector<std::string> environment_list(const std::string& fake_time, const st
   return list;
 }
 
-std::string open_screen_pty(int& master, int& slave) {
+std::string open_screen_pty(int& master, int& slave, int rows, int columns) {
   winsize ws{};
-  ws.ws_row = screen_rows;
-  ws.ws_col = screen_columns;
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
   if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return std::string("openpty: ") + std::strerror(errno);
   // The harness keeps the slave open, so its settings can be read after the child is gone.
   fcntl(master, F_SETFD, FD_CLOEXEC);
@@ -273,7 +278,7 @@ class TerminalRun final : public StepControl {
     }
   }
   void feed_screen(const std::string& bytes) override { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-  bool screen_holds(const std::string& text) override { return e2e::screen_holds(vterm_obtain_screen(vt_), text); }
+  bool screen_holds(const std::string& text) override { return e2e::screen_holds(vt_, text); }
 
   pid_t program_ = -1;
 
@@ -330,13 +335,19 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
     r.failure = plan.program + " is not built";
     return;
   }
+  if (plan.rows < 1 || plan.rows > max_window_rows || plan.columns < 1 || plan.columns > max_window_columns) {
+    r.failure = "a window of " + std::to_string(plan.columns) + " x " + std::to_string(plan.rows) + " is too large";
+    return;
+  }
+  r.rows = plan.rows;
+  r.columns = plan.columns;
 
   // Everything the child needs is made before the fork.
   ExecList envp(environment_list(plan.fake_time, plan.extra_env));
   ExecList argv(argument_list(plan.program, plan.args));
 
   int master = -1, slave = -1;
-  r.failure = open_screen_pty(master, slave);
+  r.failure = open_screen_pty(master, slave, plan.rows, plan.columns);
   if (!r.failure.empty()) return;
   tcgetattr(slave, &r.before);
   int pid_pipe[2] = {-1, -1};
@@ -360,7 +371,7 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
   }
 
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  VTerm* vt = vterm_new(screen_rows, screen_columns);
+  VTerm* vt = vterm_new(plan.rows, plan.columns);
   vterm_set_utf8(vt, 1);
   vterm_output_set_callback(vt, discard_output, nullptr);
   VTermScreen* screen = vterm_obtain_screen(vt);
@@ -368,6 +379,7 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
                                                  nullptr, nullptr, nullptr};
   vterm_screen_set_callbacks(screen, &callbacks, &r);
   vterm_screen_reset(screen, 1);
+  vterm_input_write(vt, plan.earlier_screen.data(), plan.earlier_screen.size());
   TerminalRun run(r, master, slave, vt);
   run.program_ = pid;
   if (plan.job_control) {
@@ -399,7 +411,7 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
     poll(&p, 1, 20);
     drain(master, vt, r);
     while (r.steps_taken < static_cast<int>(plan.steps.size()) &&
-           screen_holds(screen, plan.steps[r.steps_taken].wait_for)) {
+           screen_holds(vt, plan.steps[r.steps_taken].wait_for)) {
       if (!r.saw_during) {
         tcgetattr(slave, &r.during);
         r.saw_during = true;
@@ -451,7 +463,7 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
 std::string row_text(const RunResult& r, int row, bool trim) {
   std::string s;
   size_t keep = 0;
-  for (int c = 0; c < screen_columns; ++c) {
+  for (int c = 0; c < r.columns; ++c) {
     s += r.cells[row - 1][c].glyph;
     if (r.cells[row - 1][c].glyph != " ") keep = s.size();
   }
@@ -461,8 +473,8 @@ std::string row_text(const RunResult& r, int row, bool trim) {
 
 std::string screen_dump(const RunResult& r) {
   std::string s;
-  for (int row = 1; row <= screen_rows; ++row) {
-    char label[8];
+  for (int row = 1; row <= r.rows; ++row) {
+    char label[16];
     std::snprintf(label, sizeof label, "%2d|", row);
     s += label + row_text(r, row) + "\n";
   }
@@ -473,7 +485,7 @@ const Cell& cell_at(const RunResult& r, int column, int row) { return r.cells[ro
 
 int column_of(const RunResult& r, int row, const std::string& text) {
   std::vector<std::string> want = glyphs_of(text);
-  for (int start = 0; start + static_cast<int>(want.size()) <= screen_columns; ++start) {
+  for (int start = 0; start + static_cast<int>(want.size()) <= r.columns; ++start) {
     size_t k = 0;
     while (k < want.size() && r.cells[row - 1][start + k].glyph == want[k]) ++k;
     if (k == want.size()) return start + 1;
@@ -482,7 +494,7 @@ int column_of(const RunResult& r, int row, const std::string& text) {
 }
 
 int row_of(const RunResult& r, const std::string& text) {
-  for (int row = 1; row <= screen_rows; ++row)
+  for (int row = 1; row <= r.rows; ++row)
     if (column_of(r, row, text) != 0) return row;
   return 0;
 }

@@ -1,5 +1,6 @@
-// Runs a built program in a pseudo-terminal of 80 x 25, feeds it keys when texts appear, and
-// reads everything it writes into a terminal emulator (libvterm) so tests see what a user sees.
+// Runs a built program in a pseudo-terminal (80 x 25 unless a plan asks for another window), feeds
+// it keys when texts appear, and reads everything it writes into a terminal emulator (libvterm) so
+// tests see what a user sees, over the whole window.
 #pragma once
 #include <sys/types.h>
 #include <termios.h>
@@ -12,6 +13,9 @@ namespace e2e {
 
 constexpr int screen_rows = 25;
 constexpr int screen_columns = 80;
+// The largest window a run may ask for.
+constexpr int max_window_rows = 50;
+constexpr int max_window_columns = 160;
 
 // What a step's action may do while the run waits at its text.
 class StepControl {
@@ -53,6 +57,9 @@ struct RunPlan {
   // shell that leads the session: stop signals then stop it, as under a shell's job control
   // (a session leader's own group is orphaned, and the kernel drops SIGTSTP sent to it).
   bool job_control = false;
+  int rows = screen_rows, columns = screen_columns;  // the terminal's window, up to the maximum
+  // What the terminal shows before the start, as a shell's earlier output would have left it.
+  std::string earlier_screen{};
 };
 
 // One emulated cell, colours mapped back to the PC text palette.
@@ -71,7 +78,8 @@ struct RunResult {
   int signal;           // the signal that ended it otherwise
   int steps_taken;      // key steps sent
   std::string output;   // every byte the program wrote to the terminal
-  Cell cells[screen_rows][screen_columns];
+  int rows, columns;    // the window
+  Cell cells[max_window_rows][max_window_columns];  // the window's, [row][column] from 0
   int cursor_row, cursor_column;  // from 1, after the run
   int bells;                      // BEL characters the terminal received
   bool pen_reset;                 // the terminal's pen is back at its defaults: no colour, no blink
@@ -111,19 +119,19 @@ class ExecList {
 // entry replaces the harness's own of its name: LC_ALL, say).
 std::vector<std::string> argument_list(const std::string& program, const std::vector<std::string>& args);
 std::vector<std::string> environment_list(const std::string& fake_time, const std::vector<std::string>& extra_env);
-// Opens an 80 x 25 pseudo-terminal pair, both ends close-on-exec; "" or what failed.
-std::string open_screen_pty(int& master, int& slave);
+// Opens a pseudo-terminal pair of that window, both ends close-on-exec; "" or what failed.
+std::string open_screen_pty(int& master, int& slave, int rows = screen_rows, int columns = screen_columns);
 
 // The path of libfaketime.so.1, or "" when it is not installed.
 std::string faketime_library();
 // "" when the e2e tests can run, else a message naming the missing package and the script.
 std::string missing_dependency();
 
-// Row r (from 1) as UTF-8 text of 80 glyphs; trailing blanks cut when trim is set.
+// Row r (from 1) as UTF-8 text of the window's glyphs; trailing blanks cut when trim is set.
 std::string row_text(const RunResult& r, int row, bool trim = true);
-// The whole screen, one line per row, for failure messages.
+// The whole window, one line per row, for failure messages.
 std::string screen_dump(const RunResult& r);
-// The cell at column c, row r (both from 1).
+// The cell at column c, row r (both from 1, within the window).
 const Cell& cell_at(const RunResult& r, int column, int row);
 // The column (from 1) where text starts on the row, or 0.
 int column_of(const RunResult& r, int row, const std::string& text);

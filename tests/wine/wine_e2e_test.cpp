@@ -45,7 +45,7 @@ std::string missing_setup() {
   if (wine.build.empty() || wine.prefix.empty() || wine.run.empty())
     return "no Windows tree: the Windows tree's ctest runs this (make check-windows), as "
            "wine_e2e_tests --build DIR --prefix WINEPREFIX --wine-run tools/wine-run.sh";
-  for (const char* exe : {"torvane.exe", "kelpward.exe", "bbs_holder.exe"})
+  for (const char* exe : {"torvane.exe", "kelpward.exe", "bbs_holder.exe", "window_probe.exe"})
     if (access((wine.build + "/" + exe).c_str(), R_OK) != 0) return wine.build + "/" + exe + " is not built";
   if (access(wine.run.c_str(), X_OK) != 0) return wine.run + " cannot be run";
   return "";
@@ -463,6 +463,76 @@ TEST_F(Torvane, CheckPredictsTheRunAndTouchesNothing) {
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "") << "ERROR.LOG made by --check?";
   auto r = run_console(console_run("torvane.exe", b.main, {keys_at("Do you wish to logon localy?", "y")}));
   expect_exit(*r, missing.exit_code);
+}
+
+// A console window larger than the screen, full of earlier text: the run blanks the whole window,
+// draws its screen at the top left as in an 80 x 25 one, and the prompt comes right after its last
+// line. Each run in a fresh tree; the same run in an 80 x 25 terminal says what the screen is.
+struct WindowCase {
+  const char* name;
+  const char* exe;
+  bool without_history;  // HISTORY.DAT removed: Torvane fails with file not found, the panel shows
+  int exit_code;
+};
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+class LargerConsole : public WineRun, public ::testing::WithParamInterface<WindowCase> {
+ protected:
+  std::unique_ptr<e2e::RunResult> run(const std::string& tree, int rows, int columns) {
+    const WindowCase& c = GetParam();
+    DosBbs b = lay_out_bbs(at(tree), at(tree + "/DATA"), "C:\\RG\\DATA\\", 7);
+    if (c.without_history) std::remove((b.data + "/HISTORY.DAT").c_str());
+    std::vector<e2e::KeyStep> steps;
+    if (std::string(c.exe) == "torvane.exe") {
+      steps.push_back(keys_at("Do you wish to logon localy?", "y"));
+      if (!c.without_history) steps.push_back(keys_at("Do you wish to update files?", "y"));
+    }
+    e2e::RunPlan plan = console_run(c.exe, std::string(c.exe) == "torvane.exe" ? b.main : b.data, steps);
+    plan.rows = rows;
+    plan.columns = columns;
+    if (rows != e2e::screen_rows || columns != e2e::screen_columns) plan.earlier_screen = e2e::busy_window(rows, columns);
+    auto r = run_console(plan);
+    expect_exit(*r, c.exit_code);
+    return r;
+  }
+};
+
+TEST_P(LargerConsole, ClearsTheWholeWindowAndDrawsTheScreenAtItsTopLeft) {
+  auto plain = run("A/RG", e2e::screen_rows, e2e::screen_columns);
+  auto r = run("B/RG", 35, 120);
+  ASSERT_FALSE(HasFailure());
+  e2e::expect_window_owned(*plain, *r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LargerConsole,
+                         ::testing::Values(WindowCase{"Logon", "torvane.exe", false, 0},
+                                           WindowCase{"Panel", "torvane.exe", true, 2},
+                                           WindowCase{"Kelpward", "kelpward.exe", false, 0}),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// The same path as wine's drive Z: (the root) names it.
+std::string windows_path(const std::string& path) {
+  std::string w = "Z:" + path;
+  std::replace(w.begin(), w.end(), '/', '\\');
+  return w;
+}
+
+TEST_F(Kelpward, OwnsTheScrolledWindowOfATallBuffer) {
+  // What a console window holds on Windows: a buffer of 100 rows full of earlier text, its
+  // window scrolled to rows 40-74. The run blanks that window, wherever it lies, draws at its top
+  // left, leaves every other row as it was and the cursor on the row after its last. The probe
+  // reads the buffer back; the terminal wine paints it on shows only buffer rows 1-35.
+  std::string here = at("DATA");
+  put_file(here + "/LASTON.DAT", std::string(laston_size * 3, 'x'));
+  std::string verdict = at("verdict.txt");
+  e2e::RunPlan plan = console_run("window_probe.exe", here, {},
+                                  {windows_path(verdict), "TORVANE (v0.05", "6", windows_path(wine.build + "/kelpward.exe")});
+  plan.rows = 35;
+  plan.columns = 120;
+  auto r = run_console(plan);
+  expect_exit(*r, 0);
+  EXPECT_EQ(read_file(verdict), "ok");
+  EXPECT_EQ(read_file(here + "/LASTON.DAT").size(), laston_size) << "Kelpward did not run";
 }
 
 // --help shows the usage and touches nothing, whichever program.
