@@ -13,6 +13,8 @@ namespace e2e {
 constexpr int screen_rows = 25;
 constexpr int screen_columns = 80;
 
+struct RunResult;
+
 // What a step's action may do while the run waits at its text.
 class StepControl {
  public:
@@ -25,6 +27,8 @@ class StepControl {
   // Bytes for the emulated screen, as if another program wrote them (a shell, say).
   virtual void feed_screen(const std::string& bytes) = 0;
   virtual bool screen_holds(const std::string& text) = 0;
+  // The emulated screen as it is now: into's cells and cursor.
+  virtual void copy_screen_to(RunResult& into) = 0;
 
  protected:
   ~StepControl() = default;
@@ -53,6 +57,7 @@ struct RunPlan {
   // shell that leads the session: stop signals then stop it, as under a shell's job control
   // (a session leader's own group is orphaned, and the kernel drops SIGTSTP sent to it).
   bool job_control = false;
+  std::vector<int> closed_fds{};  // descriptors of the terminal (0, 1, 2) the program starts without
 };
 
 // One emulated cell, colours mapped back to the PC text palette.
