@@ -7,6 +7,7 @@
 #include "console/render.h"
 #include "console/screen.h"
 #include "runtime/dos_name.h"
+#include "runtime/break_hook.h"
 #include "runtime/file_ops.h"
 #include "runtime/run_end.h"
 
@@ -24,6 +25,8 @@ static bool scan_waiting = false;
 static uint8_t scan_code = 0;
 
 static bool breaks_held = false;
+
+static void take_signal();
 
 static void emit(const char* bytes, size_t n) { device.terminal.write(bytes, n); }
 
@@ -64,6 +67,7 @@ void use_device(const Device& d) {
   scan_waiting = false;
   signal_pending = 0;
   runtime::before_run_end = finish_output;
+  runtime::before_text_read = take_signal;  // a setup file that never ends still obeys a signal
 }
 
 [[noreturn]] static void end_by_break(bool show) {
