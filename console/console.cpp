@@ -6,8 +6,8 @@
 #include "console/keys.h"
 #include "console/render.h"
 #include "console/screen.h"
-#include "runtime/dos_name.h"
 #include "runtime/break_hook.h"
+#include "runtime/dos_name.h"
 #include "runtime/file_ops.h"
 #include "runtime/run_end.h"
 
