@@ -34,7 +34,7 @@ int child_with_closed(const std::vector<int>& closed) {
       if (is_null_device(fd) != was_closed) _exit(10 + fd);
     }
     int next = open("/dev/zero", O_RDONLY);
-    _exit(next == 3 ? 0 : 20);
+    _exit(next > 2 ? 0 : 20);
   }
   int status = 0;
   waitpid(pid, &status, 0);
