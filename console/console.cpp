@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "console/render.h"
 #include "console/screen.h"
+#include "runtime/break_hook.h"
 #include "runtime/dos_name.h"
 #include "runtime/file_ops.h"
 #include "runtime/run_end.h"
@@ -41,6 +42,8 @@ static KeyInput input;
 static Screen screen;
 static Shadow shadow;
 static Device device;
+
+static void take_signal();
 
 static void emit(const char* bytes, size_t n) { device.terminal.write(bytes, n); }
 
@@ -80,6 +83,7 @@ void use_device(const Device& d) {
   repaint_pending = 0;
   keys_reset(input);
   runtime::before_run_end = finish_output;
+  runtime::before_text_read = take_signal;  // a setup file that never ends still obeys a signal
 }
 
 [[noreturn]] static void end_by_break(bool show) {

@@ -28,6 +28,7 @@ int wake_pipe[2] = {-1, -1};                // written by the signal handlers
 int speaker_fd = -1;                        // a Linux virtual console, or -1
 volatile std::sig_atomic_t sounding = 0;    // a console tone is on
 volatile std::sig_atomic_t wrote_output = 0;
+volatile std::sig_atomic_t continues = 0;   // SIGCONTs handled, to tell a stop from none
 bool output_lost = false;
 bool started = false;
 
@@ -130,10 +131,25 @@ void release_screen() {
   (void)ignored;
 }
 
+// Raw keys again while the run is in the foreground (a background process setting the terminal
+// would be stopped again), and the screen drawn anew. Only async-signal-safe calls.
+void take_terminal_back() {
+  if (raw_wanted && tcgetpgrp(STDIN_FILENO) == getpgrp()) enter_raw_mode();
+  if (wrote_output) {
+    repaint_pending = 1;
+    wake();
+  }
+}
+
 // SIGTSTP (job control or kill; at the keyboard Ctrl-Z is a key): the terminal as the shell
-// left it, then the stop itself. Execution comes back here after SIGCONT.
+// left it, then the stop itself. Execution comes back here after SIGCONT, whose handler has run
+// by then. The kernel drops the stop of an orphaned process group (a session leader, a run under
+// setsid, a shell gone): then no SIGCONT came, and the run takes the terminal back as if none
+// of this had happened. Counting the continues sees what the kernel did; guessing orphanhood
+// beforehand would need every member of the group and its parent.
 void on_stop_signal(int) {
   int saved_errno = errno;
+  std::sig_atomic_t continues_before = continues;
   restore_terminal();
   if (wrote_output) release_screen();
   signal(SIGTSTP, SIG_DFL);
@@ -146,18 +162,15 @@ void on_stop_signal(int) {
   sa.sa_handler = on_stop_signal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
+  if (continues == continues_before) take_terminal_back();
   errno = saved_errno;
 }
 
-// SIGCONT, after any stop (SIGSTOP too): raw keys again while the run is in the foreground (a
-// background process setting the terminal would be stopped again), and the screen drawn anew.
+// SIGCONT, after any stop (SIGSTOP too).
 void on_continue_signal(int) {
   int saved_errno = errno;
-  if (raw_wanted && tcgetpgrp(STDIN_FILENO) == getpgrp()) enter_raw_mode();
-  if (wrote_output) {
-    repaint_pending = 1;
-    wake();
-  }
+  continues = continues + 1;
+  take_terminal_back();
   errno = saved_errno;
 }
 

@@ -5,8 +5,10 @@
 #include "initializer/usage.h"
 #include "runtime/command_line.h"
 #include "runtime/run_end.h"
+#include "runtime/std_streams.h"
 
 int main(int argc, char** argv) {
+  runtime::open_closed_standard_streams();
   int answered = runtime::answer_command_line(argc, argv, initializer::usage, initializer::version_line);
   if (answered >= 0) return answered;
   if (runtime::command_option(argc, argv) == runtime::option_check) return initializer::run_check();

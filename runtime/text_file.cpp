@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/break_hook.h"
 #include "runtime/file_access.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
@@ -89,6 +90,7 @@ void create_or_append(TextFile& f) {
 
 // Refills the buffer. Returns false at the physical end of the file or on failure.
 static bool fill(TextFile& f) {
+  if (before_text_read != nullptr) before_text_read();
   long got = file_ops.read_at(f.handle, f.buffer, sizeof f.buffer, f.file_offset);
   if (got < 0) {
     fail_host(got, HostOp::read);

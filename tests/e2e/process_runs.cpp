@@ -97,6 +97,7 @@ Process::Process(const ProcessPlan& plan, const int* gate) : timeout_ms_(plan.ti
     setsid();  // no controlling terminal: the run cannot reach the test's
     if (plan.umask >= 0) umask(static_cast<mode_t>(plan.umask));
     if (chdir(plan.directory.c_str()) != 0) _exit(126);
+    for (int fd : plan.closed_fds) close(fd);
     execve(argv.get()[0], argv.get(), envp.get());
     _exit(127);
   }

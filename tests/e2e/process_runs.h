@@ -20,6 +20,7 @@ struct ProcessPlan {
   int umask = -1;                      // the child's umask; -1 keeps the test's
   bool keep_output = true;             // standard output and error into a pipe, else /dev/null
   int timeout_ms = 15000;              // the run is killed after this and fails
+  std::vector<int> closed_fds{};       // standard descriptors (0, 1, 2) the program starts without
 };
 
 struct ProcessResult {

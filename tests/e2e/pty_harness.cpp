@@ -279,6 +279,11 @@ class TerminalRun final : public StepControl {
   }
   void feed_screen(const std::string& bytes) override { vterm_input_write(vt_, bytes.data(), bytes.size()); }
   bool screen_holds(const std::string& text) override { return e2e::screen_holds(vt_, text); }
+  void copy_screen_to(RunResult& into) override {
+    into.rows = r_.rows;
+    into.columns = r_.columns;
+    copy_screen(vt_, into);
+  }
 
   pid_t program_ = -1;
 
@@ -316,6 +321,7 @@ class TerminalRun final : public StepControl {
   }
   if (plan.umask >= 0) umask(static_cast<mode_t>(plan.umask));
   if (chdir(plan.directory.c_str()) != 0) _exit(126);
+  for (int fd : plan.closed_fds) close(fd);
   execve(argv[0], argv, envp);
   _exit(127);
 }

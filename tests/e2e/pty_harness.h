@@ -17,6 +17,8 @@ constexpr int screen_columns = 80;
 constexpr int max_window_rows = 50;
 constexpr int max_window_columns = 160;
 
+struct RunResult;
+
 // What a step's action may do while the run waits at its text.
 class StepControl {
  public:
@@ -29,6 +31,8 @@ class StepControl {
   // Bytes for the emulated screen, as if another program wrote them (a shell, say).
   virtual void feed_screen(const std::string& bytes) = 0;
   virtual bool screen_holds(const std::string& text) = 0;
+  // The emulated screen as it is now: into's cells and cursor.
+  virtual void copy_screen_to(RunResult& into) = 0;
 
  protected:
   ~StepControl() = default;
@@ -60,6 +64,7 @@ struct RunPlan {
   int rows = screen_rows, columns = screen_columns;  // the terminal's window, up to the maximum
   // What the terminal shows before the start, as a shell's earlier output would have left it.
   std::string earlier_screen{};
+  std::vector<int> closed_fds{};  // descriptors of the terminal (0, 1, 2) the program starts without
 };
 
 // One emulated cell, colours mapped back to the PC text palette.

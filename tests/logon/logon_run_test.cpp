@@ -405,3 +405,34 @@ TEST_F(LogonRun, LastCallerFilesOfAnySize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A setup file with no line end in sight (a device that never ends one, in small): a signal while
+// it is read ends the run at the next read of it, with 255, before anything is drawn or written.
+TEST_F(LogonRun, ASignalEndsTheReadOfTheSetupFile) {
+  struct Case { const char* what; int sig; bool shows_break; } cases[] = {
+      {"SIGTERM", SIGTERM, false},
+      {"SIGINT", SIGINT, true},
+      {"a hang-up", runtime::hangup_signal, false},
+  };
+  write_file(main_dir + "/torvane.cfg", std::string(100000, 'x'));
+  for (const Case& c : cases) {
+    m = console::MemoryConsole{};
+    fault_fs_start();
+    fault_fs_before(FsOp::read, "torvane.cfg", [&] { console::signal_pending = c.sig; });
+    auto r = run("yy");
+    int setup_reads = 0;
+    for (const FsEvent& e : fs_events())
+      if (e.op == FsOp::read && names_file(e.path, "torvane.cfg")) ++setup_reads;
+    fault_fs_stop();
+    EXPECT_EQ(r.status, 255) << c.what;
+    EXPECT_EQ(r.message, "") << c.what;
+    EXPECT_EQ(setup_reads, 1) << c.what << ": the read went on after the signal";
+    EXPECT_EQ(row_of("^C") == 1, c.shows_break) << c.what;
+    EXPECT_EQ(row_of("TORVANE"), 0) << c.what << ": the banner was drawn";
+    EXPECT_EQ(read_file(data_dir + "/laston.dat"), laston) << c.what;
+  }
+}
+
+}  // namespace

@@ -328,6 +328,24 @@ TEST_F(Torvane, FirstNoIgnoresOtherKeysAndChangesNothing) {
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "");
 }
 
+// Started with a standard stream closed: the keys still come from the console (not standard
+// input), and the run goes as with all three open.
+TEST_F(Torvane, RunsWithAStandardStreamClosed) {
+  for (int fd : {1, 2}) {
+    SCOPED_TRACE("descriptor " + std::to_string(fd) + " closed");
+    std::string tree = "RUN" + std::to_string(fd) + "/RG";
+    DosBbs b = lay_out_bbs(at(tree), at(tree + "/DATA"), "C:\\RG\\DATA\\", 20u + fd);
+    std::time_t start = 0;
+    e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] { start = std::time(nullptr); });
+    e2e::RunPlan plan = console_run("torvane.exe", b.main, {logon, keys_at("Do you wish to update files?", "Y")});
+    plan.closed_fds = {fd};
+    auto r = run_console(plan);
+    std::time_t end = std::time(nullptr);
+    expect_exit(*r, 0);
+    expect_logon_written(b, start, end);
+  }
+}
+
 TEST_F(Torvane, FailedRunReportsAndLeavesThePanel) {
   DosBbs b = rg_bbs(4);
   std::remove((b.data + "/HISTORY.DAT").c_str());
@@ -387,6 +405,23 @@ TEST_F(Kelpward, ReplacesLastonWithItsOneRecord) {
   EXPECT_NE(e2e::row_of(*r, "Laston.dat created"), 0) << "the closing message is not on the screen\n"
                                                       << e2e::screen_dump(*r);
   EXPECT_EQ(e2e::names_in(here), std::vector<std::string>{"LASTON.DAT"});
+  std::string laston = read_file(here + "/LASTON.DAT");
+  EXPECT_TRUE(one_of(records_between(start, end, e2e::kelpward_record), laston))
+      << "laston.dat is not the one new record: " << shown(laston);
+}
+
+// No console and every standard stream closed, as a scheduler may start it: the one record all
+// the same.
+TEST_F(Kelpward, CreatesTheFileWithEveryStandardStreamClosed) {
+  std::string here = at("DATA");
+  put_file(here + "/LASTON.DAT", std::string(laston_size * 3, 'x'));
+  e2e::ProcessPlan plan = plain_run("kelpward.exe", here);
+  plan.closed_fds = {0, 1, 2};
+  std::time_t start = std::time(nullptr);
+  e2e::ProcessResult r = e2e::run_process(plan);
+  std::time_t end = std::time(nullptr);
+  ASSERT_EQ(r.failure, "") << shown(r.output);
+  EXPECT_TRUE(r.exited && r.exit_code == 0) << "exit code " << r.exit_code;
   std::string laston = read_file(here + "/LASTON.DAT");
   EXPECT_TRUE(one_of(records_between(start, end, e2e::kelpward_record), laston))
       << "laston.dat is not the one new record: " << shown(laston);

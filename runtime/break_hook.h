@@ -1,0 +1,11 @@
+// A break request seen from below the console.
+#pragma once
+
+namespace runtime {
+
+// Called before each host read of a text file, so that a file that never ends a line (a
+// device) still ends the run at a pending break, as a console call would. The console fills it
+// and may end the run from it; nullptr asks nothing.
+extern void (*before_text_read)();
+
+}  // namespace runtime
