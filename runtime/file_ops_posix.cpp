@@ -13,6 +13,11 @@
 
 namespace runtime {
 
+// A 32-bit off_t would cut the lock byte at 2^62 down to byte 0 of the first record, and copies
+// of the tools on hosts of different widths would no longer exclude each other. The build asks
+// for 64-bit offsets (_FILE_OFFSET_BITS=64) on every host.
+static_assert(sizeof(off_t) == 8, "off_t must be 64 bits: build with _FILE_OFFSET_BITS=64");
+
 // The host's errors as the run-time error codes; a test walks this table. An errno that is not
 // here has no closer DOS meaning and becomes io_general_failure.
 static const struct {
