@@ -39,13 +39,13 @@ for group in "$@"; do
       arch=${group#deb-}
       want cmake build-essential debhelper "crossbuild-essential-$arch"
       want_foreign "$arch" libc6 libstdc++6 ;;
-    # make check-cross: the 32-bit PC tree runs every suite natively, the Raspberry Pi tree its
-    # unit and fault suites under qemu-user, and the arm64 programs run under it too; the test
-    # libraries come as the architecture's own packages.
+    # make check-cross: the 32-bit PC tree runs every suite natively, the Raspberry Pi trees their
+    # unit and fault suites (armhf) or the programs (both) under qemu-user; the test libraries
+    # and the clock-setting libfaketime come as the architecture's own packages.
     cross-i386) want crossbuild-essential-i386
       want_foreign i386 libc6 libstdc++6 libgtest-dev libvterm-dev libfaketime ;;
     cross-armhf) want crossbuild-essential-armhf qemu-user-static
-      want_foreign armhf libc6 libstdc++6 libgtest-dev libvterm-dev ;;
+      want_foreign armhf libc6 libstdc++6 libgtest-dev libvterm-dev libfaketime ;;
     cross-arm64) want crossbuild-essential-arm64 qemu-user-static faketime
       want_foreign arm64 libc6 libstdc++6 libfaketime ;;
     *) echo "ensure-deps.sh: unknown group $group" >&2; exit 2 ;;
