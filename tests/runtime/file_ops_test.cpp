@@ -116,7 +116,8 @@ TEST_F(FileOps, FifosAndSocketsAreRefusedWithoutBlocking) {
   EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);  // blocking again once it is looked at
   EXPECT_EQ(host_file_ops.write_at(fd, "x", 1, 0), 1);
   EXPECT_EQ(host_file_ops.truncate(fd, 0), 0);  // a device has no length to cut
-  EXPECT_EQ(host_file_ops.lock(fd, 0), 0);
+  // Every process on the machine locks the same byte of /dev/null: wait out another's hold.
+  EXPECT_EQ(host_file_ops.lock(fd, 5000), 0);
   host_file_ops.close(fd);
 }
 
