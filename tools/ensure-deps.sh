@@ -4,16 +4,19 @@
 set -eu
 need=()
 add_archs=()  # foreign architectures the machine must take packages of first
+# A package installed for more than one architecture (libgtest-dev and libgtest-dev:i386) is
+# an ambiguous name to dpkg: a bare name is then asked for this machine's architecture.
+native_arch=$(dpkg --print-architecture)
 want() {
   for pkg in "$@"; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+    dpkg -s "$pkg" >/dev/null 2>&1 || dpkg -s "$pkg:$native_arch" >/dev/null 2>&1 || need+=("$pkg")
   done
 }
 # Packages of another architecture (PKG:ARCH), which dpkg must be told of once.
 want_foreign() {
   arch=$1
   shift
-  if [ "$arch" != "$(dpkg --print-architecture)" ] \
+  if [ "$arch" != "$native_arch" ] \
      && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
     case " ${add_archs[*]-} " in *" $arch "*) ;; *) add_archs+=("$arch") ;; esac
   fi
