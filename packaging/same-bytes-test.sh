@@ -3,7 +3,7 @@
 # of the sample BBS at the same fixed clock: a Torvane run answered Y, Y, then a Kelpward run,
 # leave the same bytes in every file. A run at another clock must differ, so the clock really
 # was fixed (by libfaketime, the architecture's own) and the comparison covers the dates.
-# Usage: same-bytes-test.sh NATIVE_BUILD CROSS_BUILD ARCH
+# Usage: same-bytes-test.sh NATIVE_BUILD CROSS_BUILD ARCH   (KEEP=1 leaves the runs' files in /tmp)
 set -eu
 native=$(cd "$1" && pwd)
 cross=$(cd "$2" && pwd)
