@@ -2,7 +2,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all demo check check-sanitize bench bench-results clean package screenshots fuzz windows check-windows
+.PHONY: all demo check check-sanitize bench bench-results clean package screenshots fuzz windows check-windows \
+        check-cross check-i386 check-armhf check-arm64 check-cross-packages cross-native-programs
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -36,10 +37,12 @@ fuzz:
 	fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The Debian package, built by dpkg-buildpackage on a copy of the source in $(BUILD); the .deb
-# stays there (installs debhelper, as root).
+# stays there (installs debhelper, as root). ARCH=i386, armhf or arm64 cross-builds it for that
+# Debian architecture with Debian's cross toolchain (installed with it); without, for this machine.
+ARCH ?=
 package:
-	tools/ensure-deps.sh package
-	JOBS=$(JOBS) packaging/build-deb.sh . $(BUILD)
+	tools/ensure-deps.sh package $(if $(ARCH),deb-$(ARCH))
+	JOBS=$(JOBS) packaging/build-deb.sh . $(BUILD) $(ARCH)
 
 # Regenerates docs/*.png from the programs' real screens, through the tests' in-memory console
 # (installs what the tests need and ansilove, as root).
@@ -94,5 +97,55 @@ check-windows: windows
 	tools/ensure-deps.sh windows32
 	tools/wine32-smoke.sh $(WIN32) $(CURDIR)/$(WIN32)/wine
 
+# Other Linux architectures, cross-built by Debian's cross toolchains (cmake/linux-ARCH.cmake),
+# each tree building only what it runs: 32-bit PCs (i386) with every suite, run here natively;
+# Raspberry Pi OS 32-bit (armhf) with the unit and fault suites, and arm64 with the programs
+# only, under qemu-user; on both ARM trees a Torvane and a Kelpward run write the same bytes as
+# this machine's programs. Then each architecture's .deb, checked as make check checks this
+# machine's; whether two builds give the same bytes is checked for armhf alone.
+I386 ?= $(BUILD)-i386
+ARMHF ?= $(BUILD)-armhf
+ARM64 ?= $(BUILD)-arm64
+CROSS_DEBS ?= $(BUILD)-cross-debs
+CROSS_FLAGS = -DCMAKE_BUILD_TYPE=Release -DRG_WERROR=ON
+check-cross: check-i386 check-armhf check-arm64 check-cross-packages
+
+check-i386:
+	tools/ensure-deps.sh cross-i386
+	cmake -S . -B $(I386) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/linux-i386.cmake $(CROSS_FLAGS) -DRG_TESTS=ON >/dev/null
+	cmake --build $(I386) -j $(JOBS)
+	cd $(I386) && ctest --output-on-failure -j $(JOBS)
+
+# The programs of this machine that the ARM runs are compared with.
+cross-native-programs:
+	tools/ensure-deps.sh check
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRG_WERROR=ON -DRG_TESTS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target torvane kelpward
+
+check-armhf: cross-native-programs
+	tools/ensure-deps.sh cross-armhf
+	cmake -S . -B $(ARMHF) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/linux-armhf.cmake $(CROSS_FLAGS) -DRG_TESTS=ON -DRG_E2E_TESTS=OFF >/dev/null
+	cmake --build $(ARMHF) -j $(JOBS)
+	cd $(ARMHF) && ctest --output-on-failure -j $(JOBS)
+	packaging/same-bytes-test.sh $(BUILD) $(ARMHF) armhf
+
+check-arm64: cross-native-programs
+	tools/ensure-deps.sh cross-arm64
+	cmake -S . -B $(ARM64) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/linux-arm64.cmake $(CROSS_FLAGS) >/dev/null
+	cmake --build $(ARM64) -j $(JOBS) --target torvane kelpward
+	packaging/same-bytes-test.sh $(BUILD) $(ARM64) arm64
+
+check-cross-packages:
+	tools/ensure-deps.sh check deb-i386 deb-armhf deb-arm64
+	JOBS=$(JOBS) packaging/deb-test.sh build . $(CROSS_DEBS)/armhf armhf
+	JOBS=$(JOBS) packaging/deb-test.sh build-once . $(CROSS_DEBS)/i386 i386
+	JOBS=$(JOBS) packaging/deb-test.sh build-once . $(CROSS_DEBS)/arm64 arm64
+	packaging/deb-test.sh reproducible . $(CROSS_DEBS)/armhf armhf
+	for arch in i386 armhf arm64; do \
+	  for step in lintian hardening install; do \
+	    packaging/deb-test.sh $$step . $(CROSS_DEBS)/$$arch $$arch || exit 1; \
+	  done; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz $(WIN64) $(WIN32)
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz $(WIN64) $(WIN32) $(I386) $(ARMHF) $(ARM64) $(CROSS_DEBS)

@@ -16,3 +16,12 @@ function(rg_platform_sources out_var)
   endforeach()
   set(${out_var} ${kept} PARENT_SCOPE)
 endfunction()
+
+# 64-bit file offsets on 32-bit hosts too (off_t, and pread, pwrite, open, readdir and fcntl in
+# their 64-bit forms): the lock byte lies at 2^62, and a directory listing of a 64-bit kernel
+# (qemu-user on one, for instance) hands back positions that overflow a 32-bit offset.
+# 64-bit time (_TIME_BITS=64) waits until Debian's own build flags ask for it: Debian 12's
+# libfaketime, which the end-to-end tests set the clock with, does not fake the 64-bit time calls.
+if(NOT WIN32)
+  add_compile_definitions(_FILE_OFFSET_BITS=64)
+endif()

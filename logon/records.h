@@ -10,7 +10,11 @@
 
 namespace logon {
 
-static_assert(std::endian::native == std::endian::little, "records are read and written as they lie in memory");
+// Records are read and written as they lie in memory, so a big-endian host would write every
+// counter and date of the BBS's files byte-swapped.
+static_assert(std::endian::native == std::endian::little,
+              "little-endian hosts only: the BBS's files hold little-endian integers, and records "
+              "are read and written as they lie in memory");
 
 constexpr int32_t system_record_size = 9471;
 constexpr int32_t history_record_size = 45;

@@ -3,14 +3,19 @@
 # tree (the working tree's files as git sees them, uncommitted changes included) made in OUT_DIR;
 # the .deb lands in OUT_DIR, the copy is removed. The project's own tests are not run (make check
 # runs them). SOURCE_DATE_EPOCH, unless set, is the time of the last commit, so every build of one
-# commit gives the same bytes. Usage: build-deb.sh SOURCE_DIR OUT_DIR
+# commit gives the same bytes. With ARCH (a Debian architecture: i386, armhf, arm64) the package
+# is cross-built for it by Debian's cross toolchain (crossbuild-essential-ARCH); without, for
+# this machine. Usage: build-deb.sh SOURCE_DIR OUT_DIR [ARCH]
 set -eu
 src=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
+arch=${3:-$(dpkg-architecture -qDEB_HOST_ARCH)}
+cross=()
+[ "$arch" = "$(dpkg-architecture -qDEB_BUILD_ARCH)" ] || cross=(-a"$arch")
 version=$(cd "$src" && dpkg-parsechangelog -S Version)
 copy=$out/renegade-tools-$version
-log=$out/renegade-tools_${version}_build.log
+log=$out/renegade-tools_${version}_${arch}_build.log
 
 rm -rf "$copy"
 mkdir "$copy"
@@ -26,10 +31,10 @@ else
 fi
 
 export DEB_BUILD_OPTIONS="nocheck${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}"
-if ! (cd "$copy" && dpkg-buildpackage -b --no-sign -J"${JOBS:-auto}") >"$log" 2>&1; then
+if ! (cd "$copy" && dpkg-buildpackage -b --no-sign ${cross[@]+"${cross[@]}"} -J"${JOBS:-auto}") >"$log" 2>&1; then
   tail -n 60 "$log" >&2
   echo "build-deb.sh: dpkg-buildpackage failed; the whole log is $log" >&2
   exit 1
 fi
 rm -rf "$copy"
-echo "$out/renegade-tools_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb"
+echo "$out/renegade-tools_${version}_$arch.deb"

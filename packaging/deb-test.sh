@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package's checks. "build" makes it twice, in DIR/a and DIR/b at the same time; the
-# other steps read those builds.
-# Usage: deb-test.sh build|reproducible|lintian|hardening|install SOURCE_DIR DIR
+# The Debian package's checks. "build" makes it twice, in DIR/a and DIR/b at the same time;
+# "build-once" only in DIR/a, for the checks but reproducible; the other steps read those builds.
+# With ARCH the package is cross-built for that Debian architecture, and the installed kelpward
+# runs under qemu-user where this machine cannot run it itself.
+# Usage: deb-test.sh build|build-once|reproducible|lintian|hardening|install SOURCE_DIR DIR [ARCH]
 set -eu
 step=$1
 src=$2
@@ -9,8 +11,17 @@ dir=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 version=$(cd "$src" && dpkg-parsechangelog -S Version)
-arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+arch=${4:-$(dpkg-architecture -qDEB_HOST_ARCH)}
 deb_of() { echo "$dir/$1/renegade-tools_${version}_$arch.deb"; }
+# How this machine runs a program of the package's architecture: itself, or through qemu-user
+# (these machines have no binfmt_misc, so qemu is named).
+run=()
+case "$(dpkg-architecture -qDEB_BUILD_ARCH)/$arch" in
+  amd64/i386|"$arch/$arch") ;;
+  */armhf) run=(qemu-arm-static) ;;
+  */arm64) run=(qemu-aarch64-static) ;;
+  *) fail "no way to run $arch programs here" ;;
+esac
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -18,15 +29,24 @@ case "$step" in
 build)
   rm -rf "$dir"
   mkdir -p "$dir"
-  "$here/build-deb.sh" "$src" "$dir/a" >"$scratch/a.out" 2>&1 & a=$!
+  "$here/build-deb.sh" "$src" "$dir/a" "$arch" >"$scratch/a.out" 2>&1 & a=$!
   # The second build also differs in time zone, locale and umask, which must not show.
-  (umask 0002; TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 "$here/build-deb.sh" "$src" "$dir/b") >"$scratch/b.out" 2>&1 & b=$!
+  (umask 0002; TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 "$here/build-deb.sh" "$src" "$dir/b" "$arch") >"$scratch/b.out" 2>&1 & b=$!
   status=0
   wait $a || { cat "$scratch/a.out"; status=1; }
   wait $b || { cat "$scratch/b.out"; status=1; }
   [ $status -eq 0 ] || fail "dpkg-buildpackage"
   for build in a b; do [ -f "$(deb_of $build)" ] || fail "no $(deb_of $build)"; done
   echo "built $(basename "$(deb_of a)") twice"
+  ;;
+
+build-once)
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  "$here/build-deb.sh" "$src" "$dir/a" "$arch" >"$scratch/a.out" 2>&1 || { cat "$scratch/a.out"; fail "dpkg-buildpackage"; }
+  [ -f "$(deb_of a)" ] || fail "no $(deb_of a)"
+  [ "$(dpkg-deb -f "$(deb_of a)" Architecture)" = "$arch" ] || fail "$(deb_of a) is not for $arch"
+  echo "built $(basename "$(deb_of a)")"
   ;;
 
 reproducible)
@@ -90,12 +110,12 @@ $contents"
   cmp -s "$root/$doc/copyright" "$src/debian/copyright" || fail "copyright is not debian/copyright"
 
   # The installed kelpward, in a scratch directory: one record of 92 bytes that names it.
-  "$root/usr/bin/kelpward" --version | grep -qx "kelpward .* (renegade-tools $version)" \
+  ${run[@]+"${run[@]}"} "$root/usr/bin/kelpward" --version | grep -qx "kelpward .* (renegade-tools $version)" \
     || fail "kelpward --version does not name the package version $version"
   mkdir "$scratch/bbs"
   cd "$scratch/bbs"
   set +e
-  "$root/usr/bin/kelpward" </dev/null >screen.out 2>screen.err
+  ${run[@]+"${run[@]}"} "$root/usr/bin/kelpward" </dev/null >screen.out 2>screen.err
   code=$?
   set -e
   [ $code -eq 0 ] || { cat screen.out screen.err; fail "kelpward exit code $code"; }

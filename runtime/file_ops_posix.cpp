@@ -12,6 +12,11 @@
 
 namespace runtime {
 
+// A 32-bit off_t would cut the lock byte at 2^62 down to byte 0 of the first record, and copies
+// of the tools on hosts of different widths would no longer exclude each other. The build asks
+// for 64-bit offsets (_FILE_OFFSET_BITS=64) on every host.
+static_assert(sizeof(off_t) == 8, "off_t must be 64 bits: build with _FILE_OFFSET_BITS=64");
+
 // Refuses what a record or text file cannot be: a directory (access denied, as under DOS), a FIFO
 // or a socket (they would block or lose the data), and writing to a regular file without any
 // write bit, which stands for the DOS read-only attribute and refuses even root. Returns 0 or an errno.

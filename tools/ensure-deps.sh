@@ -3,11 +3,24 @@
 # Usage: ensure-deps.sh [GROUP...]   (default: check)
 set -eu
 need=()
-add_arch=""  # a foreign architecture the machine must take packages of first
+add_archs=()  # foreign architectures the machine must take packages of first
+# A package installed for more than one architecture (libgtest-dev and libgtest-dev:i386) is
+# an ambiguous name to dpkg: a bare name is then asked for this machine's architecture.
+native_arch=$(dpkg --print-architecture)
 want() {
   for pkg in "$@"; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+    dpkg -s "$pkg" >/dev/null 2>&1 || dpkg -s "$pkg:$native_arch" >/dev/null 2>&1 || need+=("$pkg")
   done
+}
+# Packages of another architecture (PKG:ARCH), which dpkg must be told of once.
+want_foreign() {
+  arch=$1
+  shift
+  if [ "$arch" != "$native_arch" ] \
+     && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    case " ${add_archs[*]-} " in *" $arch "*) ;; *) add_archs+=("$arch") ;; esac
+  fi
+  for pkg in "$@"; do want "$pkg:$arch"; done
 }
 [ $# -eq 0 ] && set -- check
 for group in "$@"; do
@@ -22,9 +35,22 @@ for group in "$@"; do
     windows) want cmake g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix groff-base ;;
     windows-tests) want wine wine64 googletest ;;
     # Debian has a 32-bit wine for the i386 architecture only.
-    windows32)
-      want wine32:i386
-      dpkg --print-foreign-architectures | grep -qx i386 || add_arch=i386 ;;
+    windows32) want_foreign i386 wine32 ;;
+    # The Debian package cross-built (make package ARCH=...): Debian's cross toolchain, and the
+    # architecture's C library, which dpkg-shlibdeps reads the dependencies from.
+    deb-i386|deb-armhf|deb-arm64)
+      arch=${group#deb-}
+      want cmake build-essential debhelper "crossbuild-essential-$arch"
+      want_foreign "$arch" libc6 libstdc++6 ;;
+    # make check-cross: the 32-bit PC tree runs every suite natively, the Raspberry Pi trees their
+    # unit and fault suites (armhf) or the programs (both) under qemu-user; the test libraries
+    # and the clock-setting libfaketime come as the architecture's own packages.
+    cross-i386) want crossbuild-essential-i386
+      want_foreign i386 libc6 libstdc++6 libgtest-dev libvterm-dev libfaketime ;;
+    cross-armhf) want crossbuild-essential-armhf qemu-user-static
+      want_foreign armhf libc6 libstdc++6 libgtest-dev libvterm-dev libfaketime ;;
+    cross-arm64) want crossbuild-essential-arm64 qemu-user-static faketime
+      want_foreign arm64 libc6 libstdc++6 libfaketime ;;
     *) echo "ensure-deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done
@@ -32,15 +58,15 @@ done
 if [ "$(id -u)" -eq 0 ]; then
   echo "installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  if [ -n "$add_arch" ]; then
-    dpkg --add-architecture "$add_arch"
+  if [ ${#add_archs[@]} -gt 0 ]; then
+    for arch in "${add_archs[@]}"; do dpkg --add-architecture "$arch"; done
     apt-get update </dev/null
   fi
   apt-get install -y --no-install-recommends "${need[@]}" </dev/null \
     || { apt-get update </dev/null && apt-get install -y --no-install-recommends "${need[@]}" </dev/null; }
 else
   echo "missing Debian packages: ${need[*]}" >&2
-  [ -n "$add_arch" ] && echo "first: sudo dpkg --add-architecture $add_arch && sudo apt-get update" >&2
+  [ ${#add_archs[@]} -gt 0 ] && echo "first: $(printf 'sudo dpkg --add-architecture %s && ' "${add_archs[@]}")sudo apt-get update" >&2
   echo "install them with: sudo apt-get install ${need[*]}" >&2
   exit 1
 fi

@@ -173,10 +173,16 @@ TEST_F(TerminalDeviceTest, OutputAndTheBellAsSpeaker) {
 }
 
 TEST_F(TerminalDeviceTest, ClockIsTheLocalTime) {
+  // The clock the device reads, not time(), which may read a coarser clock a tick behind it.
+  auto seconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec;
+  };
   console::DateTime now{};
-  std::time_t before = std::time(nullptr);
+  std::time_t before = seconds();
   terminal_device.clock.now(&now);
-  std::time_t after = std::time(nullptr);
+  std::time_t after = seconds();
   std::tm t{};
   t.tm_year = now.year - 1900;
   t.tm_mon = now.month - 1;

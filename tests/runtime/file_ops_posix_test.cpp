@@ -1,6 +1,7 @@
 // The POSIX file operations against the real file system: errno codes, FIFOs, sockets,
 // /dev/full and the umask (file_ops_windows_test.cpp checks the Windows ones).
 #include "runtime/file_ops.h"
+#include "runtime/lock_wait.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -117,7 +118,8 @@ TEST_F(FileOps, FifosAndSocketsAreRefusedWithoutBlocking) {
   EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);  // blocking again once it is looked at
   EXPECT_EQ(host_file_ops.write_at(fd, "x", 1, 0), 1);
   EXPECT_EQ(host_file_ops.truncate(fd, 0), 0);  // a device has no length to cut
-  EXPECT_EQ(host_file_ops.try_lock(fd), 0);
+  // Every process on the machine locks the same byte of /dev/null: wait out another's hold.
+  EXPECT_EQ(lock_with_wait(fd), 0);
   host_file_ops.close(fd);
 }
 
