@@ -119,7 +119,7 @@ TEST_F(FileOps, FifosAndSocketsAreRefusedWithoutBlocking) {
   EXPECT_EQ(host_file_ops.write_at(fd, "x", 1, 0), 1);
   EXPECT_EQ(host_file_ops.truncate(fd, 0), 0);  // a device has no length to cut
   // Every process on the machine locks the same byte of /dev/null: wait out another's hold.
-  EXPECT_EQ(lock_with_wait(fd), 0);
+  EXPECT_EQ(runtime::lock_with_wait(fd), 0);
   host_file_ops.close(fd);
 }
 
