@@ -113,7 +113,7 @@ bool is_directory(const std::string& path) {
 // The error log's own operations: its lookups (a listing of the current directory among them),
 // its opens and what is done on its handle.
 bool log_event(const FsEvent& e) {
-  return names_file(e.path, "ERROR.LOG") || (e.op == FsOp::list_dir && e.path == ".");
+  return names_file(e.path, "ERROR.LOG") || ((e.op == FsOp::list_dir || e.op == FsOp::sync_dir) && e.path == ".");
 }
 
 // What may follow a failed operation: the error log, laston.dat cut back after a failed first
@@ -248,16 +248,31 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
   enum Phase { nothing_written, shifting, shifted, counting, counted, phases };
   int seen[phases] = {};
   int lookups_seen[3] = {};  // absorbed, fatal, run-time error
+  int syncs_seen = 0;
   const Files& old = before;
 
   for (size_t k = 0; k < clean.size(); ++k) {
     const FsEvent& target = clean[k];
+    if (target.op == FsOp::sync) {
+      // A sync the file system does not have is no error: the run is as without the fault.
+      SCOPED_TRACE(std::string(layout.label) + ", operation " + std::to_string(k) + ": " + describe(target) +
+                   ", cannot be synced");
+      ++syncs_seen;
+      Outcome o = run({fault_at(static_cast<long>(k), FaultKind::error, host_errors.cannot_sync)});
+      ASSERT_EQ(fs_faults(), 1);
+      EXPECT_EQ(o.run.status, 0);
+      EXPECT_TRUE(same_bytes(o.files.laston, done.laston));
+      EXPECT_TRUE(same_bytes(o.files.history, done.history));
+      EXPECT_TRUE(same_bytes(o.files.renegade, done.renegade));
+      EXPECT_FALSE(o.files.log_exists);
+    }
     const bool record_file = !names_file(target.path, "torvane.cfg");
     const std::vector<FaultVariant>* variants = &device_failures;
     switch (target.op) {
       case FsOp::open: variants = &open_failures; break;
       case FsOp::read: variants = record_file ? &record_read_failures : &device_failures; break;
       case FsOp::write: variants = &write_failures; break;
+      case FsOp::sync: variants = &sync_failures; break;
       case FsOp::kind:
       case FsOp::list_dir: variants = &lookup_failures; break;
       default: break;
@@ -379,6 +394,7 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
   }
   // The table reached every phase, and lookups of every outcome.
   for (int p = 0; p < phases; ++p) EXPECT_GT(seen[p], 0) << "phase " << p;
+  EXPECT_EQ(syncs_seen, 3);  // laston.dat, renegade.dat, history.dat: each written, each synced
   EXPECT_GT(lookups_seen[0], 0);
   EXPECT_GT(lookups_seen[1], 0);
   EXPECT_GT(lookups_seen[2], 0);
