@@ -25,7 +25,7 @@ struct Mark {
 
 console::MemoryConsole* memory = nullptr;
 Mark start_mark, end_mark;
-void (*console_finish)() = nullptr;
+void (*console_finish)(bool) = nullptr;
 
 void take(Mark& m) {
   m.taken = true;
@@ -36,9 +36,9 @@ void take(Mark& m) {
 }
 
 // The run end's console flush, with the moment before it marked: nothing the run shows comes later.
-void mark_then_finish() {
+void mark_then_finish(bool message_follows) {
   if (!end_mark.taken) take(end_mark);
-  console_finish();
+  console_finish(message_follows);
 }
 
 // The exit handler calls the hook it replaced when it is done: the end of the error panel.
