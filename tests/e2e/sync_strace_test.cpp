@@ -139,6 +139,8 @@ class SyncTrace : public e2e::BbsTest<> {
     plan.args = {"-f", "-o", trace, "-s", "64", "-e", "trace=openat,pwrite64,fdatasync,fsync,close,write",
                  plan.program};
     plan.program = strace;
+    // A sanitizer build's leak check cannot run under ptrace; the rest of the suite runs it.
+    plan.extra_env = {"LSAN_OPTIONS=detect_leaks=0"};
     e2e::run_in_terminal(plan, *r);
     EXPECT_EQ(r->failure, "") << e2e::screen_dump(*r);
     EXPECT_TRUE(r->exited) << "signal " << r->signal;
