@@ -140,11 +140,14 @@ int host_truncate(int handle, int64_t len) {
   return SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end) ? 0 : failure();
 }
 
-// FlushFileBuffers: the file's data and its size reach the disk. A device that has nothing to
-// flush says so with an error, which the caller decides on.
+// FlushFileBuffers: the file's data and its size reach the disk. What is no disk file has no
+// flush: a device answers it with an invalid handle (NUL, a console) or a pipe would wait for its
+// reader, so the call is not made and the answer is the one for a flush the file cannot have,
+// which the caller decides on.
 int host_sync(int handle) {
   HANDLE h = handle_at(handle);
   if (h == INVALID_HANDLE_VALUE) return -ERROR_INVALID_HANDLE;
+  if (GetFileType(h) != FILE_TYPE_DISK) return -ERROR_INVALID_FUNCTION;
   return FlushFileBuffers(h) ? 0 : failure();
 }
 

@@ -81,10 +81,11 @@ TEST_F(HostErrorsWindows, TheRulesForWhatCannotBeMadeHere) {
 // A written file's flush, and the null device's, which has nothing to flush: neither is an error
 // for the run.
 TEST_F(HostErrorsWindows, SyncOfAFileAndOfTheNullDevice) {
+  write_file(path("f.dat"), "");
   for (const std::string& name : {path("f.dat"), std::string("NUL")}) {
     runtime::RecordFile f{};
     runtime::assign(f, name.c_str());
-    runtime::rewrite(f, 4);
+    runtime::reset(f, 4);
     ASSERT_EQ(runtime::io_result(), 0) << name;
     runtime::write_record_synced(f, "abcd");
     EXPECT_EQ(runtime::io_result(), 0) << name;
@@ -92,6 +93,11 @@ TEST_F(HostErrorsWindows, SyncOfAFileAndOfTheNullDevice) {
     EXPECT_EQ(runtime::io_result(), 0) << name;
   }
   EXPECT_EQ(read_file(path("f.dat")), "abcd");
+  // The table makes no flush of a device and says it has none; the layer above takes that as done.
+  int nul = host_file_ops.open("NUL", runtime::open_read_write);
+  ASSERT_GE(nul, 0);
+  EXPECT_EQ(host_file_ops.sync(nul), -static_cast<int>(ERROR_INVALID_FUNCTION));
+  host_file_ops.close(nul);
 }
 
 // 19 write-protected to 31 general failure: the critical errors, 150 plus their place.
