@@ -498,6 +498,61 @@ TEST_P(TorvaneFaults, FailedLogWriteAfterAFault) {
   }
 }
 
+// The error log's syncs, after a first fault of the run (history.dat will not open, 5). The sync
+// before its close fails: a run-time error inside the handler after the panel, so the run ends
+// with that code and the standard message, the report handed to the file whole. The directory's
+// sync after a new log's create fails: that attempt to open the log failed, and the next one
+// opens the file it made; when every attempt fails so, the log is not open (105).
+TEST_P(TorvaneFaults, FailedLogSyncsAfterAFault) {
+  const long history_open = find(FsOp::open, "history.dat");
+  const FaultRule first = fault_at(history_open, FaultKind::error, host_errors.access_denied);
+  Outcome reference = run({first});
+  ASSERT_EQ(reference.run.status, 5);
+  const std::string report = reference.files.log;
+  expect_one_report(report, 5, true);
+
+  for (const FaultVariant& v : sync_failures) {
+    SCOPED_TRACE(std::string("the log's sync, ") + v.label);
+    Outcome o = run({first, fault_matching(FsOp::sync, "ERROR.LOG", 0, 1, v.kind, v.host_errno)});
+    ASSERT_EQ(fs_faults(), 2);  // the first fault and this one
+    EXPECT_EQ(o.run.status, v.code);
+    EXPECT_EQ(runtime::termination.error_segment, runtime::source_segment("exit_handler.cpp"));
+    EXPECT_EQ(o.run.message, standard_message(v.code, runtime::termination.error_segment,
+                                              runtime::termination.error_offset));
+    EXPECT_TRUE(o.panel);
+    EXPECT_EQ(o.files.log, report);
+  }
+  {
+    SCOPED_TRACE("the log's sync, cannot be synced");
+    Outcome o = run({first, fault_matching(FsOp::sync, "ERROR.LOG", 0, 1, FaultKind::error, host_errors.cannot_sync)});
+    ASSERT_EQ(fs_faults(), 2);  // the first fault and this one
+    EXPECT_EQ(o.run.status, 5);
+    EXPECT_EQ(o.run.message, "");
+    EXPECT_TRUE(o.panel);
+    EXPECT_EQ(o.files.log, report);
+  }
+  for (int failed : {1, 15}) {
+    SCOPED_TRACE("the new log's directory sync failing " + std::to_string(failed) + " times");
+    Outcome o = run({first, fault_matching(FsOp::sync_dir, "", 0, failed, FaultKind::error, host_errors.device_fault)});
+    EXPECT_EQ(fs_faults(), failed + 1);
+    int creates = 0;
+    for (const FsEvent& e : o.events)
+      if (e.op == FsOp::open && names_file(e.path, "ERROR.LOG")) ++creates;
+    EXPECT_EQ(creates, failed + (failed < 15 ? 1 : 0));
+    if (failed < 15) {
+      EXPECT_EQ(o.run.status, 5);
+      EXPECT_EQ(o.run.message, "");
+      EXPECT_EQ(o.files.log, report);
+    } else {
+      EXPECT_EQ(o.run.status, 105);
+      EXPECT_EQ(o.run.message, standard_message(105, runtime::termination.error_segment,
+                                                runtime::termination.error_offset));
+      EXPECT_FALSE(o.panel);
+      EXPECT_EQ(o.files.log, "");  // made by the first attempt, never written
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, TorvaneFaults, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& i) {
                            return std::string(i.param == 0 ? "ExactNames" : "DosNames");
