@@ -18,6 +18,7 @@
 #include "bench/micro.h"
 #include "bench/program_runs.h"
 #include "bench/shift_calls.h"
+#include "bench/sync_cost.h"
 #include "bench/traffic.h"
 
 namespace {
@@ -332,6 +333,68 @@ void measure_whole_runs(const Bbs& bbs, const std::string& work) {
                   "resident pages of the forked harness image that the exec replaced.");
 }
 
+// The syncs before close, timed inside the file table, median of whole_runs runs of each kind.
+void measure_syncs(const Bbs& bbs, const std::string& work) {
+  bool tmpfs = false;
+  std::string fs = file_system_of(work, tmpfs);
+  std::fprintf(stderr, "syncs: Torvane Y, Y (256 and 2,000 callers), a new ERROR.LOG, Kelpward; on %s\n", fs.c_str());
+  const std::string where = "on " + fs + (tmpfs ? " (a tmpfs: no disk behind it, so no real cost)" : "");
+  std::string empty = work + "/kelpward-sync";
+  mkdir(empty.c_str(), 0755);
+  struct Kind {
+    const char* number;
+    std::string name;
+    int callers;  // 0: a new ERROR.LOG; -1: Kelpward
+  } kinds[] = {
+      {"6a", "Syncs of a Torvane run, Y, Y, 256 callers: laston.dat + history.dat + renegade.dat", 256},
+      {"6b", "Same, laston.dat of 2,000 callers", 2000},
+      {"6c", "Syncs of a failed Torvane run: a new ERROR.LOG's directory + the log", 0},
+      {"6d", "Syncs of a Kelpward run: the directory after the create + the record", -1},
+  };
+  for (const Kind& k : kinds) {
+    std::vector<double> total, first, second, third;
+    std::string failure;
+    for (int i = 0; i < whole_runs && failure.empty(); ++i) {
+      SyncCost c;
+      if (k.callers < 0) {
+        std::remove((empty + "/laston.dat").c_str());
+        kelpward_sync_cost(empty, c);
+        first.push_back(c.directory_ms);
+        second.push_back(c.laston_ms);
+      } else if (k.callers == 0) {
+        restore(bbs, false);
+        error_log_sync_cost(bbs.main, c);
+        first.push_back(c.directory_ms);
+        second.push_back(c.log_ms);
+      } else {
+        restore(bbs, true);
+        if (k.callers != 256) write_laston(bbs.data + "/LASTON.DAT", k.callers);
+        torvane_sync_cost(bbs.main, c);
+        first.push_back(c.laston_ms);
+        second.push_back(c.history_ms);
+        third.push_back(c.renegade_ms);
+      }
+      failure = c.failure;
+      total.push_back(c.total_ms);
+    }
+    if (!failure.empty()) {
+      rows.push_back({k.number, k.name, "failed: " + failure, where, "(cost)", "—"});
+      continue;
+    }
+    std::string parts = k.callers > 0 ? format("%.3f", median(first)) + " + " + format("%.3f", median(second)) + " + " +
+                                            format("%.3f", median(third)) + " ms"
+                                      : format("%.3f", median(first)) + " + " + format("%.3f", median(second)) + " ms";
+    rows.push_back({k.number, k.name + ", median of " + std::to_string(total.size()),
+                    format("%.3f ms", median(total)) + " (" + parts + ")",
+                    where + ", max " + format("%.3f ms", *std::max_element(total.begin(), total.end())), "(cost)",
+                    "—"});
+  }
+  restore(bbs, true);
+  notes.push_back("Rows 6: the time spent inside the file table's sync entries (fdatasync of each written file, "
+                  "fsync of the directory after a create) of the real run bodies on the in-memory console, in the "
+                  "benchmark's work directory " + where + "; row 4a includes Kelpward's syncs.");
+}
+
 void measure_micro(int argc, char** argv) {
   std::fprintf(stderr, "micro: Google Benchmark\n");
   std::vector<MicroResult> results;
@@ -394,7 +457,9 @@ const char* method_text =
     "runs in an empty directory. Medians of 15 runs.\n"
     "5. Google Benchmark, on the in-memory console with break_check off as in Torvane. colour_write_banner: "
     "one call on a screen that already shows the text (one move_cursor included); "
-    "clear_and_colour_write_banner: clear_screen, then the call onto the emptied screen.\n";
+    "clear_and_colour_write_banner: clear_screen, then the call onto the emptied screen.\n"
+    "6. The syncs alone: the run bodies in-process on the in-memory console (no pauses), with the "
+    "file table's sync and sync_dir entries timed around the host's calls; medians of 15 runs.\n";
 
 }  // namespace
 
@@ -427,6 +492,7 @@ int main(int argc, char** argv) {
   measure_traffic(bbs);
   measure_shift(work);
   measure_whole_runs(bbs, work);
+  measure_syncs(bbs, work);
   measure_micro(static_cast<int>(rest.size()), rest.data());
   remove_tree(work);
 

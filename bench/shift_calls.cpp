@@ -38,6 +38,8 @@ long op_write_at(int h, const void* b, size_t n, int64_t o) {
 }
 int64_t op_size(int h) { ++counting->calls, ++counting->sizes; return host_ops.size(h); }
 int op_truncate(int h, int64_t l) { ++counting->calls, ++counting->others; return host_ops.truncate(h, l); }
+int op_sync(int h) { ++counting->calls, ++counting->others; return host_ops.sync(h); }
+int op_sync_dir(const char* p) { ++counting->calls, ++counting->others; return host_ops.sync_dir(p); }
 int op_try_lock(int h) { ++counting->calls, ++counting->others; return host_ops.try_lock(h); }
 int op_unlock(int h) { ++counting->calls, ++counting->others; return host_ops.unlock(h); }
 int op_kind(const char* p) { ++counting->calls, ++counting->others; return host_ops.kind(p); }
@@ -70,8 +72,8 @@ void shift_body() {
   if (state.counted) {
     host_ops = saved;
     runtime::file_ops = {.open = op_open, .close = op_close, .read_at = op_read_at, .write_at = op_write_at, .size = op_size,
-                         .truncate = op_truncate, .try_lock = op_try_lock, .unlock = op_unlock, .kind = op_kind,
-                         .list_dir = op_list_dir,
+                         .truncate = op_truncate, .sync = op_sync, .sync_dir = op_sync_dir,
+                         .try_lock = op_try_lock, .unlock = op_unlock, .kind = op_kind, .list_dir = op_list_dir,
                          .lock_held = runtime::host_file_ops.lock_held, .may_create = runtime::host_file_ops.may_create};
   }
   double t0 = now_us();

@@ -25,7 +25,7 @@ struct Mark {
 
 console::MemoryConsole* memory = nullptr;
 Mark start_mark, end_mark;
-void (*console_finish)() = nullptr;
+void (*console_finish)(bool) = nullptr;
 
 void take(Mark& m) {
   m.taken = true;
@@ -36,9 +36,9 @@ void take(Mark& m) {
 }
 
 // The run end's console flush, with the moment before it marked: nothing the run shows comes later.
-void mark_then_finish() {
+void mark_then_finish(bool message_follows) {
   if (!end_mark.taken) take(end_mark);
-  console_finish();
+  console_finish(message_follows);
 }
 
 // The exit handler calls the hook it replaced when it is done: the end of the error panel.
@@ -57,6 +57,8 @@ long op_read_at(int h, void* b, size_t n, int64_t o) { note_file_op(); return ho
 long op_write_at(int h, const void* b, size_t n, int64_t o) { note_file_op(); return host_ops.write_at(h, b, n, o); }
 int64_t op_size(int h) { note_file_op(); return host_ops.size(h); }
 int op_truncate(int h, int64_t l) { note_file_op(); return host_ops.truncate(h, l); }
+int op_sync(int h) { note_file_op(); return host_ops.sync(h); }
+int op_sync_dir(const char* p) { note_file_op(); return host_ops.sync_dir(p); }
 int op_try_lock(int h) { note_file_op(); return host_ops.try_lock(h); }
 int op_unlock(int h) { note_file_op(); return host_ops.unlock(h); }
 int op_kind(const char* p) { note_file_op(); return host_ops.kind(p); }
@@ -83,7 +85,7 @@ bool run_torvane_in(const std::string& dir, const char* keys, console::MemoryCon
   memory = &m;
   host_ops = runtime::file_ops;
   runtime::file_ops = {.open = op_open, .close = op_close, .read_at = op_read_at, .write_at = op_write_at, .size = op_size,
-                       .truncate = op_truncate, .try_lock = op_try_lock, .unlock = op_unlock, .kind = op_kind,
+                       .truncate = op_truncate, .sync = op_sync, .sync_dir = op_sync_dir, .try_lock = op_try_lock, .unlock = op_unlock, .kind = op_kind,
                        .list_dir = op_list_dir,
                        .lock_held = runtime::host_file_ops.lock_held, .may_create = runtime::host_file_ops.may_create};
   auto saved_output = runtime::standard_output;

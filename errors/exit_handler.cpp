@@ -5,6 +5,7 @@
 #include "errors/error_classes.h"
 #include "errors/error_screen.h"
 #include "runtime/io_codes.h"
+#include "runtime/lock_wait.h"
 #include "runtime/run_end.h"
 #include "runtime/text_file.h"
 
@@ -47,16 +48,19 @@ void log_line_of(char ch, int count) {
 
 // Appends to an existing log, else creates one; a log that exists is never recreated. Each
 // attempt's code is fetched (and so cleared) at once; what is left open, if anything, is used as is.
+// The attempts share one deadline for the log's lock: while another run holds it they wait
+// lock_wait_ms in all, not that long each, and once it has passed each tries the lock once.
 void open_error_log() {
   runtime::assign(error_log, "ERROR.LOG");
+  const runtime::Deadline lock_by = runtime::deadline_after(runtime::lock_wait_ms);
   if (entry_exists("ERROR.LOG")) {
     for (int i = 0; i < open_attempts; ++i) {
-      runtime::append(error_log);
+      runtime::append(error_log, lock_by);
       if (runtime::io_result() == 0) break;
     }
   } else {
     for (int i = 0; i < open_attempts; ++i) {
-      runtime::create_or_append(error_log);
+      runtime::create_or_append(error_log, lock_by);
       if (runtime::io_result() == 0) break;
     }
   }

@@ -116,6 +116,13 @@ int memory_truncate(int handle, int64_t len) {
   return 0;
 }
 
+int memory_sync(int handle) {
+  if (handle_of(handle) == nullptr) return -EBADF;
+  return failing() ? -fs->fail_errno : 0;
+}
+
+int memory_sync_dir(const char*) { return failing() ? -fs->fail_errno : 0; }
+
 // One process: a lock is always free, but it can fail like any other operation.
 int memory_try_lock(int handle) {
   if (handle_of(handle) == nullptr) return -EBADF;
@@ -160,7 +167,8 @@ int memory_may_create(const char*) { return failing() ? -fs->fail_errno : 0; }
 
 const runtime::FileOps memory_file_ops = {.open = memory_open, .close = memory_close, .read_at = memory_read,
                                           .write_at = memory_write, .size = memory_size,
-                                          .truncate = memory_truncate, .try_lock = memory_try_lock,
+                                          .truncate = memory_truncate, .sync = memory_sync,
+                                          .sync_dir = memory_sync_dir, .try_lock = memory_try_lock,
                                           .unlock = memory_unlock, .kind = memory_kind,
                                           .list_dir = memory_list_dir,
                                           .lock_held = memory_lock_held, .may_create = memory_may_create};

@@ -43,7 +43,8 @@ void run_kelpward() {
   logon::compose_last_caller(state.record, {bbs_name, tool_name, state.hour, state.minute,
                                             state.day_of_week, 1});
   console::colour_write("|03Creating file : ");
-  runtime::write_record(state.laston, &state.record);
+  // "Done" comes before the close, so the record reaches the disk here, with its write.
+  runtime::write_record_synced(state.laston, &state.record);
   RG_CHECK_IO();
   console::pause(130);
   console::tone_on(1000);

@@ -18,7 +18,40 @@ void assign_name(char (&name)[256], const char* from) {
 
 void fail_host(long negative_error, HostOp op) { set_io_error(host_error_code(static_cast<int>(-negative_error), op)); }
 
-int open_named(const char* name, int mode, bool locked) {
+// The directory that holds a host path: all before its last '/', "/" for a file at the root, "."
+// for a bare name. Returns false when it does not fit.
+static bool host_directory_of(const char* path, char (&dir)[host_path_max]) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::strcpy(dir, ".");
+    return true;
+  }
+  size_t n = slash == path ? 1 : static_cast<size_t>(slash - path);
+  if (n >= sizeof dir) return false;
+  std::memcpy(dir, path, n);
+  dir[n] = '\0';
+  return true;
+}
+
+// A directory this run may create files in but not read (write and search rights only) cannot
+// be opened to sync it; the create itself needed no more, so neither does the run.
+static bool sync_directory_of(const char* path) {
+  char dir[host_path_max];
+  if (!host_directory_of(path, dir)) return true;
+  int r = file_ops.sync_dir(dir);
+  if (r == 0 || host_error_is_unsyncable(-r) || host_error_code(-r, HostOp::sync) == io_access_denied) return true;
+  fail_host(r, HostOp::sync);
+  return false;
+}
+
+bool sync_handle(int handle) {
+  int r = file_ops.sync(handle);
+  if (r == 0 || host_error_is_unsyncable(-r)) return true;
+  fail_host(r, HostOp::sync);
+  return false;
+}
+
+int open_named(const char* name, int mode, bool locked, Deadline lock_by) {
   if (name[0] == '\0') {
     set_io_error(io_not_assigned);
     return -1;
@@ -41,8 +74,12 @@ int open_named(const char* name, int mode, bool locked) {
     set_io_error(io_too_many_open_files);
     return -1;
   }
+  if (mode == open_create && !sync_directory_of(path)) {
+    drop(handle);
+    return -1;
+  }
   if (locked) {
-    code = lock_with_wait(handle);
+    code = lock_with_wait(handle, lock_by);
     if (code != 0) {
       set_io_error(code);
       drop(handle);

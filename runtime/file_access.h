@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/io_codes.h"
+#include "runtime/lock_wait.h"
 
 namespace runtime {
 
@@ -15,17 +16,23 @@ void assign_name(char (&name)[256], const char* from);
 void fail_host(long negative_error, HostOp op);
 
 // Opens the file named (a DOS name) in the OpenMode asked, noted among the open files; when
-// locked, also takes its lock between runs with the bounded wait (lock_wait.h). A create that
-// another run beat to the name opens the file that run made. Returns the handle, or -1 with the
-// pending code set: 102 for an empty name, the resolver's code, the host's, 4 when the table of
-// open files is full, 5 when the lock stays held.
-int open_named(const char* name, int mode, bool locked);
+// locked, also takes its lock between runs, waiting until lock_by at most (lock_wait.h). A create
+// that another run beat to the name opens the file that run made. An open that may create
+// (open_create) then syncs the directory that holds the file, so that the new entry outlasts a
+// power cut as the file's data will. Returns the handle, or -1 with the pending code set: 102
+// for an empty name, the resolver's code, the host's, 4 when the table of open files is full, 5
+// when the lock stays held.
+int open_named(const char* name, int mode, bool locked, Deadline lock_by);
 // Cuts a file just opened to length 0; on failure closes it. Returns false on failure.
 bool cut_whole(int handle);
 // Closes a handle after a failure, keeping the pending code as it is.
 void drop(int handle);
 // Closes a handle; a failure of the host's close sets the pending code.
 void close_handle(int handle);
+// Makes what was written to a handle reach the disk. A file that cannot be synced (a device such
+// as /dev/null, a file system without sync) needs none: no error. A failure is the host's code,
+// 101 when the disk is full. Returns false on failure, with the pending code set.
+bool sync_handle(int handle);
 // Writes n bytes at offset. A write that stores fewer bytes than asked is a disk write error
 // (101), as when the disk is full; a host error gives its code. Returns the bytes stored.
 size_t write_stored(int handle, const void* bytes, size_t n, int64_t offset);

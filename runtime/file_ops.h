@@ -53,6 +53,13 @@ struct FileOps {
   Entry<int64_t(int handle)> size;
   // Cuts an open file to len bytes. Returns 0, or -error.
   Entry<int(int handle, int64_t len)> truncate;
+  // Makes what was written to an open file reach the disk, with what reading it back needs (its
+  // length), before it returns. Returns 0, or -error; a file that cannot be synced (a device, a
+  // file system without it) gives the host's error for that, which the caller decides on.
+  Entry<int(int handle)> sync;
+  // Makes the entries of the directory at a host path reach the disk, so that a file just created
+  // in it is still there after a power cut. Returns 0, or -error.
+  Entry<int(const char* path)> sync_dir;
   // Tries once to take the exclusive lock at lock_offset on an open file. Returns 0, lock_busy
   // while another handle holds it, or -error. The wait for it is lock_with_wait (lock_wait.h).
   Entry<int(int handle)> try_lock;

@@ -112,6 +112,21 @@ static int host_truncate(int handle, int64_t len) {
   return ftruncate(handle, static_cast<off_t>(len)) == 0 ? 0 : -errno;
 }
 
+// fdatasync(2). It writes the data and the metadata that reading them back needs, the length
+// among them (POSIX's synchronized I/O data integrity; Linux does so on every file system), so
+// a file that grew or was cut needs no full fsync: only the times are left behind. A device or
+// a pipe gives EINVAL, a file system without sync EINVAL or ENOTSUP.
+static int host_sync(int handle) { return ::fdatasync(handle) == 0 ? 0 : -errno; }
+
+// fsync(2) of the directory itself, opened for it alone: a new entry is in the directory's data.
+static int host_sync_dir(const char* path) {
+  int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -errno;
+  int r = ::fsync(fd) == 0 ? 0 : -errno;
+  ::close(fd);
+  return r;
+}
+
 // Open-file-description locks where the kernel has them: they belong to this handle alone, so
 // closing another handle of the same file cannot drop them. Classic record locks otherwise.
 static int set_lock(int handle, short type) {
@@ -189,8 +204,8 @@ static int host_may_create(const char* directory) {
 
 const FileOps host_file_ops = {.open = host_open, .close = host_close, .read_at = host_read_at,
                                .write_at = host_write_at, .size = host_size, .truncate = host_truncate,
-                               .try_lock = host_try_lock, .unlock = host_unlock, .kind = host_kind,
-                               .list_dir = host_list_dir,
+                               .sync = host_sync, .sync_dir = host_sync_dir, .try_lock = host_try_lock,
+                               .unlock = host_unlock, .kind = host_kind, .list_dir = host_list_dir,
                                .lock_held = host_lock_held, .may_create = host_may_create};
 
 FileOps file_ops = host_file_ops;

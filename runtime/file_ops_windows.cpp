@@ -140,6 +140,21 @@ int host_truncate(int handle, int64_t len) {
   return SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end) ? 0 : failure();
 }
 
+// FlushFileBuffers: the file's data and its size reach the disk. What is no disk file has no
+// flush: a device answers it with an invalid handle (NUL, a console) or a pipe would wait for its
+// reader, so the call is not made and the answer is the one for a flush the file cannot have,
+// which the caller decides on.
+int host_sync(int handle) {
+  HANDLE h = handle_at(handle);
+  if (h == INVALID_HANDLE_VALUE) return -ERROR_INVALID_HANDLE;
+  if (GetFileType(h) != FILE_TYPE_DISK) return -ERROR_INVALID_FUNCTION;
+  return FlushFileBuffers(h) ? 0 : failure();
+}
+
+// Nothing to do: Windows gives programs no sync of a directory (a directory handle needs backup
+// semantics), and NTFS keeps a created entry in its journal.
+int host_sync_dir(const char*) { return 0; }
+
 // LockFileEx with LOCKFILE_FAIL_IMMEDIATELY: a lock another handle holds is a lock violation.
 // Windows locks are mandatory, so the lock lies past any record (lock_offset), where nobody reads.
 int host_try_lock(int handle) {
@@ -233,8 +248,8 @@ int host_may_create(const char* directory) {
 
 const FileOps host_file_ops = {.open = host_open, .close = host_close, .read_at = host_read_at,
                                .write_at = host_write_at, .size = host_size, .truncate = host_truncate,
-                               .try_lock = host_try_lock, .unlock = host_unlock, .kind = host_kind,
-                               .list_dir = host_list_dir,
+                               .sync = host_sync, .sync_dir = host_sync_dir, .try_lock = host_try_lock,
+                               .unlock = host_unlock, .kind = host_kind, .list_dir = host_list_dir,
                                .lock_held = host_lock_held, .may_create = host_may_create};
 
 FileOps file_ops = host_file_ops;

@@ -21,8 +21,9 @@ void set_io_error(int16_t code) {
 
 void clear_io_error() { pending = 0; }
 
-// A write stores data; so does a cut of a file's length (HostOp::write too).
-static bool stores_data(HostOp op) { return op == HostOp::write; }
+// A write stores data; so does a cut of a file's length (HostOp::write too), and a sync, which
+// puts on the disk what the writes left in memory.
+static bool stores_data(HostOp op) { return op == HostOp::write || op == HostOp::sync; }
 
 int16_t host_error_code(int host_error, HostOp op) {
   for (size_t i = 0; i < host_error_row_count; ++i) {
@@ -39,6 +40,12 @@ int16_t host_error_code(int host_error, HostOp op) {
 bool host_error_is_exists(int host_error) {
   for (size_t i = 0; i < host_exists_error_count; ++i)
     if (host_exists_errors[i] == host_error) return true;
+  return false;
+}
+
+bool host_error_is_unsyncable(int host_error) {
+  for (size_t i = 0; i < host_unsyncable_error_count; ++i)
+    if (host_unsyncable_errors[i] == host_error) return true;
   return false;
 }
 

@@ -24,14 +24,18 @@ enum IoCode : int16_t {
 };
 
 // Which kind of operation a host error came from. Only whether it stores data changes the
-// code: a full disk is 101 on a write (and on a cut of the file's length), a refusal (5) elsewhere.
-enum class HostOp { open, read, write, size, lock, close };
+// code: a full disk is 101 on a write (and on a cut of the file's length) and on a sync, which
+// stores what the writes left in memory; a refusal (5) elsewhere.
+enum class HostOp { open, read, write, size, lock, close, sync };
 
 // Maps a host error (an errno on POSIX, a Windows error code on Windows) to its I/O error code,
 // through the host's table of data (io_codes_posix.cpp, io_codes_windows.cpp).
 int16_t host_error_code(int host_error, HostOp op);
 // Whether a host error says a file of that name exists already: a create that another run beat.
 bool host_error_is_exists(int host_error);
+// Whether a host error of a sync says the file (or directory) cannot be synced at all: a device
+// such as the null device, or a file system without sync. Such a sync is no error.
+bool host_error_is_unsyncable(int host_error);
 
 // The pending I/O error code of the run: set by a failing operation, 0 when nothing is pending.
 int16_t io_result();          // fetches and clears it

@@ -37,4 +37,9 @@ int16_t unnamed_host_error_code(int) { return io_general_failure; }
 const int host_exists_errors[] = {EEXIST};
 const size_t host_exists_error_count = 1;
 
+// EINVAL from a character device or a pipe, ENOTSUP (EOPNOTSUPP, the same number on Linux) from a
+// file system that has no sync.
+const int host_unsyncable_errors[] = {EINVAL, ENOTSUP, EOPNOTSUPP};
+const size_t host_unsyncable_error_count = sizeof host_unsyncable_errors / sizeof host_unsyncable_errors[0];
+
 }  // namespace runtime

@@ -45,4 +45,9 @@ int16_t unnamed_host_error_code(int) { return io_general_failure; }
 const int host_exists_errors[] = {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS};
 const size_t host_exists_error_count = 2;
 
+// What a file system without a flush answers FlushFileBuffers with, and the table's sync for a
+// device (file_ops_windows.cpp).
+const int host_unsyncable_errors[] = {ERROR_INVALID_FUNCTION, ERROR_NOT_SUPPORTED};
+const size_t host_unsyncable_error_count = sizeof host_unsyncable_errors / sizeof host_unsyncable_errors[0];
+
 }  // namespace runtime

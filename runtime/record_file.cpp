@@ -12,17 +12,19 @@ void assign(RecordFile& f, const char* name) {
   f.handle = -1;
   f.record_size = 0;
   f.position = 0;
+  f.unsynced = false;
 }
 
 // Creating takes the lock before the cut, so a run changing the file meanwhile finishes first.
 static void open_as(RecordFile& f, int32_t record_size, bool creating) {
   if (f.handle >= 0) close(f);
   if (io_pending() != 0) return;
-  int handle = open_named(f.name, creating ? open_create : open_read_write, creating);
+  int handle = open_named(f.name, creating ? open_create : open_read_write, creating, deadline_after(lock_wait_ms));
   if (handle < 0 || (creating && !cut_whole(handle))) return;
   f.handle = handle;
   f.record_size = record_size;
   f.position = 0;
+  f.unsynced = creating;  // the cut changed the file
 }
 
 void reset(RecordFile& f, int32_t record_size) { open_as(f, record_size, false); }
@@ -53,11 +55,20 @@ void read_record(RecordFile& f, void* buffer) {
   ++f.position;
 }
 
-void write_record(RecordFile& f, const void* buffer) {
-  if (!usable(f)) return;
+// Returns false when the write failed (the pending code set).
+static bool write_one(RecordFile& f, const void* buffer) {
+  if (!usable(f)) return false;
   size_t n = static_cast<size_t>(f.record_size);
-  if (write_stored(f.handle, buffer, n, byte_offset(f)) < n) return;
+  f.unsynced = true;
+  if (write_stored(f.handle, buffer, n, byte_offset(f)) < n) return false;
   ++f.position;
+  return true;
+}
+
+void write_record(RecordFile& f, const void* buffer) { write_one(f, buffer); }
+
+void write_record_synced(RecordFile& f, const void* buffer) {
+  if (write_one(f, buffer) && sync_handle(f.handle)) f.unsynced = false;
 }
 
 void seek(RecordFile& f, int32_t index) {
@@ -92,7 +103,9 @@ int64_t byte_size(RecordFile& f) {
 }
 
 void cut_back(RecordFile& f, int64_t bytes) {
-  if (f.handle >= 0) file_ops.truncate(f.handle, bytes);
+  if (f.handle < 0) return;
+  f.unsynced = true;
+  file_ops.truncate(f.handle, bytes);
 }
 
 int32_t record_count(RecordFile& f) {
@@ -104,7 +117,10 @@ int32_t record_count(RecordFile& f) {
 void close(RecordFile& f) {
   if (!usable(f)) return;
   int handle = f.handle;
+  bool written = f.unsynced;
   f.handle = -1;
+  f.unsynced = false;
+  if (written) sync_handle(handle);
   close_handle(handle);
 }
 

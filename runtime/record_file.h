@@ -10,6 +10,7 @@ struct RecordFile {
   int handle;            // -1 when closed
   int32_t record_size;
   int32_t position;      // record index of the next read or write
+  bool unsynced;         // written (or cut) since it was opened or last synced
 };
 
 // Gives f a name of up to 255 characters; f is closed.
@@ -28,10 +29,17 @@ void unlock(RecordFile& f);
 void read_record(RecordFile& f, void* buffer);
 // Writes one record at the position, which then advances; 101 when the disk took fewer bytes.
 void write_record(RecordFile& f, const void* buffer);
+// The same, and the file's data then reach the disk before it returns: for a record the run
+// reports as written before it closes the file. A failed sync is this write's failure (the
+// host's code, 101 when the disk is full); a file that cannot be synced (a device) needs none.
+void write_record_synced(RecordFile& f, const void* buffer);
 // Moves the position to a record index; at or past the end is no error.
 void seek(RecordFile& f, int32_t index);
 // Number of whole records; 0 with a pending code on failure.
 int32_t record_count(RecordFile& f);
+// Closes the file. One the run wrote (or cut) is synced first, so what the run reports as
+// written is on the disk; a failed sync is the close's failure, and the handle goes all the same.
+// A file only read is closed as it is.
 void close(RecordFile& f);
 // Size of the open file in bytes; 0 with a pending code on failure.
 int64_t byte_size(RecordFile& f);

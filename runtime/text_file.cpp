@@ -26,10 +26,10 @@ void assign(TextFile& f, const char* name) {
 // (the end, or an empty file), so it holds the file's lock from before that decision until
 // close: two runs appending at once both keep their text. Returns false, with the file closed
 // and a pending code, on failure.
-static bool open_text(TextFile& f, int mode, bool writing) {
+static bool open_text(TextFile& f, int mode, bool writing, Deadline lock_by) {
   if (f.handle >= 0) close(f);
   if (io_pending() != 0) return false;
-  int handle = open_named(f.name, mode, writing);
+  int handle = open_named(f.name, mode, writing, lock_by);
   if (handle < 0) return false;
   f.handle = handle;
   f.at_eof_mark = false;
@@ -68,11 +68,11 @@ static void position_at_end(TextFile& f) {
 }
 
 void reset(TextFile& f) {
-  if (open_text(f, open_read, false)) f.mode = text_input;
+  if (open_text(f, open_read, false, Deadline{0})) f.mode = text_input;  // no lock, no wait
 }
 
 void rewrite(TextFile& f) {
-  if (!open_text(f, open_create, true)) return;
+  if (!open_text(f, open_create, true, deadline_after(lock_wait_ms))) return;
   if (!cut_whole(f.handle)) {
     f.handle = -1;
     return;
@@ -80,13 +80,17 @@ void rewrite(TextFile& f) {
   f.mode = text_output;
 }
 
-void append(TextFile& f) {
-  if (open_text(f, open_read_write, true)) position_at_end(f);
+void append(TextFile& f, Deadline lock_by) {
+  if (open_text(f, open_read_write, true, lock_by)) position_at_end(f);
 }
 
-void create_or_append(TextFile& f) {
-  if (open_text(f, open_create, true)) position_at_end(f);
+void append(TextFile& f) { append(f, deadline_after(lock_wait_ms)); }
+
+void create_or_append(TextFile& f, Deadline lock_by) {
+  if (open_text(f, open_create, true, lock_by)) position_at_end(f);
 }
+
+void create_or_append(TextFile& f) { create_or_append(f, deadline_after(lock_wait_ms)); }
 
 // Refills the buffer. Returns false at the physical end of the file or on failure.
 static bool fill(TextFile& f) {
@@ -177,7 +181,10 @@ void close(TextFile& f) {
     set_io_error(io_not_open);
     return;
   }
-  if (f.mode == text_output) flush(f);
+  if (f.mode == text_output) {
+    flush(f);
+    if (io_pending() == 0) sync_handle(f.handle);
+  }
   int handle = f.handle;
   f.handle = -1;
   f.mode = text_closed;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/lock_wait.h"
 #include "runtime/pstring.h"
 
 namespace runtime {
@@ -25,14 +26,17 @@ void assign(TextFile& f, const char* name);
 // Opens an existing file for reading.
 void reset(TextFile& f);
 // The three opens for writing take the file's lock between runs (lock_wait.h) before they decide
-// where to write, and hold it until close.
+// where to write, and hold it until close. Each waits lock_wait_ms for it at most, or, given a
+// deadline, until then: several attempts to open one file can so share one bound.
 // Creates the file (an existing one cut to length 0) for writing.
 void rewrite(TextFile& f);
 // Opens an existing file for writing at its end; a byte 26 in the last 128 bytes cuts the file there.
 void append(TextFile& f);
+void append(TextFile& f, Deadline lock_by);
 // Creates the file for writing when it is not there; when another run made it since the caller
 // looked, writes after what that run wrote instead of cutting it, as append does.
 void create_or_append(TextFile& f);
+void create_or_append(TextFile& f, Deadline lock_by);
 // Reads one line into line (up to 255 characters; the rest of a longer line is skipped). A line
 // ends at a carriage return, a carriage return and line feed, or a line feed alone.
 void read_line(TextFile& f, Text& line);
@@ -42,6 +46,8 @@ void write_text(TextFile& f, const char* text);
 void write_line_end(TextFile& f);
 // Writes the buffered bytes to the file.
 void flush(TextFile& f);
+// Closes the file; one open for writing is flushed and synced first, so that its text is on the
+// disk (a file that cannot be synced, a device, needs none). A failed sync is the close's failure.
 void close(TextFile& f);
 
 }  // namespace runtime

@@ -25,8 +25,8 @@ want_foreign() {
 [ $# -eq 0 ] && set -- check
 for group in "$@"; do
   case "$group" in
-    check) want cmake g++ libgtest-dev libvterm-dev faketime man-db groff-base build-essential debhelper lintian devscripts ;;
-    sanitize) want cmake clang libclang-rt-14-dev libgtest-dev libvterm-dev faketime man-db groff-base dpkg-dev ;;
+    check) want cmake g++ libgtest-dev libvterm-dev faketime strace man-db groff-base build-essential debhelper lintian devscripts ;;
+    sanitize) want cmake clang libclang-rt-14-dev libgtest-dev libvterm-dev faketime strace man-db groff-base dpkg-dev ;;
     fuzz) want cmake clang libclang-rt-14-dev ;;
     bench) want cmake g++ libbenchmark-dev ;;
     package) want cmake build-essential debhelper ;;

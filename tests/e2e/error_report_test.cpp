@@ -1,11 +1,15 @@
 // Torvane's failed runs in a pseudo-terminal: the error panel on the terminal, the report in
 // ERROR.LOG, the exit code, and no standard run-time error message.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "runtime/file_ops.h"
+#include "runtime/lock_wait.h"
 #include "tests/e2e/e2e_bbs.h"
 
 namespace {
@@ -184,6 +188,39 @@ TEST_F(TorvaneFailure, AnUnopenableLogEndsWith105AndTheStandardMessage) {
   EXPECT_EQ(row_text(*r, 5), "Do you wish to logon localy? (y/n) : Yes");
   EXPECT_EQ(e2e::row_of(*r, "class of error :"), 0) << "the panel was drawn";
   EXPECT_EQ(e2e::names_in(bbs.main + "/ERROR.LOG"), std::vector<std::string>{});
+  e2e::expect_terminal_restored(*r);
+}
+
+// A log that another run holds locked (this test, by the lock the tools take): the report's 15
+// attempts to open it wait the lock's one bound together, then the log is not open and the run
+// ends with 105 and the standard message. A SIGTERM during that wait is kept, as during the rest
+// of the report: it neither ends the run at once nor makes it wait longer.
+TEST_F(TorvaneFailure, ALogHeldByAnotherRunEndsWith105AfterOneBound) {
+  ASSERT_EQ(std::remove((bbs.data + "/HISTORY.DAT").c_str()), 0);
+  const std::string log = bbs.main + "/ERROR.LOG";
+  write_file(log, "an earlier report\r\n");
+  int holder = runtime::host_file_ops.open(log.c_str(), runtime::open_read_write);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(runtime::host_file_ops.try_lock(holder), 0);
+  e2e::RunPlan plan = e2e::plan_for("torvane", bbs.main, e2e::sunday_0007, {{"logon localy? (y/n) :", "y"}});
+  plan.steps.push_back({"(y/n) : Yes", "", "", [](e2e::StepControl& c) {
+                          usleep(1000 * 1000);  // well inside the wait for the log's lock
+                          return kill(c.program(), SIGTERM) == 0 ? std::string() : std::string("kill failed");
+                        }});
+  plan.timeout_ms = 20000;
+  e2e::run_in_terminal(plan, *r);
+  runtime::host_file_ops.close(holder);
+  ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
+  ASSERT_TRUE(r->exited) << "signal " << r->signal;
+  EXPECT_EQ(r->exit_code, 105);
+  EXPECT_NE(r->output.find("Runtime error 105 at "), std::string::npos) << r->output;
+  EXPECT_EQ(e2e::row_of(*r, "class of error :"), 0) << "the panel was drawn";
+  EXPECT_EQ(read_file(log), "an earlier report\r\n");
+  // One bound and a margin, not one bound for each of the 15 attempts.
+  EXPECT_GE(r->elapsed_ms, static_cast<long>(runtime::lock_wait_ms) - 20);
+  EXPECT_LT(r->elapsed_ms, 8000);
+  std::printf("[ measured ] held ERROR.LOG: the run ended after %ld ms (bound %u ms)\n", r->elapsed_ms,
+              runtime::lock_wait_ms);
   e2e::expect_terminal_restored(*r);
 }
 

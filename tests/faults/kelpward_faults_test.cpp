@@ -1,5 +1,6 @@
-// Kelpward under a failing file system: each of its file operations (the create, the record
-// write, the close, and the lookups of the name) fails in turn.
+// Kelpward under a failing file system: each of its file operations (the create with its
+// directory's sync, the record write with its sync, the close, and the lookups of the name)
+// fails in turn.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "initializer/initializer_run.h"
 #include "runtime/run_end.h"
 #include "tests/support/fault_fs.h"
+#include "tests/support/host_error_values.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -64,6 +66,7 @@ struct KelpwardFaults : ::testing::Test {
 
 TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
   size_t seen_open = 0, seen_lock_or_cut = 0, seen_write = 0, seen_close = 0, seen_lookup = 0;
+  size_t seen_dir_sync = 0, seen_sync = 0, seen_cannot_sync = 0;
   for (const Start& s : starts) {
     put(s);
     RunResult clean_run = run({});
@@ -82,6 +85,8 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
         case FsOp::lock:
         case FsOp::truncate: variants = &device_failures; break;
         case FsOp::write: variants = &write_failures; break;
+        case FsOp::sync:
+        case FsOp::sync_dir: variants = &sync_failures; break;
         case FsOp::close: variants = &device_failures; break;
         case FsOp::kind:
         case FsOp::list_dir: break;
@@ -136,10 +141,23 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
             EXPECT_EQ(file, s.contents);
             EXPECT_EQ(row_of("Creating file"), 0);
             break;
+          case FsOp::sync_dir:
+            // The directory of the new entry did not reach the disk: the create failed, before
+            // the lock and the cut, so an old file stays whole and a new one empty.
+            ++seen_dir_sync;
+            EXPECT_EQ(file, s.contents);
+            EXPECT_EQ(row_of("Creating file"), 0);
+            break;
           case FsOp::write:
-            // The file keeps what the disk took of the record: as a rule nothing.
-            ++seen_write;
-            EXPECT_EQ(file, record.substr(0, v->kind == FaultKind::partial ? partial : 0));
+          case FsOp::sync:
+            // The file keeps what the disk took of the record: as a rule nothing. A failed sync is
+            // the write's failure: the record was handed over but is not known to be on the disk.
+            ++(target.op == FsOp::write ? seen_write : seen_sync);
+            if (target.op == FsOp::sync) {
+              EXPECT_EQ(file, record);
+            } else {
+              EXPECT_EQ(file, record.substr(0, v->kind == FaultKind::partial ? partial : 0));
+            }
             EXPECT_NE(row_of("Creating file : "), 0);
             EXPECT_EQ(row_of("Done"), 0);
             EXPECT_TRUE(m.tones.empty());
@@ -151,6 +169,19 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
             break;
         }
       }
+      if (target.op == FsOp::sync || target.op == FsOp::sync_dir) {
+        // A sync the file system does not have is no error: the run is as without the fault.
+        SCOPED_TRACE(std::string(s.label) + ", operation " + std::to_string(k) + ": " + describe(target) +
+                     ", cannot be synced");
+        put(s);
+        RunResult r = run({fault_at(static_cast<long>(k), FaultKind::error, host_errors.cannot_sync)});
+        ASSERT_EQ(fs_faults(), 1);
+        ++seen_cannot_sync;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.message, "");
+        EXPECT_EQ(read_file(kept_name), record);
+        EXPECT_NE(row_of("Laston.dat created"), 0);
+      }
     }
   }
   EXPECT_EQ(seen_open, 3 * open_failures.size());
@@ -158,6 +189,10 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
   EXPECT_EQ(seen_write, 3 * write_failures.size());
   EXPECT_EQ(seen_close, 3u);
   EXPECT_GT(seen_lookup, 3u);
+  // Every run syncs the directory after its create and the file after its write, once each.
+  EXPECT_EQ(seen_dir_sync, 3 * sync_failures.size());
+  EXPECT_EQ(seen_sync, 3 * sync_failures.size());
+  EXPECT_EQ(seen_cannot_sync, 2 * 3u);
 }
 
 }  // namespace

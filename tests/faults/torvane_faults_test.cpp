@@ -113,7 +113,7 @@ bool is_directory(const std::string& path) {
 // The error log's own operations: its lookups (a listing of the current directory among them),
 // its opens and what is done on its handle.
 bool log_event(const FsEvent& e) {
-  return names_file(e.path, "ERROR.LOG") || (e.op == FsOp::list_dir && e.path == ".");
+  return names_file(e.path, "ERROR.LOG") || ((e.op == FsOp::list_dir || e.op == FsOp::sync_dir) && e.path == ".");
 }
 
 // What may follow a failed operation: the error log, laston.dat cut back after a failed first
@@ -248,16 +248,31 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
   enum Phase { nothing_written, shifting, shifted, counting, counted, phases };
   int seen[phases] = {};
   int lookups_seen[3] = {};  // absorbed, fatal, run-time error
+  int syncs_seen = 0;
   const Files& old = before;
 
   for (size_t k = 0; k < clean.size(); ++k) {
     const FsEvent& target = clean[k];
+    if (target.op == FsOp::sync) {
+      // A sync the file system does not have is no error: the run is as without the fault.
+      SCOPED_TRACE(std::string(layout.label) + ", operation " + std::to_string(k) + ": " + describe(target) +
+                   ", cannot be synced");
+      ++syncs_seen;
+      Outcome o = run({fault_at(static_cast<long>(k), FaultKind::error, host_errors.cannot_sync)});
+      ASSERT_EQ(fs_faults(), 1);
+      EXPECT_EQ(o.run.status, 0);
+      EXPECT_TRUE(same_bytes(o.files.laston, done.laston));
+      EXPECT_TRUE(same_bytes(o.files.history, done.history));
+      EXPECT_TRUE(same_bytes(o.files.renegade, done.renegade));
+      EXPECT_FALSE(o.files.log_exists);
+    }
     const bool record_file = !names_file(target.path, "torvane.cfg");
     const std::vector<FaultVariant>* variants = &device_failures;
     switch (target.op) {
       case FsOp::open: variants = &open_failures; break;
       case FsOp::read: variants = record_file ? &record_read_failures : &device_failures; break;
       case FsOp::write: variants = &write_failures; break;
+      case FsOp::sync: variants = &sync_failures; break;
       case FsOp::kind:
       case FsOp::list_dir: variants = &lookup_failures; break;
       default: break;
@@ -379,6 +394,7 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
   }
   // The table reached every phase, and lookups of every outcome.
   for (int p = 0; p < phases; ++p) EXPECT_GT(seen[p], 0) << "phase " << p;
+  EXPECT_EQ(syncs_seen, 3);  // laston.dat, renegade.dat, history.dat: each written, each synced
   EXPECT_GT(lookups_seen[0], 0);
   EXPECT_GT(lookups_seen[1], 0);
   EXPECT_GT(lookups_seen[2], 0);
@@ -478,6 +494,61 @@ TEST_P(TorvaneFaults, FailedLogWriteAfterAFault) {
       EXPECT_TRUE(same_bytes(o.files.laston, before.laston));
       EXPECT_TRUE(same_bytes(o.files.history, before.history));
       EXPECT_TRUE(same_bytes(o.files.renegade, before.renegade));
+    }
+  }
+}
+
+// The error log's syncs, after a first fault of the run (history.dat will not open, 5). The sync
+// before its close fails: a run-time error inside the handler after the panel, so the run ends
+// with that code and the standard message, the report handed to the file whole. The directory's
+// sync after a new log's create fails: that attempt to open the log failed, and the next one
+// opens the file it made; when every attempt fails so, the log is not open (105).
+TEST_P(TorvaneFaults, FailedLogSyncsAfterAFault) {
+  const long history_open = find(FsOp::open, "history.dat");
+  const FaultRule first = fault_at(history_open, FaultKind::error, host_errors.access_denied);
+  Outcome reference = run({first});
+  ASSERT_EQ(reference.run.status, 5);
+  const std::string report = reference.files.log;
+  expect_one_report(report, 5, true);
+
+  for (const FaultVariant& v : sync_failures) {
+    SCOPED_TRACE(std::string("the log's sync, ") + v.label);
+    Outcome o = run({first, fault_matching(FsOp::sync, "ERROR.LOG", 0, 1, v.kind, v.host_errno)});
+    ASSERT_EQ(fs_faults(), 2);  // the first fault and this one
+    EXPECT_EQ(o.run.status, v.code);
+    EXPECT_EQ(runtime::termination.error_segment, runtime::source_segment("exit_handler.cpp"));
+    EXPECT_EQ(o.run.message, standard_message(v.code, runtime::termination.error_segment,
+                                              runtime::termination.error_offset));
+    EXPECT_TRUE(o.panel);
+    EXPECT_EQ(o.files.log, report);
+  }
+  {
+    SCOPED_TRACE("the log's sync, cannot be synced");
+    Outcome o = run({first, fault_matching(FsOp::sync, "ERROR.LOG", 0, 1, FaultKind::error, host_errors.cannot_sync)});
+    ASSERT_EQ(fs_faults(), 2);  // the first fault and this one
+    EXPECT_EQ(o.run.status, 5);
+    EXPECT_EQ(o.run.message, "");
+    EXPECT_TRUE(o.panel);
+    EXPECT_EQ(o.files.log, report);
+  }
+  for (int failed : {1, 15}) {
+    SCOPED_TRACE("the new log's directory sync failing " + std::to_string(failed) + " times");
+    Outcome o = run({first, fault_matching(FsOp::sync_dir, "", 0, failed, FaultKind::error, host_errors.device_fault)});
+    EXPECT_EQ(fs_faults(), failed + 1);
+    int creates = 0;
+    for (const FsEvent& e : o.events)
+      if (e.op == FsOp::open && names_file(e.path, "ERROR.LOG")) ++creates;
+    EXPECT_EQ(creates, failed + (failed < 15 ? 1 : 0));
+    if (failed < 15) {
+      EXPECT_EQ(o.run.status, 5);
+      EXPECT_EQ(o.run.message, "");
+      EXPECT_EQ(o.files.log, report);
+    } else {
+      EXPECT_EQ(o.run.status, 105);
+      EXPECT_EQ(o.run.message, standard_message(105, runtime::termination.error_segment,
+                                                runtime::termination.error_offset));
+      EXPECT_FALSE(o.panel);
+      EXPECT_EQ(o.files.log, "");  // made by the first attempt, never written
     }
   }
 }

@@ -128,9 +128,25 @@ TEST_F(HostErrors, FaultsThisHostCannotMake) {
       {"ENOSPC at the lock", FsOp::lock, ENOSPC, 5},
       {"ENOSPC at the size", FsOp::size, ENOSPC, 5},
       {"an errno with no DOS meaning at a read", FsOp::read, EOVERFLOW, 31},
+      // The sync before the close stores what the writes left in memory, so a full disk there
+      // is 101 as at a write; a file that cannot be synced needs none.
+      {"EIO at the sync", FsOp::sync, EIO, 162},
+      {"ENOSPC at the sync", FsOp::sync, ENOSPC, 101},
+      {"EDQUOT at the sync", FsOp::sync, EDQUOT, 101},
+      {"EINVAL at the sync (a device)", FsOp::sync, EINVAL, 0},
+      {"ENOTSUP at the sync (a file system without it)", FsOp::sync, ENOTSUP, 0},
+      {"EOPNOTSUPP at the sync", FsOp::sync, EOPNOTSUPP, 0},
+      // The directory's sync after the create, the same; a directory the run may not read (it
+      // may still create in it) cannot be opened for its sync, which the create did not need.
+      {"EIO at the directory's sync", FsOp::sync_dir, EIO, 162},
+      {"ENOSPC at the directory's sync", FsOp::sync_dir, ENOSPC, 101},
+      {"EINVAL at the directory's sync", FsOp::sync_dir, EINVAL, 0},
+      {"EACCES at the directory's sync", FsOp::sync_dir, EACCES, 0},
   };
   for (const Case& c : cases) {
-    testing_support::fault_fs_start({testing_support::fault_matching(c.op, "f.dat", 0, 1, FaultKind::error, c.host_errno)});
+    // The directory's sync names the directory, not the file.
+    const char* part = c.op == FsOp::sync_dir ? "" : "f.dat";
+    testing_support::fault_fs_start({testing_support::fault_matching(c.op, part, 0, 1, FaultKind::error, c.host_errno)});
     runtime::RecordFile f{};
     runtime::assign(f, path("f.dat").c_str());
     char record[92] = {};
@@ -147,6 +163,35 @@ TEST_F(HostErrors, FaultsThisHostCannotMake) {
     if (f.handle >= 0) runtime::close(f);
     runtime::clear_io_error();
   }
+}
+
+// The table reports what the host says, and the layer above decides: fdatasync of /dev/null is
+// EINVAL at the table and no error for a record file written to it; a regular file and a
+// directory sync, a missing directory does not.
+TEST_F(HostErrors, SyncsAtTheTableAndAbove) {
+  write_file(path("f.dat"), "x");
+  int fd = host_file_ops.open(path("f.dat").c_str(), runtime::open_read_write);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(host_file_ops.sync(fd), 0);
+  host_file_ops.close(fd);
+  int null = host_file_ops.open("/dev/null", runtime::open_read_write);
+  ASSERT_GE(null, 0);
+  EXPECT_EQ(host_file_ops.sync(null), -EINVAL);
+  host_file_ops.close(null);
+  EXPECT_EQ(host_file_ops.sync_dir(dir.path), 0);
+  EXPECT_EQ(host_file_ops.sync_dir(path("missing").c_str()), -ENOENT);
+  EXPECT_EQ(host_file_ops.sync_dir(path("f.dat").c_str()), -ENOTDIR);
+
+  runtime::RecordFile f{};
+  runtime::assign(f, "/dev/null");
+  runtime::reset(f, 92);
+  ASSERT_EQ(runtime::io_result(), 0);
+  char record[92] = {};
+  runtime::write_record_synced(f, record);
+  EXPECT_EQ(runtime::io_result(), 0);
+  runtime::write_record(f, record);
+  runtime::close(f);
+  EXPECT_EQ(runtime::io_result(), 0);
 }
 
 }  // namespace

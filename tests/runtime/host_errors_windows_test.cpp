@@ -9,6 +9,7 @@
 
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
+#include "runtime/record_file.h"
 #include "tests/support/io_probe.h"
 #include "tests/support/temp_dir.h"
 
@@ -64,9 +65,39 @@ TEST_F(HostErrorsWindows, TheRulesForWhatCannotBeMadeHere) {
       {ERROR_INVALID_NAME, HostOp::open, 3},      {ERROR_FILENAME_EXCED_RANGE, HostOp::open, 3},
       {ERROR_ALREADY_EXISTS, HostOp::open, 5},    {ERROR_INVALID_PARAMETER, HostOp::read, 31},
       {ERROR_NOT_ENOUGH_MEMORY, HostOp::close, 31},
+      // A sync stores what the writes left in memory: a full disk there is 101 too.
+      {ERROR_HANDLE_DISK_FULL, HostOp::sync, 101}, {ERROR_DISK_FULL, HostOp::sync, 101},
+      {ERROR_GEN_FAILURE, HostOp::sync, 162},
   };
   for (const auto& c : cases)
     EXPECT_EQ(runtime::host_error_code(static_cast<int>(c.error), c.op), c.code) << "error " << c.error;
+  // What a device or a file system without a flush answers: no error for the run, and nothing else is.
+  EXPECT_TRUE(runtime::host_error_is_unsyncable(ERROR_INVALID_FUNCTION));
+  EXPECT_TRUE(runtime::host_error_is_unsyncable(ERROR_NOT_SUPPORTED));
+  for (DWORD e : {ERROR_GEN_FAILURE, ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE})
+    EXPECT_FALSE(runtime::host_error_is_unsyncable(static_cast<int>(e))) << "error " << e;
+}
+
+// A written file's flush, and the null device's, which has nothing to flush: neither is an error
+// for the run.
+TEST_F(HostErrorsWindows, SyncOfAFileAndOfTheNullDevice) {
+  write_file(path("f.dat"), "");
+  for (const std::string& name : {path("f.dat"), std::string("NUL")}) {
+    runtime::RecordFile f{};
+    runtime::assign(f, name.c_str());
+    runtime::reset(f, 4);
+    ASSERT_EQ(runtime::io_result(), 0) << name;
+    runtime::write_record_synced(f, "abcd");
+    EXPECT_EQ(runtime::io_result(), 0) << name;
+    runtime::close(f);
+    EXPECT_EQ(runtime::io_result(), 0) << name;
+  }
+  EXPECT_EQ(read_file(path("f.dat")), "abcd");
+  // The table makes no flush of a device and says it has none; the layer above takes that as done.
+  int nul = host_file_ops.open("NUL", runtime::open_read_write);
+  ASSERT_GE(nul, 0);
+  EXPECT_EQ(host_file_ops.sync(nul), -static_cast<int>(ERROR_INVALID_FUNCTION));
+  host_file_ops.close(nul);
 }
 
 // 19 write-protected to 31 general failure: the critical errors, 150 plus their place.

@@ -125,6 +125,18 @@ int fault_truncate(int handle, int64_t len) {
   return static_cast<int>(finish(runtime::host_file_ops.truncate(handle, len)));
 }
 
+int fault_sync(int handle) {
+  const FaultRule* f = begin(FsOp::sync, path_of(handle), 0, 0, 0);
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
+  return static_cast<int>(finish(runtime::host_file_ops.sync(handle)));
+}
+
+int fault_sync_dir(const char* path) {
+  const FaultRule* f = begin(FsOp::sync_dir, path, 0, 0, 0);
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
+  return static_cast<int>(finish(runtime::host_file_ops.sync_dir(path)));
+}
+
 int fault_try_lock(int handle) {
   const FaultRule* f = begin(FsOp::lock, path_of(handle), 0, 0, 0);
   if (f != nullptr) return static_cast<int>(finish(error_of(f)));
@@ -163,7 +175,8 @@ int fault_may_create(const char* directory) {
 
 const runtime::FileOps fault_file_ops = {.open = fault_open, .close = fault_close, .read_at = fault_read,
                                          .write_at = fault_write, .size = fault_size,
-                                         .truncate = fault_truncate, .try_lock = fault_try_lock,
+                                         .truncate = fault_truncate, .sync = fault_sync,
+                                         .sync_dir = fault_sync_dir, .try_lock = fault_try_lock,
                                          .unlock = fault_unlock, .kind = fault_kind,
                                          .list_dir = fault_list_dir,
                                          .lock_held = fault_lock_held, .may_create = fault_may_create};
@@ -212,6 +225,8 @@ const char* fs_op_name(FsOp op) {
     case FsOp::write: return "write";
     case FsOp::size: return "size";
     case FsOp::truncate: return "truncate";
+    case FsOp::sync: return "sync";
+    case FsOp::sync_dir: return "sync_dir";
     case FsOp::lock: return "lock";
     case FsOp::unlock: return "unlock";
     case FsOp::lock_held: return "lock_held";
@@ -269,6 +284,11 @@ const std::vector<FaultVariant> write_failures = {
     {"disk full (nothing stored)", FaultKind::partial, 0, 0, 101},
 };
 const std::vector<FaultVariant> device_failures = {{"I/O error", FaultKind::error, host_errors.device_fault, 0, 162}};
+const std::vector<FaultVariant> sync_failures = {
+    {"I/O error", FaultKind::error, host_errors.device_fault, 0, 162},
+    {"disk full", FaultKind::error, host_errors.disk_full, 0, 101},
+    {"quota or the other disk-full code", FaultKind::error, host_errors.disk_full_other, 0, 101},
+};
 const std::vector<FaultVariant> lookup_failures = {{"access denied", FaultKind::error, host_errors.access_denied, 0, 0}};
 
 }  // namespace testing_support

@@ -11,8 +11,8 @@
 namespace testing_support {
 
 // The entries of runtime::FileOps (lock is try_lock: one event per try); size is the record
-// count's (and the append's) size query.
-enum class FsOp : uint8_t { open, close, read, write, size, truncate, lock, unlock, kind, list_dir, lock_held, may_create };
+// count's (and the append's) size query; sync_dir's path is the directory's.
+enum class FsOp : uint8_t { open, close, read, write, size, truncate, sync, sync_dir, lock, unlock, kind, list_dir, lock_held, may_create };
 
 struct FsEvent {
   FsOp op;
@@ -63,6 +63,7 @@ extern const std::vector<FaultVariant> open_failures;         // refusals of an 
 extern const std::vector<FaultVariant> record_read_failures;  // a device fault, short reads
 extern const std::vector<FaultVariant> write_failures;        // a device fault, full disks, torn writes
 extern const std::vector<FaultVariant> device_failures;       // a device fault (closes, sizes, text reads)
+extern const std::vector<FaultVariant> sync_failures;         // a device fault, full disks and quotas
 extern const std::vector<FaultVariant> lookup_failures;       // a directory search refused
 
 // A rule for the n-th operation of the run, whatever it is.

@@ -10,7 +10,9 @@ struct HostErrorValues {
   int write_protected;      // -> 150
   int drive_not_ready;      // -> 152
   int device_fault;         // -> 162
-  int disk_full;            // -> 101 on a write
+  int disk_full;            // -> 101 on a write or a sync
+  int disk_full_other;      // the host's other disk-full code (a quota): 101 as well
+  int cannot_sync;          // a sync of a device or of a file system without sync: no error
   int exists;               // a create that another run beat to the name
 };
 
