@@ -18,7 +18,7 @@ void assign_name(char (&name)[256], const char* from) {
 
 void fail_host(long negative_error, HostOp op) { set_io_error(host_error_code(static_cast<int>(-negative_error), op)); }
 
-int open_named(const char* name, int mode, bool locked) {
+int open_named(const char* name, int mode, bool locked, Deadline by) {
   if (name[0] == '\0') {
     set_io_error(io_not_assigned);
     return -1;
@@ -29,9 +29,14 @@ int open_named(const char* name, int mode, bool locked) {
     set_io_error(code);
     return -1;
   }
-  int handle = file_ops.open(path, mode);
+  int handle = open_with_wait(path, mode, by);
   // Another run made the file between the look and the create: open the one it made.
-  if (handle < 0 && mode == open_create && host_error_is_exists(-handle)) handle = file_ops.open(path, mode);
+  if (handle < 0 && handle != open_busy && mode == open_create && host_error_is_exists(-handle))
+    handle = open_with_wait(path, mode, by);
+  if (handle == open_busy) {
+    set_io_error(io_access_denied);
+    return -1;
+  }
   if (handle < 0) {
     fail_host(handle, HostOp::open);
     return -1;
@@ -42,7 +47,7 @@ int open_named(const char* name, int mode, bool locked) {
     return -1;
   }
   if (locked) {
-    code = lock_with_wait(handle);
+    code = lock_with_wait(handle, by);
     if (code != 0) {
       set_io_error(code);
       drop(handle);
@@ -50,6 +55,10 @@ int open_named(const char* name, int mode, bool locked) {
     }
   }
   return handle;
+}
+
+int open_named(const char* name, int mode, bool locked) {
+  return open_named(name, mode, locked, deadline_after(lock_wait_ms));
 }
 
 bool cut_whole(int handle) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/io_codes.h"
+#include "runtime/lock_wait.h"
 
 namespace runtime {
 
@@ -15,10 +16,13 @@ void assign_name(char (&name)[256], const char* from);
 void fail_host(long negative_error, HostOp op);
 
 // Opens the file named (a DOS name) in the OpenMode asked, noted among the open files; when
-// locked, also takes its lock between runs with the bounded wait (lock_wait.h). A create that
-// another run beat to the name opens the file that run made. Returns the handle, or -1 with the
-// pending code set: 102 for an empty name, the resolver's code, the host's, 4 when the table of
-// open files is full, 5 when the lock stays held.
+// locked, also takes its lock between runs. Another program's unshared hold on the file
+// (Windows) and the lock are both waited for, until one deadline. A create that another run beat
+// to the name opens the file that run made. Returns the handle, or -1 with the pending code set:
+// 102 for an empty name, the resolver's code, the host's, 4 when the table of open files is
+// full, 5 when the file stays held or the lock stays held.
+int open_named(const char* name, int mode, bool locked, Deadline by);
+// The same with a bound of its own: lock_wait_ms from now.
 int open_named(const char* name, int mode, bool locked);
 // Cuts a file just opened to length 0; on failure closes it. Returns false on failure.
 bool cut_whole(int handle);
