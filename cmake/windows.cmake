@@ -1,4 +1,33 @@
-# Windows: the zip a sysop downloads, and the runs of the real programs under wine.
+# Windows: the programs' resources, the zip a sysop downloads, and the runs of the real programs
+# under wine.
+
+# Each .exe carries a version resource and its manifest, compiled by the toolchain's windres
+# from CMake's project version (the one version of the package).
+enable_language(RC)
+set(rg_version_parts)
+foreach(part MAJOR MINOR PATCH TWEAK)
+  if("${PROJECT_VERSION_${part}}" STREQUAL "")
+    list(APPEND rg_version_parts 0)
+  else()
+    list(APPEND rg_version_parts ${PROJECT_VERSION_${part}})
+  endif()
+endforeach()
+list(JOIN rg_version_parts "," rg_version_commas)
+list(JOIN rg_version_parts "." rg_version_dots)
+set(rg_copyright "Copyright (c) 2026 The Torvane and Kelpward authors, MIT licence")
+set(rg_description_torvane "Torvane: local logon for a Renegade BBS")
+set(rg_description_kelpward "Kelpward: a fresh laston.dat for a Renegade BBS")
+foreach(rg_program torvane kelpward)
+  set(rg_exe ${rg_program}.exe)
+  set(rg_description ${rg_description_${rg_program}})
+  set(rg_manifest ${CMAKE_BINARY_DIR}/resources/${rg_program}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.manifest.in ${rg_manifest} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.rc.in
+                 ${CMAKE_BINARY_DIR}/resources/${rg_program}.rc @ONLY)
+  target_sources(${rg_program} PRIVATE ${CMAKE_BINARY_DIR}/resources/${rg_program}.rc)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/resources/${rg_program}.rc PROPERTIES
+    OBJECT_DEPENDS ${rg_manifest})
+endforeach()
 
 # renegade-tools-VERSION-win64.zip (or -win32.zip): both programs, the README, the licence and the
 # manual pages as plain text, all text with CR LF line ends, in one folder.

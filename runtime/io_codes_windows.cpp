@@ -44,7 +44,8 @@ const HostErrorRow host_error_rows[] = {
 const size_t host_error_row_count = sizeof host_error_rows / sizeof host_error_rows[0];
 
 int16_t unnamed_host_error_code(int host_error) {
-  return host_error > 0 && host_error < 100 ? static_cast<int16_t>(host_error) : io_general_failure;
+  if (host_error > 0 && host_error < 100) return static_cast<int16_t>(host_error);
+  return io_general_failure;
 }
 
 const int host_exists_errors[] = {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS};

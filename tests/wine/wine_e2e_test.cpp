@@ -28,6 +28,7 @@
 #include "tests/e2e/pty_harness.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/wine/exe_resources.h"
 
 namespace {
 
@@ -457,6 +458,64 @@ TEST_P(Help, ShowsTheUsageAndTouchesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Help, ::testing::Values("torvane", "kelpward"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// Each .exe carries its version resource and its manifest, made by windres from the project's
+// version: read back out of the built file (wrestool, no wine needed).
+class Resources : public ::testing::TestWithParam<const char*> {};
+
+std::string resource_of(const std::string& exe, const char* type, std::string* failure) {
+  e2e::ProcessPlan p;
+  p.program = "/usr/bin/wrestool";
+  p.args = {"-x", "--raw", std::string("--type=") + type, exe};
+  p.directory = wine.build;
+  p.input_file = "/dev/null";
+  e2e::ProcessResult r = e2e::run_process(p);
+  if (!r.failure.empty() || !r.exited || r.exit_code != 0)
+    *failure = "wrestool " + std::string(type) + " " + exe + ": " + r.failure + " " + r.output;
+  return r.output;
+}
+
+TEST_P(Resources, VersionAndManifestFromTheOneVersion) {
+  if (wine.build.empty()) FAIL() << missing_setup();
+  std::string program = GetParam();
+  std::string exe = wine.build + "/" + program + ".exe";
+  std::string failure;
+  std::string version = resource_of(exe, "16", &failure);
+  ASSERT_EQ(failure, "");
+  VersionResource v;
+  ASSERT_EQ(read_version_resource(version, v), "");
+  // RG_PACKAGE_VERSION is CMake's project version, as --version prints it: "MAJOR.MINOR".
+  const std::string package = RG_PACKAGE_VERSION;
+  unsigned major = 0, minor = 0;
+  ASSERT_EQ(std::sscanf(package.c_str(), "%u.%u", &major, &minor), 2) << package;
+  EXPECT_EQ(v.file_version_ms, major << 16 | minor);
+  EXPECT_EQ(v.product_version_ms, major << 16 | minor);
+  EXPECT_EQ(v.file_type, 1u) << "not an application";
+  EXPECT_EQ(v.strings["FileVersion"], package);
+  EXPECT_EQ(v.strings["ProductVersion"], package);
+  EXPECT_EQ(v.strings["ProductName"], "renegade-tools");
+  EXPECT_EQ(v.strings["OriginalFilename"], program + ".exe");
+  std::string named = program;
+  named[0] = static_cast<char>(named[0] - 'a' + 'A');
+  EXPECT_EQ(v.strings["FileDescription"].rfind(named + ": ", 0), 0u) << v.strings["FileDescription"];
+  EXPECT_NE(v.strings["LegalCopyright"].find("Copyright (c) 2026 The Torvane and Kelpward authors"), std::string::npos)
+      << v.strings["LegalCopyright"] << ": not the licence's";
+
+  std::string manifest = resource_of(exe, "24", &failure);
+  ASSERT_EQ(failure, "");
+  EXPECT_EQ(manifest.rfind("<?xml", 0), 0u) << manifest;
+  EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"), std::string::npos)
+      << manifest;
+  for (const char* os : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                         "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+    EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"") + os + "\"/>"), std::string::npos)
+        << "Windows 7, 8, 8.1, 10/11: " << os << " missing";
+  EXPECT_NE(manifest.find("version=\"" + std::to_string(major) + "." + std::to_string(minor) + ".0.0\""),
+            std::string::npos) << manifest;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Resources, ::testing::Values("torvane", "kelpward"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
