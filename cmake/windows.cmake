@@ -29,8 +29,9 @@ foreach(rg_program torvane kelpward)
     OBJECT_DEPENDS ${rg_manifest})
 endforeach()
 
-# renegade-tools-VERSION-win64.zip (or -win32.zip): both programs, the README, the licence and the
-# manual pages as plain text, all text with CR LF line ends, in one folder.
+# renegade-tools-VERSION-win64.zip (or -win32.zip): both programs, the Windows README
+# (docs/README-windows.txt), the licence and the manual pages as plain text, each page after a
+# note of what in it is Linux-only, all text with CR LF line ends, in one folder.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(rg_zip_flavour win64)
 else()
@@ -49,21 +50,25 @@ foreach(page torvane kelpward)
     OUTPUT ${rg_zip_stage}/${page}.txt
     COMMAND ${CMAKE_COMMAND} -E make_directory ${rg_zip_stage}
     COMMAND ${RG_GROFF} -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/man/${page}.1 > ${plain}
-    COMMAND ${CMAKE_COMMAND} -DIN=${plain} -DOUT=${rg_zip_stage}/${page}.txt -P ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
+    COMMAND ${CMAKE_COMMAND} -DIN=${plain} -DOUT=${rg_zip_stage}/${page}.txt
+            -DPREFIX=${PROJECT_SOURCE_DIR}/docs/man-windows-note.txt -P ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 ${PROJECT_SOURCE_DIR}/docs/man-windows-note.txt
+            ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
     COMMENT "Manual page ${page}.1 as text"
     VERBATIM)
   list(APPEND rg_zip_texts ${rg_zip_stage}/${page}.txt)
 endforeach()
-foreach(doc README.md LICENSE)
-  get_filename_component(stem ${doc} NAME_WE)
+foreach(pair docs/README-windows.txt:README LICENSE:LICENSE)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 doc)
+  list(GET pair 1 stem)
   add_custom_command(
     OUTPUT ${rg_zip_stage}/${stem}.txt
     COMMAND ${CMAKE_COMMAND} -E make_directory ${rg_zip_stage}
     COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${doc} -DOUT=${rg_zip_stage}/${stem}.txt
             -P ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/${doc} ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
-    COMMENT "${doc} with CR LF line ends"
+    COMMENT "${doc} as ${stem}.txt with CR LF line ends"
     VERBATIM)
   list(APPEND rg_zip_texts ${rg_zip_stage}/${stem}.txt)
 endforeach()
@@ -81,6 +86,10 @@ add_custom_target(windows_zip ALL DEPENDS ${rg_zip})
 if(NOT RG_TESTS)
   return()
 endif()
+
+# The zip's texts as a sysop reads them (no wine needed).
+add_test(NAME windows.zip_texts COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/windows/check-zip.sh ${rg_zip})
+set_tests_properties(windows.zip_texts PROPERTIES LABELS packaging)
 
 # The real programs under wine, each in a pseudo-terminal read by libvterm: the console, the
 # files, the exit codes, the lock and the sharing with a stand-in for the BBS that holds a file

@@ -376,6 +376,84 @@ TEST_F(Torvane, SharesWithTheBbsAndWaitsForTheLock) {
   expect_logon_written(b, start, end);
 }
 
+TEST_F(Torvane, WaitsOutAFileHeldWithoutSharing) {
+  // A backup holds HISTORY.DAT without sharing it until 1.5 s after the first Y: Torvane's open
+  // is busy meanwhile, waits within the lock's bound, then does all its work.
+  DosBbs b = rg_bbs(7);
+  Holder backup(b.data, "HISTORY.DAT", "exclusive", 1500);
+  ASSERT_NO_FATAL_FAILURE(backup.start());
+  std::time_t start = 0;
+  long long asked_ms = 0, waited_ms = 0;
+  e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] {
+    start = std::time(nullptr);
+    asked_ms = e2e::monotonic_ms();
+    backup.release();
+  });
+  e2e::KeyStep update = keys_at("Do you wish to update files?", "y", [&] {
+    waited_ms = e2e::monotonic_ms() - asked_ms;
+    backup.finish();
+  });
+  auto r = run_console(console_run("torvane.exe", b.main, {logon, update}));
+  std::time_t end = std::time(nullptr);
+  expect_exit(*r, 0);
+  EXPECT_GE(waited_ms, 1000) << "the first answer did not wait for the file";
+  expect_logon_written(b, start, end);
+  EXPECT_FALSE(std::filesystem::exists(b.main + "/ERROR.LOG"));
+}
+
+TEST_F(Torvane, DataPathInCodePage437) {
+  // The data path C:\RG\D<0x8E>TA\ is C:\RG\D\u00C4TA\ (A with diaeresis), as the BBS wrote it under
+  // DOS; the ANSI code page would read the byte as another letter.
+  std::string folder = reinterpret_cast<const char*>(u8"D\u00C4TA");
+  DosBbs b = lay_out_bbs(at("RG"), at("RG/" + folder), "C:\\RG\\D\x8ETA\\", 8);
+  std::filesystem::create_directories(at(reinterpret_cast<const char*>(u8"RG/D\u017DTA")));  // 0x8E in code page 1252
+  std::time_t start = 0;
+  e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] { start = std::time(nullptr); });
+  auto r = run_console(console_run("torvane.exe", b.main, {logon, keys_at("Do you wish to update files?", "y")}));
+  std::time_t end = std::time(nullptr);
+  expect_exit(*r, 0);
+  expect_logon_written(b, start, end);
+}
+
+TEST_F(Torvane, AShareIsTheHostsOwn) {
+  // wine serves \\SERVER\SHARE\ from dosdevices/unc/SERVER/SHARE of its prefix: here a link to
+  // the test's tree, so the data path \\RGSRV-pid\SHARE\RG\DATA\ is the share's directory, as
+  // a Windows host reaches it over the network.
+  std::string server = "RGSRV-" + std::to_string(getpid());
+  std::string unc = wine.prefix + "/dosdevices/unc";
+  std::filesystem::create_directories(unc);
+  std::filesystem::create_directory_symlink(at("SERVER"), unc + "/" + server);
+  outside_scratch_ = unc + "/" + server;
+  DosBbs b = lay_out_bbs(at("MAIN"), at("SERVER/SHARE/RG/DATA"), "\\\\" + server + "\\SHARE\\RG\\DATA\\", 10);
+  std::time_t start = 0;
+  e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] { start = std::time(nullptr); });
+  auto r = run_console(console_run("torvane.exe", b.main, {logon, keys_at("Do you wish to update files?", "y")}));
+  std::time_t end = std::time(nullptr);
+  expect_exit(*r, 0);
+  expect_logon_written(b, start, end);
+}
+
+TEST_F(Torvane, AShareIsNeverAFolderOnTheCurrentDrive) {
+  // The data path \\RGSRV-pid\SHARE\RG\DATA\ names a server that does not exist, while drive C:
+  // (the current drive) and the search from the main directory both hold SHARE\RG\DATA under
+  // a folder of the server's name: neither is taken, the run ends at the path, and nothing
+  // there changes.
+  std::string server = "RGSRV-" + std::to_string(getpid());
+  std::string drive_tree = wine.prefix + "/drive_c/" + server;
+  outside_scratch_ = drive_tree;
+  DosBbs b = lay_out_bbs(at("MAIN"), drive_tree + "/SHARE/RG/DATA", "\\\\" + server + "\\SHARE\\RG\\DATA\\", 9);
+  put_file(at(server + "/SHARE/RG/DATA/HISTORY.DAT"), b.history);
+  put_file(at(server + "/SHARE/RG/DATA/LASTON.DAT"), b.laston);
+  e2e::Tree before = e2e::tree_of(scratch_.path);
+  e2e::Tree drive_before = e2e::tree_of(drive_tree);
+  auto r = run_console(console_run("torvane.exe", b.main, {keys_at("Do you wish to logon localy?", "y")}));
+  ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
+  EXPECT_TRUE(r->exited && (r->exit_code == 3 || r->exit_code == 53 || r->exit_code == 67))
+      << "exit code " << r->exit_code << ", not path not found (3, or Windows' 53 or 67)\n" << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::tree_difference(drive_before, e2e::tree_of(drive_tree)), "") << "drive C: changed";
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "new: /MAIN/ERROR.LOG\n");
+}
+
 class Kelpward : public WineRun {};
 
 TEST_F(Kelpward, ReplacesLastonWithItsOneRecord) {
@@ -430,6 +508,24 @@ TEST_F(Kelpward, GivesUpAtTheLockBoundWith5) {
   EXPECT_EQ(read_file(here + "/LASTON.DAT"), old) << "laston.dat changed";
 }
 
+TEST_F(Kelpward, GivesUpOnAFileHeldWithoutSharingAt5) {
+  // A virus scanner holds LASTON.DAT without sharing it past Kelpward's end: after the one 5 s
+  // bound the run ends with access denied, the file untouched.
+  std::string here = at("DATA");
+  const std::string old(laston_size * 2, 'o');
+  put_file(here + "/LASTON.DAT", old);
+  Holder scanner(here, "LASTON.DAT", "exclusive", 0);
+  ASSERT_NO_FATAL_FAILURE(scanner.start());
+  e2e::RunPlan plan = console_run("kelpward.exe", here);
+  plan.timeout_ms = 60000;
+  auto r = run_console(plan);
+  scanner.finish();
+  expect_exit(*r, 5);
+  EXPECT_TRUE(r->elapsed_ms >= 4500 && r->elapsed_ms < 7000) << "gave up after " << r->elapsed_ms
+                                                             << " ms, not at the 5 s bound";
+  EXPECT_EQ(read_file(here + "/LASTON.DAT"), old) << "laston.dat changed";
+}
+
 TEST_F(Kelpward, StandardMessageEndsInOneCrLf) {
   // Standard output is binary: the message's own CR LF comes out as it is, not as CR CR LF. A
   // read-only LASTON.DAT (no write bit: the read-only attribute under wine) is access denied.
@@ -454,6 +550,13 @@ TEST_P(Help, ShowsTheUsageAndTouchesNothing) {
   auto r = run_console(console_run(program + ".exe", b.main, {}, {"--help"}));
   expect_exit(*r, 0);
   EXPECT_NE(e2e::row_of(*r, "Usage: " + program), 0) << "no usage\n" << e2e::screen_dump(*r);
+  // The Windows usage: the manual is the zip's README.txt, not a man page the system lacks.
+  EXPECT_NE(e2e::row_of(*r, "README.txt, beside " + program + ".exe"), 0) << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::row_of(*r, "man " + program), 0) << e2e::screen_dump(*r);
+  if (program == "torvane") {
+    EXPECT_NE(e2e::row_of(*r, "C:\\RG\\DATA\\ is that very directory"), 0) << e2e::screen_dump(*r);
+    EXPECT_NE(e2e::row_of(*r, "\\\\server\\share\\RG\\DATA\\ is that share's"), 0) << e2e::screen_dump(*r);
+  }
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "");
 }
 
