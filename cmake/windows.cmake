@@ -30,7 +30,7 @@ foreach(rg_program torvane kelpward)
 endforeach()
 
 # renegade-tools-VERSION-win64.zip (or -win32.zip): both programs, the Windows README
-# (docs/README-windows.txt), the licence and the manual pages as plain text, each page after a
+# (packaging/windows/README.txt), the licence and the manual pages as plain text, each page after a
 # note of what in it is Linux-only, all text with CR LF line ends, in one folder.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(rg_zip_flavour win64)
@@ -51,14 +51,14 @@ foreach(page torvane kelpward)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${rg_zip_stage}
     COMMAND ${RG_GROFF} -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/man/${page}.1 > ${plain}
     COMMAND ${CMAKE_COMMAND} -DIN=${plain} -DOUT=${rg_zip_stage}/${page}.txt
-            -DPREFIX=${PROJECT_SOURCE_DIR}/docs/man-windows-note.txt -P ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 ${PROJECT_SOURCE_DIR}/docs/man-windows-note.txt
+            -DPREFIX=${PROJECT_SOURCE_DIR}/packaging/windows/manual-note.txt -P ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 ${PROJECT_SOURCE_DIR}/packaging/windows/manual-note.txt
             ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
     COMMENT "Manual page ${page}.1 as text"
     VERBATIM)
   list(APPEND rg_zip_texts ${rg_zip_stage}/${page}.txt)
 endforeach()
-foreach(pair docs/README-windows.txt:README LICENSE:LICENSE)
+foreach(pair packaging/windows/README.txt:README LICENSE:LICENSE)
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 doc)
   list(GET pair 1 stem)
