@@ -1,7 +1,37 @@
-# Windows: the zip a sysop downloads, and the runs of the real programs under wine.
+# Windows: the programs' resources, the zip a sysop downloads, and the runs of the real programs
+# under wine.
 
-# renegade-tools-VERSION-win64.zip (or -win32.zip): both programs, the README, the licence and the
-# manual pages as plain text, all text with CR LF line ends, in one folder.
+# Each .exe carries a version resource and its manifest, compiled by the toolchain's windres
+# from CMake's project version (the one version of the package).
+enable_language(RC)
+set(rg_version_parts)
+foreach(part MAJOR MINOR PATCH TWEAK)
+  if("${PROJECT_VERSION_${part}}" STREQUAL "")
+    list(APPEND rg_version_parts 0)
+  else()
+    list(APPEND rg_version_parts ${PROJECT_VERSION_${part}})
+  endif()
+endforeach()
+list(JOIN rg_version_parts "," rg_version_commas)
+list(JOIN rg_version_parts "." rg_version_dots)
+set(rg_copyright "Copyright (c) 2026 The Torvane and Kelpward authors, MIT licence")
+set(rg_description_torvane "Torvane: local logon for a Renegade BBS")
+set(rg_description_kelpward "Kelpward: a fresh laston.dat for a Renegade BBS")
+foreach(rg_program torvane kelpward)
+  set(rg_exe ${rg_program}.exe)
+  set(rg_description ${rg_description_${rg_program}})
+  set(rg_manifest ${CMAKE_BINARY_DIR}/resources/${rg_program}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.manifest.in ${rg_manifest} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.rc.in
+                 ${CMAKE_BINARY_DIR}/resources/${rg_program}.rc @ONLY)
+  target_sources(${rg_program} PRIVATE ${CMAKE_BINARY_DIR}/resources/${rg_program}.rc)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/resources/${rg_program}.rc PROPERTIES
+    OBJECT_DEPENDS ${rg_manifest})
+endforeach()
+
+# renegade-tools-VERSION-win64.zip (or -win32.zip): both programs, the Windows README
+# (packaging/windows/README.txt), the licence and the manual pages as plain text, each page after a
+# note of what in it is Linux-only, all text with CR LF line ends, in one folder.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(rg_zip_flavour win64)
 else()
@@ -20,21 +50,25 @@ foreach(page torvane kelpward)
     OUTPUT ${rg_zip_stage}/${page}.txt
     COMMAND ${CMAKE_COMMAND} -E make_directory ${rg_zip_stage}
     COMMAND ${RG_GROFF} -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/man/${page}.1 > ${plain}
-    COMMAND ${CMAKE_COMMAND} -DIN=${plain} -DOUT=${rg_zip_stage}/${page}.txt -P ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
+    COMMAND ${CMAKE_COMMAND} -DIN=${plain} -DOUT=${rg_zip_stage}/${page}.txt
+            -DPREFIX=${PROJECT_SOURCE_DIR}/packaging/windows/manual-note.txt -P ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 ${PROJECT_SOURCE_DIR}/packaging/windows/manual-note.txt
+            ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
     COMMENT "Manual page ${page}.1 as text"
     VERBATIM)
   list(APPEND rg_zip_texts ${rg_zip_stage}/${page}.txt)
 endforeach()
-foreach(doc README.md LICENSE)
-  get_filename_component(stem ${doc} NAME_WE)
+foreach(pair packaging/windows/README.txt:README LICENSE:LICENSE)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 doc)
+  list(GET pair 1 stem)
   add_custom_command(
     OUTPUT ${rg_zip_stage}/${stem}.txt
     COMMAND ${CMAKE_COMMAND} -E make_directory ${rg_zip_stage}
     COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${doc} -DOUT=${rg_zip_stage}/${stem}.txt
             -P ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/${doc} ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
-    COMMENT "${doc} with CR LF line ends"
+    COMMENT "${doc} as ${stem}.txt with CR LF line ends"
     VERBATIM)
   list(APPEND rg_zip_texts ${rg_zip_stage}/${stem}.txt)
 endforeach()
@@ -52,6 +86,10 @@ add_custom_target(windows_zip ALL DEPENDS ${rg_zip})
 if(NOT RG_TESTS)
   return()
 endif()
+
+# The zip's texts as a sysop reads them (no wine needed).
+add_test(NAME windows.zip_texts COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/windows/check-zip.sh ${rg_zip})
+set_tests_properties(windows.zip_texts PROPERTIES LABELS packaging)
 
 # The real programs under wine, each in a pseudo-terminal read by libvterm: the console, the
 # files, the exit codes, the lock and the sharing with a stand-in for the BBS that holds a file

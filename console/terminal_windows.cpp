@@ -21,7 +21,6 @@ namespace {
 HANDLE console_in = INVALID_HANDLE_VALUE;   // CONIN$, whatever standard input is
 HANDLE console_out = INVALID_HANDLE_VALUE;  // CONOUT$, whatever standard output is
 HANDLE wake = nullptr;       // set by the control handler: a break or an end request came
-HANDLE run_over = nullptr;   // set by terminal_stop: a close request may let the process go
 DWORD saved_in_mode = 0, saved_out_mode = 0;
 bool in_mode_saved = false, out_mode_saved = false;
 CONSOLE_CURSOR_INFO saved_cursor{};
@@ -39,34 +38,9 @@ bool painted = false;
 COORD origin{0, 0};
 COORD shown_cursor{-1, -1};
 
-// How long a close, logoff or shutdown request waits for the run to end before it returns;
-// Windows ends the process itself a little after 5 s.
-constexpr DWORD close_wait_ms = 4500;
-
 // Tone state: Beep sounds it during the next pause.
 uint16_t tone_hz = 0;
 
-// A close, logoff or shutdown ends the run as a hang-up does on Linux; Ctrl-Break (and a Ctrl-C
-// the console still reports as a signal) is the break key. The run ends in its own thread: this
-// one only says so and, for a close, waits for the end before Windows ends the process.
-BOOL WINAPI on_console_event(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      InterlockedIncrement(&breaks_waiting);
-      SetEvent(wake);
-      return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      signal_pending = SIGTERM;
-      SetEvent(wake);
-      WaitForSingleObject(run_over, close_wait_ms);
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
 
 HANDLE open_console(const wchar_t* name) {
   return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -351,12 +325,35 @@ void stop_at_exit() { terminal_stop(); }
 
 }  // namespace
 
+// A close, logoff or shutdown ends the run as a hang-up does on Linux; Ctrl-Break (and a Ctrl-C
+// the console still reports as a signal) is the break key. The run ends in its own thread: this
+// one only says so. For a close it then never returns: once this handler returns, Windows ends
+// the process with its own code at once, so it waits, and the main thread's exit at the end of
+// the run ends the process, this thread with it, with the run's code. Windows' own limit (5 s
+// for a close) still ends a run that takes longer.
+BOOL WINAPI console_control_event(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      InterlockedIncrement(&breaks_waiting);
+      SetEvent(wake);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      signal_pending = SIGTERM;
+      SetEvent(wake);
+      for (;;) Sleep(INFINITE);
+    default:
+      return FALSE;
+  }
+}
+
 void terminal_start() {
   if (!started) {
     started = true;
     wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    run_over = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SetConsoleCtrlHandler(on_console_event, TRUE);
+    SetConsoleCtrlHandler(console_control_event, TRUE);
     SetUnhandledExceptionFilter(on_crash);
     std::atexit(stop_at_exit);
     // The standard message ends in CR LF itself: nothing may add a second CR.
@@ -364,7 +361,6 @@ void terminal_start() {
     console_in = open_console(L"CONIN$");
     console_out = open_console(L"CONOUT$");
   }
-  ResetEvent(run_over);
   if (console_in != INVALID_HANDLE_VALUE && GetConsoleMode(console_in, &saved_in_mode)) {
     in_mode_saved = true;
     // Keys one by one without echo; Ctrl-C a key, not a signal; no mouse or window events but
@@ -397,7 +393,6 @@ void terminal_stop() {
     WriteConsoleW(console_out, L"\r\n", 2, &put, nullptr);
   }
   painted = false;
-  SetEvent(run_over);
 }
 
 const Device terminal_device = {

@@ -1,10 +1,14 @@
 // DOS names as host paths. A DOS directory tree copied to another host keeps its upper-case
 // names and the BBS's records keep their backslash paths; this turns both into host paths that
-// exist, looking each component up case-insensitively where the host's names have a case.
+// exist, looking each component up case-insensitively where the host's names have a case. The
+// bytes of a DOS name are code page 437, as the BBS wrote them: a byte above 0x7F stands for
+// that character, which the host names in UTF-8 (and a POSIX directory copied byte for byte
+// may still hold the raw byte).
 #include "runtime/dos_name.h"
 
 #include <cstring>
 
+#include "runtime/cp437.h"
 #include "runtime/dos_name_host.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
@@ -37,15 +41,19 @@ bool same_ignoring_case(const char* a, const char* b, size_t n) {
 }
 
 struct Search {
-  const char* want;
+  const char* want;      // the component in UTF-8
   size_t want_length;
+  const char* raw;       // its code page 437 bytes, where the host may hold them as they are; or null
+  size_t raw_length;
   char best[256];
   bool found;
 };
 
 void consider(void* ctx, const char* name) {
   Search& s = *static_cast<Search*>(ctx);
-  if (!same_ignoring_case(s.want, name, s.want_length)) return;
+  if (!same_ignoring_case(s.want, name, s.want_length) &&
+      (s.raw == nullptr || !same_ignoring_case(s.raw, name, s.raw_length)))
+    return;
   if (std::strlen(name) >= sizeof s.best) return;
   if (!s.found || std::strcmp(name, s.best) < 0) {
     std::strcpy(s.best, name);
@@ -55,28 +63,77 @@ void consider(void* ctx, const char* name) {
 
 enum Found { found_none, found_entry, found_error };
 
+struct Component {
+  char utf8[host_path_max];  // the name as the host spells the characters
+  size_t length;
+  bool raw_differs;          // it held bytes above 0x7F, which a POSIX host may hold as they are
+};
+
+// A DOS name's component, its code page 437 bytes above 0x7F as UTF-8. Returns false when it
+// does not fit.
+bool decode(const char* bytes, size_t n, Component& c) {
+  c.length = 0;
+  c.raw_differs = false;
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t b = static_cast<uint8_t>(bytes[i]);
+    if (c.length + 3 >= sizeof c.utf8) return false;
+    if (b < 0x80) {
+      c.utf8[c.length++] = static_cast<char>(b);
+      continue;
+    }
+    c.length += static_cast<size_t>(cp437_utf8(b, c.utf8 + c.length));
+    c.raw_differs = true;
+  }
+  c.utf8[c.length] = '\0';
+  return true;
+}
+
+// Kind of the entry p names, an entry we may not look into counting as another kind: the open
+// then says why.
+int kind_at(const Path& p) {
+  int k = file_ops.kind(p.text);
+  return k < 0 ? entry_other : k;
+}
+
 // Appends to p the entry of directory p named like component: the exact name when it exists,
 // else the first case-insensitive match in byte order. found_error: the result would not fit.
-Found step(Path& p, const char* component, size_t n, int* kind) {
+// Unless the entry is found, p ends as it came, with the component in UTF-8 after it when
+// after_missing.
+Found step(Path& p, const char* component, size_t n, int* kind, bool after_missing = false) {
   if ((n == 1 && component[0] == '.') || (n == 2 && component[0] == '.' && component[1] == '.')) {
     if (!join(p, component, n)) return found_error;
     *kind = entry_directory;
     return found_entry;
   }
+  Component c;
+  if (!decode(component, n, c)) return found_error;
+  bool raw = c.raw_differs && host_names_may_be_bytes();
   size_t before = p.length;
-  if (!join(p, component, n)) return found_error;
-  int k = file_ops.kind(p.text);
+  if (!join(p, c.utf8, c.length)) return found_error;
+  int k = kind_at(p);
   if (k != entry_none) {
-    *kind = k < 0 ? entry_other : k;  // an entry we may not look into: let the open say why
+    *kind = k;
     return found_entry;
   }
   p.length = before;
   p.text[p.length] = '\0';
-  Search s{component, n, {}, false};
-  if (file_ops.list_dir(p.length ? p.text : ".", consider, &s) < 0 || !s.found) return found_none;
+  if (raw) {
+    if (!join(p, component, n)) return found_error;
+    k = kind_at(p);
+    if (k != entry_none) {
+      *kind = k;
+      return found_entry;
+    }
+    p.length = before;
+    p.text[p.length] = '\0';
+  }
+  Search s{c.utf8, c.length, raw ? component : nullptr, n, {}, false};
+  if (file_ops.list_dir(p.length ? p.text : ".", consider, &s) < 0 || !s.found) {
+    if (after_missing && !join(p, c.utf8, c.length)) return found_error;
+    return found_none;
+  }
   if (!join(p, s.best, std::strlen(s.best))) return found_error;
-  k = file_ops.kind(p.text);
-  *kind = k < 0 ? entry_other : k;
+  *kind = kind_at(p);
   return found_entry;
 }
 
@@ -100,15 +157,9 @@ int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
 int16_t finish(Path& p, const char* file, size_t n, bool creating, char* out, size_t out_size) {
   if (n == 0) return io_file_not_found;
   int kind = entry_none;
-  size_t before = p.length;
-  Found f = step(p, file, n, &kind);
+  Found f = step(p, file, n, &kind, creating);
   if (f == found_error) return io_path_not_found;
-  if (f == found_none) {
-    if (!creating) return io_file_not_found;
-    p.length = before;
-    p.text[p.length] = '\0';
-    if (!join(p, file, n)) return io_path_not_found;
-  }
+  if (f == found_none && !creating) return io_file_not_found;
   if (p.length + 1 > out_size) return io_path_not_found;
   std::memcpy(out, p.text, p.length + 1);
   return 0;
@@ -136,6 +187,22 @@ int16_t resolve_dos_name(const char* dos_name, bool creating, char* out, size_t 
   size_t file_length = n - last;
 
   Path p{{0}, 0};
+  // \\server\share\: a share, the host's own where it has them; never a rooted path on the
+  // current drive. Where the host has none, a name in backslashes names nothing there, while
+  // one in slashes alone is a POSIX host path from the root.
+  if (!has_drive && name[0] == '/' && name[1] == '/') {
+    size_t share = host_share_root_length(name);
+    if (share == 0 && (dos_name[0] == '\\' || dos_name[1] == '\\')) return io_path_not_found;
+    if (share > 0) {
+      if (share > last) return io_path_not_found;  // no room for a file below the share
+      std::memcpy(p.text, name, share);
+      p.text[share] = '\0';
+      p.length = share;
+      int16_t code = walk_directories(p, name, share, last);
+      if (code != 0) return code;
+      return finish(p, file, file_length, creating, out, out_size);
+    }
+  }
   if (host_absolute) {
     join(p, "/", 1);
     int16_t code = walk_directories(p, name, 1, last);

@@ -14,5 +14,12 @@ size_t host_root_length(const char* path);
 // written to out ("C:/"); its length, or 0 on a host without drives, which finds the directory
 // by the resolver's search alone.
 size_t host_drive_root(char drive, char* out, size_t out_size);
+// Where the host has shares, how many leading characters of a path that begins with "//" are
+// its share root ("//server/share/"), always 2 or more; 0 on a host without shares.
+size_t host_share_root_length(const char* path);
+// Whether the host's names are bytes of no fixed character set (POSIX), so that a directory
+// copied from DOS byte for byte holds the code page 437 bytes themselves; false where names
+// are characters (Windows: UTF-16).
+bool host_names_may_be_bytes();
 
 }  // namespace runtime

@@ -11,4 +11,8 @@ size_t host_root_length(const char*) { return 1; }
 
 size_t host_drive_root(char, char*, size_t) { return 0; }
 
+size_t host_share_root_length(const char*) { return 0; }
+
+bool host_names_may_be_bytes() { return true; }
+
 }  // namespace runtime

@@ -1,5 +1,6 @@
-// The DOS-name resolver on Windows: drives are the host's own, so a drive path such as
-// C:\RG\DATA\ means what it meant on DOS wherever that directory exists.
+// The DOS-name resolver on Windows: drives and shares are the host's own, so a drive path such
+// as C:\RG\DATA\ means what it meant on DOS wherever that directory exists, and
+// \\server\share\RG\DATA\ is that share's directory.
 #include <windows.h>
 
 #include <cstring>
@@ -49,5 +50,12 @@ size_t host_drive_root(char drive, char* out, size_t out_size) {
   out[n] = '\0';
   return n;
 }
+
+size_t host_share_root_length(const char* path) {
+  if (path[0] != '/' || path[1] != '/') return 0;
+  return host_root_length(path);
+}
+
+bool host_names_may_be_bytes() { return false; }
 
 }  // namespace runtime

@@ -51,7 +51,7 @@ bool sync_handle(int handle) {
   return false;
 }
 
-int open_named(const char* name, int mode, bool locked, Deadline lock_by) {
+int open_named(const char* name, int mode, bool locked, Deadline by) {
   if (name[0] == '\0') {
     set_io_error(io_not_assigned);
     return -1;
@@ -62,9 +62,14 @@ int open_named(const char* name, int mode, bool locked, Deadline lock_by) {
     set_io_error(code);
     return -1;
   }
-  int handle = file_ops.open(path, mode);
+  int handle = open_with_wait(path, mode, by);
   // Another run made the file between the look and the create: open the one it made.
-  if (handle < 0 && mode == open_create && host_error_is_exists(-handle)) handle = file_ops.open(path, mode);
+  if (handle < 0 && handle != open_busy && mode == open_create && host_error_is_exists(-handle))
+    handle = open_with_wait(path, mode, by);
+  if (handle == open_busy) {
+    set_io_error(io_access_denied);
+    return -1;
+  }
   if (handle < 0) {
     fail_host(handle, HostOp::open);
     return -1;
@@ -79,7 +84,7 @@ int open_named(const char* name, int mode, bool locked, Deadline lock_by) {
     return -1;
   }
   if (locked) {
-    code = lock_with_wait(handle, lock_by);
+    code = lock_with_wait(handle, by);
     if (code != 0) {
       set_io_error(code);
       drop(handle);
@@ -88,6 +93,7 @@ int open_named(const char* name, int mode, bool locked, Deadline lock_by) {
   }
   return handle;
 }
+
 
 bool cut_whole(int handle) {
   int r = file_ops.truncate(handle, 0);

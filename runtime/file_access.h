@@ -16,13 +16,14 @@ void assign_name(char (&name)[256], const char* from);
 void fail_host(long negative_error, HostOp op);
 
 // Opens the file named (a DOS name) in the OpenMode asked, noted among the open files; when
-// locked, also takes its lock between runs, waiting until lock_by at most (lock_wait.h). A create
-// that another run beat to the name opens the file that run made. An open that may create
+// locked, also takes its lock between runs. Another program's unshared hold on the file
+// (Windows) and the lock are both waited for, until one deadline (lock_wait.h). A create that
+// another run beat to the name opens the file that run made. An open that may create
 // (open_create) then syncs the directory that holds the file, so that the new entry outlasts a
 // power cut as the file's data will. Returns the handle, or -1 with the pending code set: 102
 // for an empty name, the resolver's code, the host's, 4 when the table of open files is full, 5
-// when the lock stays held.
-int open_named(const char* name, int mode, bool locked, Deadline lock_by);
+// when the file stays held or the lock stays held.
+int open_named(const char* name, int mode, bool locked, Deadline by);
 // Cuts a file just opened to length 0; on failure closes it. Returns false on failure.
 bool cut_whole(int handle);
 // Closes a handle after a failure, keeping the pending code as it is.

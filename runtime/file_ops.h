@@ -25,6 +25,10 @@ constexpr int64_t lock_offset = int64_t{1} << 62;
 constexpr int64_t lock_length = 1;
 // What try_lock gives when another handle holds the lock.
 constexpr int lock_busy = 1;
+// What open gives while another program has the file open without sharing it (a backup, a
+// virus scanner, the BBS writing a record): Windows only; POSIX opens never see it. It lies far
+// below any negated host error. The wait for it is open_with_wait (lock_wait.h).
+constexpr int open_busy = -(1 << 30);
 
 // One entry of the table. It has no default, so a table that leaves an entry out does not build.
 template <class Signature>
@@ -40,8 +44,9 @@ struct Entry<R(A...)> {
 struct FileOps {
   // Opens a host path without blocking, whatever it names. A directory, a FIFO or a socket is
   // refused (access denied); so is writing to a file that existed read-only. A file this call
-  // creates can be written by its owner whatever the umask. Returns a handle >= 0, or -error;
-  // open_create gives the host's "exists" error when another run made the file meanwhile.
+  // creates can be written by its owner whatever the umask. Returns a handle >= 0, open_busy
+  // while another program holds the file unshared, or -error; open_create gives the host's
+  // "exists" error when another run made the file meanwhile.
   Entry<int(const char* path, int mode)> open;
   // Closes a handle. Returns 0, or -error.
   Entry<int(int handle)> close;

@@ -24,11 +24,12 @@ HANDLE handle_at(int handle) {
   return handles[handle];
 }
 
-// A host path (UTF-8, '/' or '\' between components) as the wide string the system takes.
-// Names that are not UTF-8 are taken in the ANSI code page. Returns false when it does not fit.
-bool wide_path(const char* path, wchar_t* out, int out_chars) {
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, out, out_chars) > 0) return true;
-  return MultiByteToWideChar(CP_ACP, 0, path, -1, out, out_chars) > 0;
+// A host path (UTF-8, '/' or '\' between components) as the wide string the system takes. The
+// resolver has decoded a DOS name's bytes from code page 437 already, so bytes that are not
+// UTF-8 name nothing here (never the ANSI code page's characters). Returns 0, or the error.
+int wide_path(const char* path, wchar_t* out, int out_chars) {
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, out, out_chars) > 0) return 0;
+  return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME;
 }
 
 constexpr int wide_path_max = 1024;
@@ -58,7 +59,7 @@ int refusal_of(HANDLE h, bool writing_existing) {
 }
 
 // Opens with sharing for reading, writing and deleting, so the BBS and other programs keep
-// using the file meanwhile. The read-only attribute refuses writing (access denied); a directory
+// using the file meanwhile; a program that holds it without sharing makes the open busy. The read-only attribute refuses writing (access denied); a directory
 // cannot be opened without backup semantics, so it is refused the same way. Devices such as NUL
 // work as they are.
 int host_open(const char* path, int mode) {
@@ -71,7 +72,7 @@ int host_open(const char* path, int mode) {
     default: return -ERROR_INVALID_PARAMETER;
   }
   wchar_t wide[wide_path_max];
-  if (!wide_path(path, wide, wide_path_max)) return -ERROR_FILENAME_EXCED_RANGE;
+  if (int e = wide_path(path, wide, wide_path_max)) return -e;
   int slot = 0;
   while (slot < max_handles && handle_used[slot]) ++slot;
   if (slot == max_handles) return -ERROR_TOO_MANY_OPEN_FILES;
@@ -79,7 +80,11 @@ int host_open(const char* path, int mode) {
   // A file made here has no attributes, so it can be written.
   HANDLE h = CreateFileW(wide, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return failure();
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD e = GetLastError();
+    // Another program has it open without sharing what we ask: busy, not refused.
+    return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION ? open_busy : -static_cast<int>(e);
+  }
   bool created = disposition == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS;
   int refusal = refusal_of(h, (access & GENERIC_WRITE) != 0 && !created);
   if (refusal != 0) {
@@ -181,7 +186,7 @@ int host_unlock(int handle) {
 // GetFileAttributesW; a missing entry, or a bad name on the way, is entry_none.
 int host_kind(const char* path) {
   wchar_t wide[wide_path_max];
-  if (!wide_path(path, wide, wide_path_max)) return -ERROR_FILENAME_EXCED_RANGE;
+  if (int e = wide_path(path, wide, wide_path_max)) return e == ERROR_INVALID_NAME ? entry_none : -e;
   DWORD attributes = GetFileAttributesW(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD e = GetLastError();
@@ -198,7 +203,7 @@ int host_kind(const char* path) {
 // FindFirstFileExW and FindNextFileW, without "." and "..".
 int host_list_dir(const char* path, void (*each)(void* ctx, const char* name), void* ctx) {
   wchar_t pattern[wide_path_max];
-  if (!wide_path(path, pattern, wide_path_max - 2)) return -ERROR_FILENAME_EXCED_RANGE;
+  if (int e = wide_path(path, pattern, wide_path_max - 2)) return -e;
   size_t n = wcslen(pattern);
   if (n > 0 && pattern[n - 1] != L'/' && pattern[n - 1] != L'\\') pattern[n++] = L'\\';
   pattern[n++] = L'*';

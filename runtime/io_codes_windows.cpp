@@ -1,6 +1,9 @@
-// The Windows error codes as the run-time error codes, as DOS gave them: 2 to 6 stay as they
-// are; the critical errors 19 to 31 become 150 plus their offset from 19. An error that is not
-// here has no closer DOS meaning and becomes io_general_failure (31).
+// The Windows error codes as the run-time error codes, as DOS gave them: the critical errors 19
+// to 31 become 150 plus their offset from 19, the sharing and lock violations and an existing
+// name a refusal, a full disk a disk write error; any other code below 100 is DOS's own
+// numbering (53 network path not found, 65 network access denied, ...) and passes through
+// unchanged. A code of 100 or more that is not here has no DOS meaning and becomes
+// io_general_failure (31).
 #include <windows.h>
 
 #include "runtime/io_codes.h"
@@ -40,7 +43,10 @@ const HostErrorRow host_error_rows[] = {
 };
 const size_t host_error_row_count = sizeof host_error_rows / sizeof host_error_rows[0];
 
-int16_t unnamed_host_error_code(int) { return io_general_failure; }
+int16_t unnamed_host_error_code(int host_error) {
+  if (host_error > 0 && host_error < 100) return static_cast<int16_t>(host_error);
+  return io_general_failure;
+}
 
 const int host_exists_errors[] = {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS};
 const size_t host_exists_error_count = 2;

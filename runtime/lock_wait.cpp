@@ -20,4 +20,12 @@ int16_t lock_with_wait(int handle, Deadline by) {
 
 int16_t lock_with_wait(int handle) { return lock_with_wait(handle, deadline_after(lock_wait_ms)); }
 
+int open_with_wait(const char* path, int mode, Deadline by) {
+  for (;;) {
+    int r = file_ops.open(path, mode);
+    if (r != open_busy || monotonic_ms() >= by.at_ms) return r;
+    sleep_ms(lock_poll_ms);
+  }
+}
+
 }  // namespace runtime

@@ -1,6 +1,7 @@
-// The bounded wait for the lock between runs (lock_offset in file_ops.h), once for every host:
-// the table's try_lock tries once, and this tries again until a deadline on the monotonic clock
-// (clock.h). A deadline is a value, so several attempts can share one bound.
+// The bounded waits, once for every host: for the lock between runs (lock_offset in
+// file_ops.h), and for an open that another program's unshared hold makes busy (Windows). The
+// table's entries try once; these try again until a deadline on the monotonic clock (clock.h).
+// A deadline is a value, so several attempts can share one bound.
 #pragma once
 #include <cstdint>
 
@@ -26,5 +27,11 @@ Deadline deadline_after(uint32_t ms);
 int16_t lock_with_wait(int handle, Deadline by);
 // The same with a bound of its own: lock_wait_ms from now.
 int16_t lock_with_wait(int handle);
+
+// Opens a host path as file_ops.open does, trying again every lock_poll_ms while it gives
+// open_busy, until the deadline; a deadline already past gets one try. Returns what the last
+// try gave: a handle, -error, or open_busy when the file is still held at the deadline (the
+// caller's access denied). Sets no pending code.
+int open_with_wait(const char* path, int mode, Deadline by);
 
 }  // namespace runtime

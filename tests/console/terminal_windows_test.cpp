@@ -120,4 +120,31 @@ TEST(ConsoleClock, PausesLastTheirTimeWithOrWithoutATone) {
   console::terminal_stop();
 }
 
+// The control handler: a break key returns at once; a close (logoff, shutdown) asks the run to
+// end and never returns, since Windows would end the process with its own code the moment it
+// did. The run's exit, not this thread, ends the process.
+TEST(ConsoleControl, ACloseAsksTheRunToEndAndNeverReturns) {
+  console::terminal_start();
+  console::signal_pending = 0;
+  EXPECT_TRUE(console::console_control_event(CTRL_BREAK_EVENT));
+  EXPECT_EQ(console::signal_pending, 0) << "a break is a key, not an end";
+  EXPECT_FALSE(console::console_control_event(42)) << "an event it does not know goes on to the next handler";
+  for (DWORD event : {CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT}) {
+    console::signal_pending = 0;
+    HANDLE t = CreateThread(
+        nullptr, 0, [](void* e) -> DWORD { return console::console_control_event(static_cast<DWORD>(reinterpret_cast<uintptr_t>(e))); },
+        reinterpret_cast<void*>(static_cast<uintptr_t>(event)), 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    for (int waited = 0; console::signal_pending == 0 && waited < 2000; waited += 10) Sleep(10);
+    EXPECT_NE(console::signal_pending, 0) << "event " << event << " did not ask the run to end";
+    // The run ends meanwhile, and the handler still has not returned.
+    console::terminal_stop();
+    EXPECT_EQ(WaitForSingleObject(t, 300), static_cast<DWORD>(WAIT_TIMEOUT)) << "event " << event << " returned";
+    CloseHandle(t);  // the thread ends with the process
+    console::terminal_start();
+  }
+  console::signal_pending = 0;
+  console::terminal_stop();
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -168,6 +169,71 @@ TEST_F(DosNames, CreatingUnderADriveRootLandsInTheDirectoryFound) {
   cd("/BBS/NODE1");
   EXPECT_TRUE(same_entry(resolve("C:\\bbs\\data\\laston.dat", true).second, t + "/BBS/DATA/LASTON.DAT"));
   EXPECT_TRUE(same_entry(resolve("\\BBS\\DATA\\New.Dat", true).second, t + "/BBS/DATA/New.Dat"));
+}
+
+// What a resolved name opens: the file's bytes, read through the file table (whose paths are
+// the host's own: UTF-8 on Windows, so no narrow-string call of the test reads them otherwise).
+std::string contents_at(const std::string& host_path) {
+  int h = runtime::file_ops.open(host_path.c_str(), runtime::open_read);
+  if (h < 0) return "<open failed>";
+  char b[64];
+  long n = runtime::file_ops.read_at(h, b, sizeof b, 0);
+  runtime::file_ops.close(h);
+  return n < 0 ? "<read failed>" : std::string(b, static_cast<size_t>(n));
+}
+
+// A file at a path of UTF-8 components under the test's tree, made by wide calls on Windows.
+void put_utf8(const std::string& base, const std::u8string& relative, const std::string& bytes) {
+  namespace fs = std::filesystem;
+  fs::path p = fs::path(base) / fs::path(relative);
+  fs::create_directories(p.parent_path());
+  FILE* f = nullptr;
+#ifdef _WIN32
+  f = _wfopen(p.c_str(), L"wb");
+#else
+  f = std::fopen(p.c_str(), "wb");
+#endif
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+TEST_F(DosNames, DataPathBytesAreCodePage437) {
+  // 0x8E is \u00C4 (A with diaeresis) in code page 437, but \u017D (Z with caron) in the ANSI
+  // code page 1252: only the first directory is the BBS's.
+  put_utf8(t, u8"BBS/D\u00C4TA/LASTON.DAT", "cp437");
+  put_utf8(t, u8"BBS/D\u017DTA/LASTON.DAT", "ansi");
+  put_utf8(t, u8"BBS/\u00C7\u00FC\u2591/HISTORY.DAT", "graphics");  // 0x80 0x81 0xB0
+  cd("/BBS/NODE1");
+  struct Case { const char* name; const char* bytes; } cases[] = {
+      {"..\\D\x8ETA\\LASTON.DAT", "cp437"},
+      {"..\\d\x8Eta\\laston.dat", "cp437"},         // found by the listing where case counts
+      {"C:\\BBS\\D\x8ETA\\LASTON.DAT", "cp437"},    // by the search for the drive path
+      {"\\BBS\\\x80\x81\xB0\\history.dat", "graphics"},
+  };
+  for (const auto& c : cases) {
+    auto [code, path] = resolve(c.name);
+    EXPECT_EQ(code, 0) << c.name;
+    if (code == 0) {
+      EXPECT_EQ(contents_at(path), c.bytes) << c.name << " gave " << path;
+    }
+  }
+}
+
+TEST_F(DosNames, AShareIsNeverARootedPathOnTheCurrentDrive) {
+  // server/share/RG/DATA lies where the search for a drive path would find \server\share\RG\DATA\:
+  // a share is no drive path, so it is not taken. No share of that name exists here (on Windows
+  // no such server; POSIX has no shares): path not found.
+  for (const char* d : {"/server", "/server/share", "/server/share/RG", "/server/share/RG/DATA"})
+    runtime::make_directory((t + d).c_str());
+  write_file(t + "/server/share/RG/DATA/LASTON.DAT", "wrong place");
+  cd("/BBS");
+  for (bool creating : {false, true}) {
+    EXPECT_EQ(resolve("\\\\server\\share\\RG\\DATA\\LASTON.DAT", creating).first, 3) << creating;
+    EXPECT_EQ(resolve("\\\\SERVER\\SHARE\\rg\\data\\laston.dat", creating).first, 3) << creating;
+  }
+  EXPECT_EQ(resolve("\\\\server\\LASTON.DAT").first, 3);  // a server without a share
+  EXPECT_EQ(read_file(t + "/server/share/RG/DATA/LASTON.DAT"), "wrong place");
 }
 
 // Counts directory listings, so a test can see the resolver goes through the file table.

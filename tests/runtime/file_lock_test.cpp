@@ -1,11 +1,14 @@
 // The lock between runs on the host's files, the same on every host: exclusive between two
 // handles, tried once by the table and waited for, to its bound, above it; given back by unlock
-// and by close, and never on the records.
+// and by close, and never on the records. And the wait for an open that another program's
+// unshared hold makes busy (Windows), which shares the lock's bound.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
+#include "runtime/clock.h"
+#include "runtime/file_access.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"
@@ -50,6 +53,75 @@ TEST_F(FileLock, ExclusiveBoundedAndGivenBack) {
   host_file_ops.close(b);  // closing gives the lock back
   EXPECT_EQ(host_file_ops.try_lock(a), 0);
   host_file_ops.close(a);
+}
+
+// An open the table reports busy until busy_until_ms on the monotonic clock, as Windows does
+// while a backup or a virus scanner holds the file without sharing it.
+int64_t busy_until_ms = 0;
+int busy_tries = 0;
+int busy_open(const char* path, int mode) {
+  ++busy_tries;
+  if (runtime::monotonic_ms() < busy_until_ms) return runtime::open_busy;
+  return host_file_ops.open(path, mode);
+}
+
+struct BusyOpen : FileLock {
+  std::string name;
+  void SetUp() override {
+    FileLock::SetUp();
+    name = std::string(dir.path) + "/LASTON.DAT";
+    write_file(name, std::string(92, 'r'));
+    runtime::file_ops.open = busy_open;
+    busy_tries = 0;
+    runtime::clear_io_error();
+  }
+  void TearDown() override {
+    runtime::file_ops = host_file_ops;
+    runtime::clear_io_error();
+    FileLock::TearDown();
+  }
+};
+
+TEST_F(BusyOpen, AHoldForAMomentIsWaitedOut) {
+  busy_until_ms = runtime::monotonic_ms() + 150;
+  auto start = std::chrono::steady_clock::now();
+  int h = runtime::open_named(name.c_str(), runtime::open_read_write, true, runtime::deadline_after(2000));
+  auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_GE(h, 0) << "code " << runtime::io_pending();
+  EXPECT_EQ(runtime::io_pending(), 0);
+  EXPECT_GE(waited, std::chrono::milliseconds(130));
+  EXPECT_LT(waited, std::chrono::milliseconds(1000));
+  EXPECT_GT(busy_tries, 2) << "tried again meanwhile";
+  runtime::close_handle(h);
+}
+
+TEST_F(BusyOpen, AHoldPastTheBoundIsAccessDenied) {
+  busy_until_ms = runtime::monotonic_ms() + 60000;
+  for (int mode : {runtime::open_read, runtime::open_read_write, runtime::open_create}) {
+    runtime::clear_io_error();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runtime::open_named(name.c_str(), mode, false, runtime::deadline_after(200)), -1) << mode;
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(runtime::io_pending(), runtime::io_access_denied) << mode;
+    EXPECT_GE(waited, std::chrono::milliseconds(180)) << mode;
+    EXPECT_LT(waited, std::chrono::milliseconds(2000)) << mode;
+  }
+  EXPECT_EQ(read_file(name), std::string(92, 'r')) << "a create that gave up cut nothing";
+}
+
+TEST_F(BusyOpen, TheOpenAndTheLockShareOneBound) {
+  // Busy for 150 ms, then another handle holds the lock: both waits end at the one deadline.
+  int other = host_file_ops.open(name.c_str(), runtime::open_read_write);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(host_file_ops.try_lock(other), 0);
+  busy_until_ms = runtime::monotonic_ms() + 150;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(runtime::open_named(name.c_str(), runtime::open_read_write, true, runtime::deadline_after(300)), -1);
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(runtime::io_pending(), runtime::io_access_denied);
+  EXPECT_GE(waited, std::chrono::milliseconds(280));
+  EXPECT_LT(waited, std::chrono::milliseconds(440)) << "the lock got a bound of its own";
+  host_file_ops.close(other);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/file_ops.h"
+#include "runtime/lock_wait.h"
 #include "runtime/portable.h"
 #include "tests/support/temp_dir.h"
 
@@ -125,6 +126,31 @@ TEST_F(FileOpsWindows, KindsAndListingInUtf8) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"A.DAT", "SUB", "\xC3\x84RGER.DAT"}));  // no "." or ".."
   EXPECT_LT(host_file_ops.list_dir(path("none").c_str(), collect, &names), 0);
+}
+
+// A program holding the file without sharing it makes the open busy, not refused, in every mode;
+// the wait above the table opens it once the hold ends, and gives up at its deadline.
+TEST_F(FileOpsWindows, AnUnsharedHoldMakesTheOpenBusy) {
+  write_file(path("HISTORY.DAT"), std::string(45, 'h'));
+  HANDLE holder = CreateFileW(wide(path("HISTORY.DAT")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE) << GetLastError();
+  for (int mode : open_modes) EXPECT_EQ(host_file_ops.open(path("HISTORY.DAT").c_str(), mode), runtime::open_busy) << mode;
+  DWORD started = GetTickCount();
+  EXPECT_EQ(runtime::open_with_wait(path("HISTORY.DAT").c_str(), runtime::open_read_write, runtime::deadline_after(200)),
+            runtime::open_busy);
+  DWORD waited = GetTickCount() - started;
+  EXPECT_GE(waited, 180u);
+  EXPECT_LT(waited, 2000u);
+  // Let go 150 ms from now, from another thread, as the other program would.
+  HANDLE letter = CreateThread(
+      nullptr, 0, [](void* h) -> DWORD { Sleep(150); CloseHandle(static_cast<HANDLE>(h)); return 0; }, holder, 0,
+      nullptr);
+  ASSERT_NE(letter, nullptr);
+  int h = runtime::open_with_wait(path("HISTORY.DAT").c_str(), runtime::open_read_write, runtime::deadline_after(3000));
+  EXPECT_GE(h, 0) << h;
+  WaitForSingleObject(letter, INFINITE);
+  CloseHandle(letter);
+  if (h >= 0) host_file_ops.close(h);
 }
 
 // A run holds a few files at once; the handle table has room for more, and says when it is full.

@@ -55,7 +55,8 @@ TEST_F(HostErrorsWindows, WhatTheSystemItselfReports) {
 }
 
 // What the system cannot be brought to here: sharing and lock violations are refusals, a full
-// disk is 101 on a write and a refusal elsewhere, and a code with no DOS meaning is 31.
+// disk is 101 on a write and a refusal elsewhere, any other code below 100 is DOS's own and
+// passes through, and a code of 100 or more with no DOS meaning is 31.
 TEST_F(HostErrorsWindows, TheRulesForWhatCannotBeMadeHere) {
   struct Case { DWORD error; HostOp op; int16_t code; } cases[] = {
       {ERROR_TOO_MANY_OPEN_FILES, HostOp::open, 4}, {ERROR_SHARING_VIOLATION, HostOp::open, 5},
@@ -63,8 +64,13 @@ TEST_F(HostErrorsWindows, TheRulesForWhatCannotBeMadeHere) {
       {ERROR_LOCK_VIOLATION, HostOp::lock, 5}, {ERROR_HANDLE_DISK_FULL, HostOp::write, 101},
       {ERROR_DISK_FULL, HostOp::write, 101},      {ERROR_DISK_FULL, HostOp::open, 5},
       {ERROR_INVALID_NAME, HostOp::open, 3},      {ERROR_FILENAME_EXCED_RANGE, HostOp::open, 3},
-      {ERROR_ALREADY_EXISTS, HostOp::open, 5},    {ERROR_INVALID_PARAMETER, HostOp::read, 31},
-      {ERROR_NOT_ENOUGH_MEMORY, HostOp::close, 31},
+      {ERROR_ALREADY_EXISTS, HostOp::open, 5},    {ERROR_FILE_EXISTS, HostOp::open, 5},
+      {ERROR_INVALID_PARAMETER, HostOp::read, 87},  {ERROR_NOT_ENOUGH_MEMORY, HostOp::close, 8},
+      {ERROR_BAD_NETPATH, HostOp::open, 53},      {ERROR_NETWORK_ACCESS_DENIED, HostOp::open, 65},
+      {ERROR_BAD_NET_NAME, HostOp::open, 67},     {ERROR_INVALID_ACCESS, HostOp::write, 12},
+      {ERROR_NOT_SUPPORTED, HostOp::lock, 50},    {99, HostOp::read, 99},
+      {ERROR_DIR_NOT_EMPTY, HostOp::open, 31},    {ERROR_NO_SYSTEM_RESOURCES, HostOp::write, 31},
+      {ERROR_INVALID_NAME, HostOp::read, 3},      {ERROR_DIRECTORY, HostOp::open, 3},
       // A sync stores what the writes left in memory: a full disk there is 101 too.
       {ERROR_HANDLE_DISK_FULL, HostOp::sync, 101}, {ERROR_DISK_FULL, HostOp::sync, 101},
       {ERROR_GEN_FAILURE, HostOp::sync, 162},

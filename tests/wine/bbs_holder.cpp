@@ -1,9 +1,10 @@
 // A stand-in for the BBS and for another run, for the runs under wine: opens a file of the
-// current directory as the BBS does (reading and writing, sharing both), takes the lock between
-// runs when asked, and says "holding" on standard output. It keeps the file until the test lets
+// current directory as the BBS does (reading and writing, sharing both), or without sharing it
+// as a backup or a virus scanner may (exclusive), takes the lock between runs when asked, and
+// says "holding" on standard output. It keeps the file until the test lets
 // it go by making ..\NAME.GO, then hold_ms more, so how long it holds is counted from a moment
 // the test chooses, not from its own start under a wine of unknown speed.
-// Usage: bbs_holder.exe NAME lock|open HOLD_MS
+// Usage: bbs_holder.exe NAME lock|open|exclusive HOLD_MS
 #include <windows.h>
 
 #include <cstdio>
@@ -18,8 +19,8 @@ int main(int argc, char** argv) {
   wchar_t name[MAX_PATH], go[MAX_PATH + 8];
   if (MultiByteToWideChar(CP_UTF8, 0, argv[1], -1, name, MAX_PATH) <= 0) return 2;
   std::swprintf(go, MAX_PATH + 8, L"..\\%ls.GO", name);
-  HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+  DWORD share = std::strcmp(argv[2], "exclusive") == 0 ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     std::printf("cannot open %s: %lu\n", argv[1], GetLastError());
     return 1;

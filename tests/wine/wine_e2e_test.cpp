@@ -28,6 +28,7 @@
 #include "tests/e2e/pty_harness.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/wine/exe_resources.h"
 
 namespace {
 
@@ -393,6 +394,84 @@ TEST_F(Torvane, SharesWithTheBbsAndWaitsForTheLock) {
   expect_logon_written(b, start, end);
 }
 
+TEST_F(Torvane, WaitsOutAFileHeldWithoutSharing) {
+  // A backup holds HISTORY.DAT without sharing it until 1.5 s after the first Y: Torvane's open
+  // is busy meanwhile, waits within the lock's bound, then does all its work.
+  DosBbs b = rg_bbs(7);
+  Holder backup(b.data, "HISTORY.DAT", "exclusive", 1500);
+  ASSERT_NO_FATAL_FAILURE(backup.start());
+  std::time_t start = 0;
+  long long asked_ms = 0, waited_ms = 0;
+  e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] {
+    start = std::time(nullptr);
+    asked_ms = e2e::monotonic_ms();
+    backup.release();
+  });
+  e2e::KeyStep update = keys_at("Do you wish to update files?", "y", [&] {
+    waited_ms = e2e::monotonic_ms() - asked_ms;
+    backup.finish();
+  });
+  auto r = run_console(console_run("torvane.exe", b.main, {logon, update}));
+  std::time_t end = std::time(nullptr);
+  expect_exit(*r, 0);
+  EXPECT_GE(waited_ms, 1000) << "the first answer did not wait for the file";
+  expect_logon_written(b, start, end);
+  EXPECT_FALSE(std::filesystem::exists(b.main + "/ERROR.LOG"));
+}
+
+TEST_F(Torvane, DataPathInCodePage437) {
+  // The data path C:\RG\D<0x8E>TA\ is C:\RG\D\u00C4TA\ (A with diaeresis), as the BBS wrote it under
+  // DOS; the ANSI code page would read the byte as another letter.
+  std::string folder = reinterpret_cast<const char*>(u8"D\u00C4TA");
+  DosBbs b = lay_out_bbs(at("RG"), at("RG/" + folder), "C:\\RG\\D\x8ETA\\", 8);
+  std::filesystem::create_directories(at(reinterpret_cast<const char*>(u8"RG/D\u017DTA")));  // 0x8E in code page 1252
+  std::time_t start = 0;
+  e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] { start = std::time(nullptr); });
+  auto r = run_console(console_run("torvane.exe", b.main, {logon, keys_at("Do you wish to update files?", "y")}));
+  std::time_t end = std::time(nullptr);
+  expect_exit(*r, 0);
+  expect_logon_written(b, start, end);
+}
+
+TEST_F(Torvane, AShareIsTheHostsOwn) {
+  // wine serves \\SERVER\SHARE\ from dosdevices/unc/SERVER/SHARE of its prefix: here a link to
+  // the test's tree, so the data path \\RGSRV-pid\SHARE\RG\DATA\ is the share's directory, as
+  // a Windows host reaches it over the network.
+  std::string server = "RGSRV-" + std::to_string(getpid());
+  std::string unc = wine.prefix + "/dosdevices/unc";
+  std::filesystem::create_directories(unc);
+  std::filesystem::create_directory_symlink(at("SERVER"), unc + "/" + server);
+  outside_scratch_ = unc + "/" + server;
+  DosBbs b = lay_out_bbs(at("MAIN"), at("SERVER/SHARE/RG/DATA"), "\\\\" + server + "\\SHARE\\RG\\DATA\\", 10);
+  std::time_t start = 0;
+  e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] { start = std::time(nullptr); });
+  auto r = run_console(console_run("torvane.exe", b.main, {logon, keys_at("Do you wish to update files?", "y")}));
+  std::time_t end = std::time(nullptr);
+  expect_exit(*r, 0);
+  expect_logon_written(b, start, end);
+}
+
+TEST_F(Torvane, AShareIsNeverAFolderOnTheCurrentDrive) {
+  // The data path \\RGSRV-pid\SHARE\RG\DATA\ names a server that does not exist, while drive C:
+  // (the current drive) and the search from the main directory both hold SHARE\RG\DATA under
+  // a folder of the server's name: neither is taken, the run ends at the path, and nothing
+  // there changes.
+  std::string server = "RGSRV-" + std::to_string(getpid());
+  std::string drive_tree = wine.prefix + "/drive_c/" + server;
+  outside_scratch_ = drive_tree;
+  DosBbs b = lay_out_bbs(at("MAIN"), drive_tree + "/SHARE/RG/DATA", "\\\\" + server + "\\SHARE\\RG\\DATA\\", 9);
+  put_file(at(server + "/SHARE/RG/DATA/HISTORY.DAT"), b.history);
+  put_file(at(server + "/SHARE/RG/DATA/LASTON.DAT"), b.laston);
+  e2e::Tree before = e2e::tree_of(scratch_.path);
+  e2e::Tree drive_before = e2e::tree_of(drive_tree);
+  auto r = run_console(console_run("torvane.exe", b.main, {keys_at("Do you wish to logon localy?", "y")}));
+  ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
+  EXPECT_TRUE(r->exited && (r->exit_code == 3 || r->exit_code == 53 || r->exit_code == 67))
+      << "exit code " << r->exit_code << ", not path not found (3, or Windows' 53 or 67)\n" << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::tree_difference(drive_before, e2e::tree_of(drive_tree)), "") << "drive C: changed";
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "new: /MAIN/ERROR.LOG\n");
+}
+
 class Kelpward : public WineRun {};
 
 TEST_F(Kelpward, ReplacesLastonWithItsOneRecord) {
@@ -461,6 +540,24 @@ TEST_F(Kelpward, GivesUpAtTheLockBoundWith5) {
                                                              << " ms, not at the 5 s bound";
   EXPECT_NE(e2e::row_of(*r, "Runtime error 005 at "), 0) << "no standard message on the screen\n"
                                                          << e2e::screen_dump(*r);
+  EXPECT_EQ(read_file(here + "/LASTON.DAT"), old) << "laston.dat changed";
+}
+
+TEST_F(Kelpward, GivesUpOnAFileHeldWithoutSharingAt5) {
+  // A virus scanner holds LASTON.DAT without sharing it past Kelpward's end: after the one 5 s
+  // bound the run ends with access denied, the file untouched.
+  std::string here = at("DATA");
+  const std::string old(laston_size * 2, 'o');
+  put_file(here + "/LASTON.DAT", old);
+  Holder scanner(here, "LASTON.DAT", "exclusive", 0);
+  ASSERT_NO_FATAL_FAILURE(scanner.start());
+  e2e::RunPlan plan = console_run("kelpward.exe", here);
+  plan.timeout_ms = 60000;
+  auto r = run_console(plan);
+  scanner.finish();
+  expect_exit(*r, 5);
+  EXPECT_TRUE(r->elapsed_ms >= 4500 && r->elapsed_ms < 7000) << "gave up after " << r->elapsed_ms
+                                                             << " ms, not at the 5 s bound";
   EXPECT_EQ(read_file(here + "/LASTON.DAT"), old) << "laston.dat changed";
 }
 
@@ -580,10 +677,75 @@ TEST_P(Help, ShowsTheUsageAndTouchesNothing) {
   auto r = run_console(console_run(program + ".exe", b.main, {}, {"--help"}));
   expect_exit(*r, 0);
   EXPECT_NE(e2e::row_of(*r, "Usage: " + program), 0) << "no usage\n" << e2e::screen_dump(*r);
+  // The Windows usage: the manual is the zip's README.txt, not a man page the system lacks.
+  EXPECT_NE(e2e::row_of(*r, "README.txt, beside " + program + ".exe"), 0) << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::row_of(*r, "man " + program), 0) << e2e::screen_dump(*r);
+  if (program == "torvane") {
+    EXPECT_NE(e2e::row_of(*r, "C:\\RG\\DATA\\ is that very directory"), 0) << e2e::screen_dump(*r);
+    EXPECT_NE(e2e::row_of(*r, "\\\\server\\share\\RG\\DATA\\ is that share's"), 0) << e2e::screen_dump(*r);
+  }
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Help, ::testing::Values("torvane", "kelpward"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// Each .exe carries its version resource and its manifest, made by windres from the project's
+// version: read back out of the built file (wrestool, no wine needed).
+class Resources : public ::testing::TestWithParam<const char*> {};
+
+std::string resource_of(const std::string& exe, const char* type, std::string* failure) {
+  e2e::ProcessPlan p;
+  p.program = "/usr/bin/wrestool";
+  p.args = {"-x", "--raw", std::string("--type=") + type, exe};
+  p.directory = wine.build;
+  p.input_file = "/dev/null";
+  e2e::ProcessResult r = e2e::run_process(p);
+  if (!r.failure.empty() || !r.exited || r.exit_code != 0)
+    *failure = "wrestool " + std::string(type) + " " + exe + ": " + r.failure + " " + r.output;
+  return r.output;
+}
+
+TEST_P(Resources, VersionAndManifestFromTheOneVersion) {
+  if (wine.build.empty()) FAIL() << missing_setup();
+  std::string program = GetParam();
+  std::string exe = wine.build + "/" + program + ".exe";
+  std::string failure;
+  std::string version = resource_of(exe, "16", &failure);
+  ASSERT_EQ(failure, "");
+  VersionResource v;
+  ASSERT_EQ(read_version_resource(version, v), "");
+  // RG_PACKAGE_VERSION is CMake's project version, as --version prints it: "MAJOR.MINOR".
+  const std::string package = RG_PACKAGE_VERSION;
+  unsigned major = 0, minor = 0;
+  ASSERT_EQ(std::sscanf(package.c_str(), "%u.%u", &major, &minor), 2) << package;
+  EXPECT_EQ(v.file_version_ms, major << 16 | minor);
+  EXPECT_EQ(v.product_version_ms, major << 16 | minor);
+  EXPECT_EQ(v.file_type, 1u) << "not an application";
+  EXPECT_EQ(v.strings["FileVersion"], package);
+  EXPECT_EQ(v.strings["ProductVersion"], package);
+  EXPECT_EQ(v.strings["ProductName"], "renegade-tools");
+  EXPECT_EQ(v.strings["OriginalFilename"], program + ".exe");
+  std::string named = program;
+  named[0] = static_cast<char>(named[0] - 'a' + 'A');
+  EXPECT_EQ(v.strings["FileDescription"].rfind(named + ": ", 0), 0u) << v.strings["FileDescription"];
+  EXPECT_NE(v.strings["LegalCopyright"].find("Copyright (c) 2026 The Torvane and Kelpward authors"), std::string::npos)
+      << v.strings["LegalCopyright"] << ": not the licence's";
+
+  std::string manifest = resource_of(exe, "24", &failure);
+  ASSERT_EQ(failure, "");
+  EXPECT_EQ(manifest.rfind("<?xml", 0), 0u) << manifest;
+  EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"), std::string::npos)
+      << manifest;
+  for (const char* os : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                         "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+    EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"") + os + "\"/>"), std::string::npos)
+        << "Windows 7, 8, 8.1, 10/11: " << os << " missing";
+  EXPECT_NE(manifest.find("version=\"" + std::to_string(major) + "." + std::to_string(minor) + ".0.0\""),
+            std::string::npos) << manifest;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Resources, ::testing::Values("torvane", "kelpward"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

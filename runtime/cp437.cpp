@@ -1,6 +1,6 @@
-#include "console/cp437.h"
+#include "runtime/cp437.h"
 
-namespace console {
+namespace runtime {
 
 // The glyphs of the PC text screen: the graphic set for the control bytes, ASCII, then the
 // accented letters, box drawing and mathematical signs of code page 437.
@@ -56,4 +56,4 @@ int cp437_utf8(uint8_t byte, char* out) {
   return 3;
 }
 
-}  // namespace console
+}  // namespace runtime
