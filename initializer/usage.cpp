@@ -17,6 +17,4 @@ const char usage[] =
     "\n"
     "Files, locking and exit codes: man kelpward\n";
 
-const char version_line[] = "kelpward 0.05 (renegade-tools " RG_PACKAGE_VERSION ")\n";
-
 }  // namespace initializer

@@ -4,6 +4,7 @@
 namespace initializer {
 
 extern const char usage[];
-extern const char version_line[];
+// The same on every host: the name, the version its banner shows, then the package's.
+inline constexpr char version_line[] = "kelpward 0.05 (renegade-tools " RG_PACKAGE_VERSION ")\n";
 
 }  // namespace initializer

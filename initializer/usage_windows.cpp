@@ -5,7 +5,7 @@
 namespace initializer {
 
 const char usage[] =
-    "Usage: kelpward [-h | --help | -V | --version]\n"
+    "Usage: kelpward [-h | --help | -? | /? | -V | --version | --check]\n"
     "\n"
     "Creates a fresh laston.dat for a Renegade BBS (10-05 Exp, 05-11 Exp).\n"
     "Run it in the BBS's data directory: it replaces laston.dat there (its name in\n"
@@ -14,9 +14,9 @@ const char usage[] =
     "\n"
     "  -h, --help, -?, /?   show this help; nothing is read or changed\n"
     "  -V, --version        show the version; nothing is read or changed\n"
+    "  --check              say whether a run could replace laston.dat here, and\n"
+    "                       the exit code it would end with; nothing is changed\n"
     "\n"
     "Files, locking and exit codes: README.txt, beside kelpward.exe in the zip\n";
-
-const char version_line[] = "kelpward 0.05 (renegade-tools " RG_PACKAGE_VERSION ")\n";
 
 }  // namespace initializer

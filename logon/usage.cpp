@@ -25,6 +25,4 @@ const char usage[] =
     "\n"
     "Files, keys, locking and exit codes: man torvane\n";
 
-const char version_line[] = "torvane 0.5 (renegade-tools " RG_PACKAGE_VERSION ")\n";
-
 }  // namespace logon

@@ -4,6 +4,7 @@
 namespace logon {
 
 extern const char usage[];
-extern const char version_line[];
+// The same on every host: the name, the version its banner shows, then the package's.
+inline constexpr char version_line[] = "torvane 0.5 (renegade-tools " RG_PACKAGE_VERSION ")\n";
 
 }  // namespace logon

@@ -6,7 +6,7 @@
 namespace logon {
 
 const char usage[] =
-    "Usage: torvane [-h | --help | -V | --version]\n"
+    "Usage: torvane [-h | --help | -? | /? | -V | --version | --check]\n"
     "\n"
     "Records a logon made at the console of a Renegade BBS (10-05 Exp, 05-11 Exp).\n"
     "Run it in the BBS's main directory. It asks two questions, answered with Y or N:\n"
@@ -24,9 +24,10 @@ const char usage[] =
     "\n"
     "  -h, --help, -?, /?   show this help; nothing is read or changed\n"
     "  -V, --version        show the version; nothing is read or changed\n"
+    "  --check              say what a run answered Y, Y would meet here: each file\n"
+    "                       found, where the data path leads, and the exit code that\n"
+    "                       run would end with; nothing is written or created\n"
     "\n"
     "Files, keys, locking and exit codes: README.txt, beside torvane.exe in the zip\n";
-
-const char version_line[] = "torvane 0.5 (renegade-tools " RG_PACKAGE_VERSION ")\n";
 
 }  // namespace logon
