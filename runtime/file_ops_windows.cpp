@@ -241,7 +241,7 @@ int host_lock_held(int handle) {
 // creation would, and no file is made.
 int host_may_create(const char* directory) {
   wchar_t wide[wide_path_max];
-  if (!wide_path(directory, wide, wide_path_max)) return -ERROR_FILENAME_EXCED_RANGE;
+  if (int e = wide_path(directory, wide, wide_path_max)) return -e;
   HANDLE h = CreateFileW(wide, FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return failure();
