@@ -4,6 +4,7 @@
 #include "errors/check_findings.h"
 #include "logon/records.h"
 #include "runtime/dos_name.h"
+#include "runtime/file_access.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 
@@ -49,7 +50,7 @@ int16_t check_laston() {
   int handle = runtime::file_ops.open(path, runtime::open_read_write);
   console::report_start(line, label);
   if (handle < 0) {
-    int16_t code = runtime::host_error_code(-handle, runtime::HostOp::open);
+    int16_t code = runtime::open_failure_code(handle);
     console::report_add(line, "this user may not replace it here:");
     errors::report_add_code(line, code);
     console::report_finish(line);

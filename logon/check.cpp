@@ -8,6 +8,7 @@
 #include "logon/records.h"
 #include "runtime/dos_name.h"
 #include "runtime/dos_name_host.h"
+#include "runtime/file_access.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"
@@ -409,7 +410,7 @@ int16_t check_error_log() {
       runtime::file_ops.close(handle);
       add("; a report could be appended");
     } else {
-      code = runtime::host_error_code(-handle, runtime::HostOp::open);
+      code = runtime::open_failure_code(handle);
       add("; a report cannot be appended:");
       errors::report_add_code(state.line, code);
     }
