@@ -58,12 +58,7 @@ int16_t check_laston() {
   }
   int64_t bytes = runtime::file_ops.size(handle);
   if (bytes >= 0) {
-    console::report_add_number(line, bytes);
-    console::report_add(line, " bytes: ");
-    console::report_add_number(line, bytes / logon::last_caller_record_size);
-    console::report_add(line, " whole records of 92 bytes, ");
-    console::report_add_number(line, bytes % logon::last_caller_record_size);
-    console::report_add(line, " bytes past the last");
+    errors::report_add_records(line, bytes, logon::last_caller_record_size);
     console::report_finish(line);
     console::report_start(line, label);
   }

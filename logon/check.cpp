@@ -71,14 +71,7 @@ int64_t report_size(const char* label, runtime::RecordFile& f, int32_t record_si
     problem(code, label);
     return -1;
   }
-  add_number(bytes);
-  add(" bytes: ");
-  add_number(bytes / record_size);
-  add(bytes / record_size == 1 ? " whole record of " : " whole records of ");
-  add_number(record_size);
-  add(" bytes, ");
-  add_number(bytes % record_size);
-  add(" bytes past the last");
+  errors::report_add_records(state.line, bytes, record_size);
   finish();
   return bytes;
 }
