@@ -3,6 +3,7 @@
 #include "console/check_report.h"
 #include "errors/check_findings.h"
 #include "logon/records.h"
+#include "runtime/command_line.h"
 #include "runtime/dos_name.h"
 #include "runtime/file_access.h"
 #include "runtime/file_ops.h"
@@ -87,7 +88,7 @@ int run_check() {
     console::report_add(line, ")");
   }
   console::report_finish(line);
-  return console::report_written() ? code : 1;
+  return console::report_written() ? code : runtime::exit_unwritten;
 }
 
 }  // namespace initializer
