@@ -24,6 +24,18 @@ void report_add_code(console::ReportLine& line, int16_t code) {
   console::report_add(line, ")");
 }
 
+void report_add_records(console::ReportLine& line, int64_t bytes, int32_t record_size) {
+  int64_t records = bytes / record_size;
+  console::report_add_number(line, bytes);
+  console::report_add(line, " bytes: ");
+  console::report_add_number(line, records);
+  console::report_add(line, records == 1 ? " whole record of " : " whole records of ");
+  console::report_add_number(line, record_size);
+  console::report_add(line, " bytes, ");
+  console::report_add_number(line, bytes % record_size);
+  console::report_add(line, " bytes past the last");
+}
+
 const char* current_directory() {
   static char cwd[runtime::host_path_max];
   if (!runtime::host_current_directory(cwd, sizeof cwd)) return "(the current directory cannot be had)";

@@ -10,6 +10,9 @@ namespace errors {
 
 // " code 5 (DOS ERROR, File access denied)".
 void report_add_code(console::ReportLine& line, int16_t code);
+// A record file's size as a run counts it: "N bytes: K whole records of R bytes, X bytes past
+// the last".
+void report_add_records(console::ReportLine& line, int64_t bytes, int32_t record_size);
 // The current directory, or "(the current directory cannot be had)".
 const char* current_directory();
 // A host path as the sysop can find it: relative ones under the current directory.

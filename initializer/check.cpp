@@ -3,7 +3,9 @@
 #include "console/check_report.h"
 #include "errors/check_findings.h"
 #include "logon/records.h"
+#include "runtime/command_line.h"
 #include "runtime/dos_name.h"
+#include "runtime/file_access.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 
@@ -49,7 +51,7 @@ int16_t check_laston() {
   int handle = runtime::file_ops.open(path, runtime::open_read_write);
   console::report_start(line, label);
   if (handle < 0) {
-    int16_t code = runtime::host_error_code(-handle, runtime::HostOp::open);
+    int16_t code = runtime::open_failure_code(handle);
     console::report_add(line, "this user may not replace it here:");
     errors::report_add_code(line, code);
     console::report_finish(line);
@@ -57,12 +59,7 @@ int16_t check_laston() {
   }
   int64_t bytes = runtime::file_ops.size(handle);
   if (bytes >= 0) {
-    console::report_add_number(line, bytes);
-    console::report_add(line, " bytes: ");
-    console::report_add_number(line, bytes / logon::last_caller_record_size);
-    console::report_add(line, " whole records of 92 bytes, ");
-    console::report_add_number(line, bytes % logon::last_caller_record_size);
-    console::report_add(line, " bytes past the last");
+    errors::report_add_records(line, bytes, logon::last_caller_record_size);
     console::report_finish(line);
     console::report_start(line, label);
   }
@@ -91,7 +88,7 @@ int run_check() {
     console::report_add(line, ")");
   }
   console::report_finish(line);
-  return console::report_written() ? code : 1;
+  return console::report_written() ? code : runtime::exit_unwritten;
 }
 
 }  // namespace initializer

@@ -1,5 +1,5 @@
 // What kelpward.exe says for --help and --version on Windows, where the manual is the README.txt
-// of the zip. usage.cpp is the POSIX build's.
+// of the zip. usage_posix.cpp is the POSIX build's.
 #include "initializer/usage.h"
 
 namespace initializer {

@@ -4,13 +4,13 @@
 #include <type_traits>
 
 #include "errors/check_findings.h"
-#include "errors/error_classes.h"
 #include "logon/records.h"
+#include "runtime/command_line.h"
 #include "runtime/dos_name.h"
 #include "runtime/dos_name_host.h"
+#include "runtime/file_access.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
-#include "runtime/lock_wait.h"
 #include "runtime/record_file.h"
 #include "runtime/text_file.h"
 
@@ -70,14 +70,7 @@ int64_t report_size(const char* label, runtime::RecordFile& f, int32_t record_si
     problem(code, label);
     return -1;
   }
-  add_number(bytes);
-  add(" bytes: ");
-  add_number(bytes / record_size);
-  add(bytes / record_size == 1 ? " whole record of " : " whole records of ");
-  add_number(record_size);
-  add(" bytes, ");
-  add_number(bytes % record_size);
-  add(" bytes past the last");
+  errors::report_add_records(state.line, bytes, record_size);
   finish();
   return bytes;
 }
@@ -194,8 +187,6 @@ void check_setup() {
   finish();
 }
 
-size_t host_length(const char* s) { return std::strlen(s); }
-
 // Names the directory components of a data path, '/' between them, as a host shows them.
 void add_components(const uint8_t* text, size_t n, size_t from) {
   bool first = true;
@@ -286,7 +277,7 @@ void report_data_directory() {
     } else {
       // The place the components were found under: the directory less as many components.
       size_t k = count_components(text, dir_end, start_at);
-      size_t length = host_length(dir);
+      size_t length = std::strlen(dir);
       while (k > 0 && length > 0) {
         while (length > 0 && dir[length - 1] != '/') --length;
         if (length > 0) --length;
@@ -409,7 +400,7 @@ int16_t check_error_log() {
       runtime::file_ops.close(handle);
       add("; a report could be appended");
     } else {
-      code = runtime::host_error_code(-handle, runtime::HostOp::open);
+      code = runtime::open_failure_code(handle);
       add("; a report cannot be appended:");
       errors::report_add_code(state.line, code);
     }
@@ -484,7 +475,7 @@ int run_check() {
     add(")");
   }
   finish();
-  return console::report_written() ? exit_code : 1;
+  return console::report_written() ? exit_code : runtime::exit_unwritten;
 }
 
 }  // namespace logon

@@ -1,6 +1,6 @@
 // What torvane.exe says for --help and --version on Windows, where the data path is a Windows
 // path and the manual is the README.txt of the zip (standard output in text mode ends each line
-// in CR LF). usage.cpp is the POSIX build's.
+// in CR LF). usage_posix.cpp is the POSIX build's.
 #include "logon/usage.h"
 
 namespace logon {

@@ -18,6 +18,11 @@ void assign_name(char (&name)[256], const char* from) {
 
 void fail_host(long negative_error, HostOp op) { set_io_error(host_error_code(static_cast<int>(-negative_error), op)); }
 
+int16_t open_failure_code(int failed_open) {
+  if (failed_open == open_busy) return io_access_denied;
+  return host_error_code(-failed_open, HostOp::open);
+}
+
 // The directory that holds a host path: all before its last '/', "/" for a file at the root, "."
 // for a bare name. Returns false when it does not fit.
 static bool host_directory_of(const char* path, char (&dir)[host_path_max]) {
@@ -66,12 +71,8 @@ int open_named(const char* name, int mode, bool locked, Deadline by) {
   // Another run made the file between the look and the create: open the one it made.
   if (handle < 0 && handle != open_busy && mode == open_create && host_error_is_exists(-handle))
     handle = open_with_wait(path, mode, by);
-  if (handle == open_busy) {
-    set_io_error(io_access_denied);
-    return -1;
-  }
   if (handle < 0) {
-    fail_host(handle, HostOp::open);
+    set_io_error(open_failure_code(handle));
     return -1;
   }
   if (!note_open(handle)) {

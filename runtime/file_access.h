@@ -14,6 +14,9 @@ namespace runtime {
 void assign_name(char (&name)[256], const char* from);
 // Sets the pending code of a host call that failed with -host_error.
 void fail_host(long negative_error, HostOp op);
+// The I/O code of an open that failed with what file_ops.open (or open_with_wait) gave: access
+// denied (5) for a file another program still holds without sharing, else the host's code.
+int16_t open_failure_code(int failed_open);
 
 // Opens the file named (a DOS name) in the OpenMode asked, noted among the open files; when
 // locked, also takes its lock between runs. Another program's unshared hold on the file

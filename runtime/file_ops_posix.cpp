@@ -127,14 +127,20 @@ static int host_sync_dir(const char* path) {
   return r;
 }
 
-// Open-file-description locks where the kernel has them: they belong to this handle alone, so
-// closing another handle of the same file cannot drop them. Classic record locks otherwise.
-static int set_lock(int handle, short type) {
+// The lock byte as fcntl takes it, for a lock of type.
+static struct flock lock_byte(short type) {
   struct flock fl{};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = static_cast<off_t>(lock_offset);
   fl.l_len = static_cast<off_t>(lock_length);
+  return fl;
+}
+
+// Open-file-description locks where the kernel has them: they belong to this handle alone, so
+// closing another handle of the same file cannot drop them. Classic record locks otherwise.
+static int set_lock(int handle, short type) {
+  struct flock fl = lock_byte(type);
 #ifdef F_OFD_SETLK
   if (fcntl(handle, F_OFD_SETLK, &fl) == 0) return 0;
   if (errno != EINVAL) return errno;
@@ -181,17 +187,12 @@ static int host_list_dir(const char* path, void (*each)(void* ctx, const char* n
 
 // F_OFD_GETLK answers for every other open file, this process's too; F_GETLK only for others.
 static int host_lock_held(int handle) {
-  struct flock fl{};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>(lock_offset);
-  fl.l_len = static_cast<off_t>(lock_length);
+  struct flock fl = lock_byte(F_WRLCK);
 #ifdef F_OFD_GETLK
   if (fcntl(handle, F_OFD_GETLK, &fl) == 0) return fl.l_type == F_UNLCK ? 0 : 1;
   if (errno != EINVAL) return -errno;
-  fl.l_type = F_WRLCK;
+  fl = lock_byte(F_WRLCK);
 #endif
-  fl.l_pid = 0;
   if (fcntl(handle, F_GETLK, &fl) != 0) return -errno;
   return fl.l_type == F_UNLCK ? 0 : 1;
 }

@@ -90,8 +90,6 @@ void create_or_append(TextFile& f, Deadline lock_by) {
   if (open_text(f, open_create, true, lock_by)) position_at_end(f);
 }
 
-void create_or_append(TextFile& f) { create_or_append(f, deadline_after(lock_wait_ms)); }
-
 // Refills the buffer. Returns false at the physical end of the file or on failure.
 static bool fill(TextFile& f) {
   if (before_text_read != nullptr) before_text_read();

@@ -35,7 +35,6 @@ void append(TextFile& f);
 void append(TextFile& f, Deadline lock_by);
 // Creates the file for writing when it is not there; when another run made it since the caller
 // looked, writes after what that run wrote instead of cutting it, as append does.
-void create_or_append(TextFile& f);
 void create_or_append(TextFile& f, Deadline lock_by);
 // Reads one line into line (up to 255 characters; the rest of a longer line is skipped). A line
 // ends at a carriage return, a carriage return and line feed, or a line feed alone.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "runtime/file_ops.h"
@@ -187,15 +188,11 @@ void put_utf8(const std::string& base, const std::u8string& relative, const std:
   namespace fs = std::filesystem;
   fs::path p = fs::path(base) / fs::path(relative);
   fs::create_directories(p.parent_path());
-  FILE* f = nullptr;
-#ifdef _WIN32
-  f = _wfopen(p.c_str(), L"wb");
-#else
-  f = std::fopen(p.c_str(), "wb");
-#endif
-  ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  // A stream opened by path: the library takes the path's own form (wide on Windows).
+  std::ofstream f(p, std::ios::binary);
+  ASSERT_TRUE(f.is_open()) << p.string();
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(f.good()) << p.string();
 }
 
 TEST_F(DosNames, DataPathBytesAreCodePage437) {
