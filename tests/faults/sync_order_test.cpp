@@ -112,11 +112,7 @@ struct SyncOrder : ::testing::Test {
 
   void SetUp() override {
     make_temp_dir(dir);
-    main_dir = std::string(dir.path) + "/RG";
-    ASSERT_EQ(runtime::make_directory(main_dir.c_str()), 0);
-    ASSERT_EQ(runtime::make_directory((main_dir + "/DATA").c_str()), 0);
-    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
-    ASSERT_EQ(chdir(main_dir.c_str()), 0);
+    ASSERT_EQ(enter_new_main_dir(dir, main_dir, saved_cwd), "");
     write_file("renegade.dat", system_record("DATA\\", 77));
     write_file("torvane.cfg", "Sysop Sam\r\nHarbour Node\r\n");
     write_file("DATA/history.dat", history_file(3, 41));

@@ -135,11 +135,7 @@ struct TorvaneFaults : ::testing::TestWithParam<int> {
   void SetUp() override {
     layout = layouts[GetParam()];
     make_temp_dir(dir);
-    main_dir = std::string(dir.path) + "/RG";
-    ASSERT_EQ(runtime::make_directory(main_dir.c_str()), 0);
-    ASSERT_EQ(runtime::make_directory((main_dir + "/DATA").c_str()), 0);
-    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
-    ASSERT_EQ(chdir(main_dir.c_str()), 0);
+    ASSERT_EQ(enter_new_main_dir(dir, main_dir, saved_cwd), "");
     before.renegade = system_record("DATA\\", 77);
     before.history = history_file(3, 41);
     before.laston = laston_file(callers);

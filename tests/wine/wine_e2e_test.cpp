@@ -368,6 +368,27 @@ TEST_F(Torvane, FailedRunReportsAndLeavesThePanel) {
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "changed: /RG/ERROR.LOG\n");
 }
 
+// Torvane answered Y, Y while held keeps one of its files until 1 s or more after the first Y:
+// the work of the first answer waits for it within the bound, then the whole logon is written.
+void logon_waiting_for(const DosBbs& b, Holder& held, const char* what) {
+  std::time_t start = 0;
+  long long asked_ms = 0, waited_ms = 0;
+  e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] {
+    start = std::time(nullptr);
+    asked_ms = e2e::monotonic_ms();
+    held.release();
+  });
+  e2e::KeyStep update = keys_at("Do you wish to update files?", "y", [&] {
+    waited_ms = e2e::monotonic_ms() - asked_ms;
+    held.finish();
+  });
+  auto r = run_console(console_run("torvane.exe", b.main, {logon, update}));
+  std::time_t end = std::time(nullptr);
+  expect_exit(*r, 0);
+  EXPECT_GE(waited_ms, 1000) << "the first answer did not wait for the " << what;
+  expect_logon_written(b, start, end);
+}
+
 TEST_F(Torvane, SharesWithTheBbsAndWaitsForTheLock) {
   // The BBS has HISTORY.DAT open; another run holds the lock of LASTON.DAT until 2.5 s after the
   // first Y. Torvane opens both beside them, waits for the lock, then does all its work.
@@ -376,22 +397,7 @@ TEST_F(Torvane, SharesWithTheBbsAndWaitsForTheLock) {
   Holder other_run(b.data, "LASTON.DAT", "lock", 2500);
   ASSERT_NO_FATAL_FAILURE(bbs_open.start());
   ASSERT_NO_FATAL_FAILURE(other_run.start());
-  std::time_t start = 0;
-  long long asked_ms = 0, waited_ms = 0;
-  e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] {
-    start = std::time(nullptr);
-    asked_ms = e2e::monotonic_ms();
-    other_run.release();
-  });
-  e2e::KeyStep update = keys_at("Do you wish to update files?", "y", [&] {
-    waited_ms = e2e::monotonic_ms() - asked_ms;
-    other_run.finish();
-  });
-  auto r = run_console(console_run("torvane.exe", b.main, {logon, update}));
-  std::time_t end = std::time(nullptr);
-  expect_exit(*r, 0);
-  EXPECT_GE(waited_ms, 1000) << "the first answer did not wait for the lock";
-  expect_logon_written(b, start, end);
+  logon_waiting_for(b, other_run, "lock");
 }
 
 TEST_F(Torvane, WaitsOutAFileHeldWithoutSharing) {
@@ -400,22 +406,7 @@ TEST_F(Torvane, WaitsOutAFileHeldWithoutSharing) {
   DosBbs b = rg_bbs(7);
   Holder backup(b.data, "HISTORY.DAT", "exclusive", 1500);
   ASSERT_NO_FATAL_FAILURE(backup.start());
-  std::time_t start = 0;
-  long long asked_ms = 0, waited_ms = 0;
-  e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] {
-    start = std::time(nullptr);
-    asked_ms = e2e::monotonic_ms();
-    backup.release();
-  });
-  e2e::KeyStep update = keys_at("Do you wish to update files?", "y", [&] {
-    waited_ms = e2e::monotonic_ms() - asked_ms;
-    backup.finish();
-  });
-  auto r = run_console(console_run("torvane.exe", b.main, {logon, update}));
-  std::time_t end = std::time(nullptr);
-  expect_exit(*r, 0);
-  EXPECT_GE(waited_ms, 1000) << "the first answer did not wait for the file";
-  expect_logon_written(b, start, end);
+  logon_waiting_for(b, backup, "file");
   EXPECT_FALSE(std::filesystem::exists(b.main + "/ERROR.LOG"));
 }
 
