@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/report_out.h"
 
 namespace console {
 
 static bool output_failed = false;
 
-static bool to_stdout(const char* bytes, size_t n) { return std::fwrite(bytes, 1, n, stdout) == n; }
-
-bool (*report_output)(const char* bytes, size_t n) = to_stdout;
+bool (*report_output)(const char* bytes, size_t n) = report_out_write;
 
 static void put(ReportLine& line, const char* bytes, size_t n) {
   size_t room = sizeof line.text - line.length;
@@ -48,7 +47,7 @@ void report_finish(ReportLine& line) {
 }
 
 bool report_written() {
-  if (report_output == to_stdout && std::fflush(stdout) != 0) output_failed = true;
+  if (report_output == report_out_write && !report_out_flush()) output_failed = true;
   return !output_failed;
 }
 

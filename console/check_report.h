@@ -23,7 +23,9 @@ void report_finish(ReportLine& line);
 // Flushes standard output. Returns false when any line could not be written.
 bool report_written();
 
-// Where the lines go; tests capture them. Returns false when the bytes could not be written.
+// Where the lines go, each in one call, whole and in UTF-8: report_out_write (standard output,
+// which a console is given as characters) unless a test captures them. Returns false when the
+// line could not be written.
 extern bool (*report_output)(const char* bytes, size_t n);
 
 }  // namespace console

@@ -590,6 +590,27 @@ TEST_F(Torvane, CheckPredictsTheRunAndTouchesNothing) {
   expect_exit(*r, missing.exit_code);
 }
 
+// --check in a console window: the code page 437 letters of the sysop name as the screen shows
+// them, whatever the console's output code page (wine's is 437 here, so UTF-8 bytes would show
+// as two or three wrong letters each); through a pipe the same line as its UTF-8 bytes, ending in
+// CR LF as the C library's text-mode output ends it.
+TEST_F(Torvane, CheckShowsTheSysopsLettersInTheConsoleAndUtf8InAPipe) {
+  DosBbs b = rg_bbs(7);
+  put_file(b.main + "/TORVANE.CFG", "Gro\xE1 \x8Erger\r\nThe |09Console\r\n");
+  const std::string name = "Gro\xC3\x9F \xC3\x84rger";  // Groß Ärger
+  auto r = run_console(console_run("torvane.exe", b.main, {}, {"--check"}));
+  expect_exit(*r, 0);
+  int row = e2e::row_of(*r, "sysop name: ");
+  ASSERT_NE(row, 0) << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::row_text(*r, row), "sysop name: \"" + name + "\"") << e2e::screen_dump(*r);
+  EXPECT_NE(e2e::row_of(*r, "verdict: a logon here would succeed"), 0) << e2e::screen_dump(*r);
+
+  e2e::ProcessResult piped = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
+  EXPECT_TRUE(piped.exited && piped.exit_code == 0) << "exit code " << piped.exit_code << "\n" << shown(piped.output);
+  EXPECT_NE(piped.output.find("\r\nsysop name: \"" + name + "\"\r\nlocation: "), std::string::npos)
+      << shown(piped.output);
+}
+
 // A console window larger than the screen, full of earlier text: the run blanks the whole window,
 // draws its screen at the top left as in an 80 x 25 one, and the prompt comes right after its last
 // line. Each run in a fresh tree; the same run in an 80 x 25 terminal says what the screen is.

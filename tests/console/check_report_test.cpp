@@ -1,0 +1,87 @@
+// The lines of --check as the writer hands them on: whole, one call a line, code page 437 bytes as
+// the screen's glyphs in UTF-8, the tools' own words and host paths as they are.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/check_report.h"
+#include "console/cp437.h"
+
+namespace {
+
+std::vector<std::string> lines_out;
+bool output_fails = false;
+
+bool capture(const char* bytes, size_t n) {
+  lines_out.emplace_back(bytes, n);
+  return !output_fails;
+}
+
+class CheckReport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = console::report_output;
+    console::report_output = capture;
+    lines_out.clear();
+    output_fails = false;
+  }
+  void TearDown() override { console::report_output = saved_; }
+  bool (*saved_)(const char*, size_t) = nullptr;
+};
+
+TEST_F(CheckReport, Cp437BytesComeOutAsTheScreensGlyphsInUtf8) {
+  struct Case {
+    const char* bytes;
+    const char* utf8;
+  };
+  static const Case cases[] = {
+      {"J\xE1rgen \x8E", "J\xC3\x9Frgen \xC3\x84"},        // ß, Ä: two bytes each
+      {"\xC9\xCD\xBB", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"},  // ╔═╗: three each
+      {"|09Plain", "|09Plain"},                             // colour codes kept
+      {"\x01\x0A\x0D", "\xE2\x98\xBA\xE2\x97\x99\xE2\x99\xAA"},  // ☺◙♪: no control byte passes
+  };
+  for (const Case& c : cases) {
+    lines_out.clear();
+    console::ReportLine line;
+    console::report_start(line, "sysop name: ");
+    const std::string b = c.bytes;
+    console::report_add_cp437(line, reinterpret_cast<const uint8_t*>(b.data()), b.size());
+    console::report_add(line, " in C:\\RG\xC3\x84\\");  // a host path, UTF-8 already
+    console::report_finish(line);
+    ASSERT_EQ(lines_out.size(), 1u) << c.bytes;
+    EXPECT_EQ(lines_out[0], std::string("sysop name: ") + c.utf8 + " in C:\\RG\xC3\x84\\\n") << c.bytes;
+  }
+}
+
+TEST_F(CheckReport, EveryByteIsItsGlyph) {
+  for (int b = 0; b < 256; ++b) {
+    lines_out.clear();
+    console::ReportLine line;
+    console::report_start(line, "");
+    const uint8_t byte = static_cast<uint8_t>(b);
+    console::report_add_cp437(line, &byte, 1);
+    console::report_finish(line);
+    char glyph[4];
+    int n = console::cp437_utf8(byte, glyph);
+    ASSERT_EQ(lines_out.size(), 1u);
+    EXPECT_EQ(lines_out[0], std::string(glyph, static_cast<size_t>(n)) + "\n") << "byte " << b;
+  }
+}
+
+TEST_F(CheckReport, AFailedLineIsReported) {
+  console::ReportLine line;
+  console::report_start(line, "first");
+  console::report_finish(line);
+  EXPECT_TRUE(console::report_written());
+  output_fails = true;
+  console::report_start(line, "second");
+  console::report_finish(line);
+  output_fails = false;
+  console::report_start(line, "third");
+  console::report_finish(line);
+  EXPECT_EQ(lines_out.size(), 3u);
+  EXPECT_FALSE(console::report_written()) << "a lost line went unsaid";
+}
+
+}  // namespace
