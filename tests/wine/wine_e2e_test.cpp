@@ -514,18 +514,21 @@ TEST_F(Kelpward, EndsAtCtrlCWith255) {
   FAIL() << "every run ended before the key came";
 }
 
-TEST_F(Kelpward, GivesUpAtTheLockBoundWith5) {
-  // Another run holds the lock of LASTON.DAT until Kelpward has ended: after 5 s it ends with
-  // access denied, the file untouched.
+// Another program holds LASTON.DAT past Kelpward's end, by the lock between runs (another run)
+// or without sharing it (a virus scanner): after the one 5 s bound the run ends with access
+// denied and the standard message, the file untouched.
+class KelpwardHeld : public WineRun, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KelpwardHeld, GivesUpAtTheBoundWith5) {
   std::string here = at("DATA");
   const std::string old(laston_size * 2, 'o');
   put_file(here + "/LASTON.DAT", old);
-  Holder other_run(here, "LASTON.DAT", "lock", 0);
-  ASSERT_NO_FATAL_FAILURE(other_run.start());
+  Holder holder(here, "LASTON.DAT", GetParam(), 0);
+  ASSERT_NO_FATAL_FAILURE(holder.start());
   e2e::RunPlan plan = console_run("kelpward.exe", here);
   plan.timeout_ms = 60000;
   auto r = run_console(plan);
-  other_run.finish();
+  holder.finish();
   expect_exit(*r, 5);
   EXPECT_TRUE(r->elapsed_ms >= 4500 && r->elapsed_ms < 7000) << "gave up after " << r->elapsed_ms
                                                              << " ms, not at the 5 s bound";
@@ -534,23 +537,11 @@ TEST_F(Kelpward, GivesUpAtTheLockBoundWith5) {
   EXPECT_EQ(read_file(here + "/LASTON.DAT"), old) << "laston.dat changed";
 }
 
-TEST_F(Kelpward, GivesUpOnAFileHeldWithoutSharingAt5) {
-  // A virus scanner holds LASTON.DAT without sharing it past Kelpward's end: after the one 5 s
-  // bound the run ends with access denied, the file untouched.
-  std::string here = at("DATA");
-  const std::string old(laston_size * 2, 'o');
-  put_file(here + "/LASTON.DAT", old);
-  Holder scanner(here, "LASTON.DAT", "exclusive", 0);
-  ASSERT_NO_FATAL_FAILURE(scanner.start());
-  e2e::RunPlan plan = console_run("kelpward.exe", here);
-  plan.timeout_ms = 60000;
-  auto r = run_console(plan);
-  scanner.finish();
-  expect_exit(*r, 5);
-  EXPECT_TRUE(r->elapsed_ms >= 4500 && r->elapsed_ms < 7000) << "gave up after " << r->elapsed_ms
-                                                             << " ms, not at the 5 s bound";
-  EXPECT_EQ(read_file(here + "/LASTON.DAT"), old) << "laston.dat changed";
-}
+INSTANTIATE_TEST_SUITE_P(Holds, KelpwardHeld, ::testing::Values("lock", "exclusive"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "lock" ? std::string("ByTheLock")
+                                                                    : std::string("WithoutSharing");
+                         });
 
 TEST_F(Kelpward, StandardMessageEndsInOneCrLf) {
   // Standard output is binary: the message's own CR LF comes out as it is, not as CR CR LF. A
