@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all demo check check-sanitize bench bench-results clean package screenshots fuzz windows check-windows \
+.PHONY: all demo check check-sanitize bench bench-build bench-results clean package screenshots fuzz windows check-windows \
         check-cross check-i386 check-armhf check-arm64 check-cross-packages cross-native-programs
 
 all:
@@ -52,11 +52,15 @@ screenshots:
 	cmake --build $(BUILD) --target screenshots
 
 # Benchmarks in their own Release tree; prints the table and writes it to $(BUILD)-bench/results.md.
-bench:
-	tools/ensure-deps.sh check bench
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DRG_BENCH=ON >/dev/null
-	cmake --build $(BUILD)-bench -j $(JOBS) --target rg_bench
+bench: bench-build
 	$(BUILD)-bench/rg_bench --out $(BUILD)-bench/results.md
+
+# The benchmark program alone, built and not run: CI builds it so that a change to a seam the
+# benchmarks replace (the file table, the console) cannot leave them behind unseen.
+bench-build:
+	tools/ensure-deps.sh check bench
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DRG_BENCH=ON -DRG_WERROR=ON >/dev/null
+	cmake --build $(BUILD)-bench -j $(JOBS) --target rg_bench
 
 # The committed table, bench/results.md, refreshed from a new run: a step of its own, taken when
 # the numbers are meant to go into a commit.
