@@ -271,6 +271,18 @@ void expect_exit(const e2e::RunResult& r, int code) {
                                               << e2e::screen_dump(r);
 }
 
+// Torvane answered Y, then second (Y or y), in the BBS's main directory: it ends with 0 and the
+// logon is written whole. Returns the run for checks of its screen.
+std::unique_ptr<e2e::RunResult> yes_yes(const DosBbs& b, const char* second = "y") {
+  std::time_t start = 0;
+  e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] { start = std::time(nullptr); });
+  auto r = run_console(console_run("torvane.exe", b.main, {logon, keys_at("Do you wish to update files?", second)}));
+  std::time_t end = std::time(nullptr);
+  expect_exit(*r, 0);
+  expect_logon_written(b, start, end);
+  return r;
+}
+
 void expect_row_starts(const e2e::RunResult& r, int row, const std::string& text) {
   EXPECT_EQ(e2e::row_text(r, row).rfind(text, 0), 0u) << "row " << row << "\n" << e2e::screen_dump(r);
 }
@@ -296,17 +308,12 @@ TEST_P(TorvaneYesYes, CountsTheCallAndPutsTheSysopOnTop) {
   ASSERT_FALSE(std::filesystem::exists(wine.prefix + "/drive_c/RG")) << "drive C: holds RG";
   DosBbs b = l.on_drive_c ? lay_out_bbs(at("MAIN"), drive_tree + "/DATA", "C:\\" + folder + "\\DATA\\", l.seed)
                           : rg_bbs(l.seed);
-  std::time_t start = 0;
-  e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] { start = std::time(nullptr); });
-  auto r = run_console(console_run("torvane.exe", b.main, {logon, keys_at("Do you wish to update files?", "Y")}));
-  std::time_t end = std::time(nullptr);
-  expect_exit(*r, 0);
+  auto r = yes_yes(b, "Y");
   expect_row_starts(*r, 5, "Do you wish to logon localy? (y/n) : Yes");
   expect_row_starts(*r, 6, "Do you wish to update files? (y/n) : Yes");
   const e2e::Cell& first = e2e::cell_at(*r, 1, 1);
   EXPECT_TRUE(first.glyph == "T" && first.fg == 11) << "the banner's first letter is not a light cyan T: \""
                                                      << first.glyph << "\" in " << first.fg;
-  expect_logon_written(b, start, end);
   EXPECT_EQ(read_file(b.main + "/TORVANE.CFG"), b.name + "\r\n" + b.location + "\r\n");
 }
 
@@ -416,12 +423,7 @@ TEST_F(Torvane, DataPathInCodePage437) {
   std::string folder = reinterpret_cast<const char*>(u8"D\u00C4TA");
   DosBbs b = lay_out_bbs(at("RG"), at("RG/" + folder), "C:\\RG\\D\x8ETA\\", 8);
   std::filesystem::create_directories(at(reinterpret_cast<const char*>(u8"RG/D\u017DTA")));  // 0x8E in code page 1252
-  std::time_t start = 0;
-  e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] { start = std::time(nullptr); });
-  auto r = run_console(console_run("torvane.exe", b.main, {logon, keys_at("Do you wish to update files?", "y")}));
-  std::time_t end = std::time(nullptr);
-  expect_exit(*r, 0);
-  expect_logon_written(b, start, end);
+  yes_yes(b);
 }
 
 TEST_F(Torvane, AShareIsTheHostsOwn) {
@@ -434,12 +436,7 @@ TEST_F(Torvane, AShareIsTheHostsOwn) {
   std::filesystem::create_directory_symlink(at("SERVER"), unc + "/" + server);
   outside_scratch_ = unc + "/" + server;
   DosBbs b = lay_out_bbs(at("MAIN"), at("SERVER/SHARE/RG/DATA"), "\\\\" + server + "\\SHARE\\RG\\DATA\\", 10);
-  std::time_t start = 0;
-  e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] { start = std::time(nullptr); });
-  auto r = run_console(console_run("torvane.exe", b.main, {logon, keys_at("Do you wish to update files?", "y")}));
-  std::time_t end = std::time(nullptr);
-  expect_exit(*r, 0);
-  expect_logon_written(b, start, end);
+  yes_yes(b);
 }
 
 TEST_F(Torvane, AShareIsNeverAFolderOnTheCurrentDrive) {
