@@ -540,6 +540,35 @@ INSTANTIATE_TEST_SUITE_P(Holds, KelpwardHeld, ::testing::Values("lock", "exclusi
                                                                     : std::string("WithoutSharing");
                          });
 
+// Ctrl-C while Kelpward waits for a LASTON.DAT that another program holds without sharing: the
+// wait takes the key from the console at its next try and the run ends as at any break, "^C"
+// and 255, long before the bound and with the file untouched; the key is not left in the
+// console for the next command. The key goes once the banner shows and the wait has begun.
+TEST_F(Kelpward, ABreakDuringTheWaitForAHeldFileEndsItWith255) {
+  std::string here = at("DATA");
+  const std::string old(laston_size * 2, 'o');
+  put_file(here + "/LASTON.DAT", old);
+  Holder holder(here, "LASTON.DAT", "exclusive", 0);
+  ASSERT_NO_FATAL_FAILURE(holder.start());
+  long long key_ms = 0;
+  e2e::RunPlan plan = console_run("kelpward.exe", here, {keys_at("Laston.dat Creater", "\x03", [&] {
+                                                          usleep(500 * 1000);
+                                                          key_ms = e2e::monotonic_ms();
+                                                        })});
+  plan.timeout_ms = 60000;
+  auto r = run_console(plan);
+  long long ended_after_key_ms = e2e::monotonic_ms() - key_ms;
+  holder.finish();
+  ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
+  expect_exit(*r, 255);
+  EXPECT_NE(e2e::row_of(*r, "^C"), 0) << "no ^C on the screen\n" << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::row_of(*r, "Runtime error"), 0) << "the wait ran to its bound\n" << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::row_of(*r, "Creating file"), 0) << e2e::screen_dump(*r);
+  EXPECT_LT(ended_after_key_ms, 4000) << "the break was not taken during the wait";
+  std::printf("[ measured ] the run ended %lld ms after the key\n", ended_after_key_ms);
+  EXPECT_EQ(read_file(here + "/LASTON.DAT"), old) << "laston.dat changed";
+}
+
 TEST_F(Kelpward, StandardMessageEndsInOneCrLf) {
   // Standard output is binary: the message's own CR LF comes out as it is, not as CR CR LF. A
   // read-only LASTON.DAT (no write bit: the read-only attribute under wine) is access denied.
