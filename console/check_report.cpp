@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/report_out.h"
+#include "runtime/host_text.h"
 
 namespace console {
 
@@ -26,6 +27,14 @@ void report_start(ReportLine& line, const char* label) {
 }
 
 void report_add(ReportLine& line, const char* text) { put(line, text, std::strlen(text)); }
+
+void report_add_host(ReportLine& line, const char* text) {
+  char escaped[sizeof line.text + 1];
+  size_t room = sizeof line.text - line.length + 1;
+  size_t n = line.encoding == encoding_cp437 ? runtime::escape_host_text_ascii(text, escaped, room)
+                                             : runtime::escape_host_text(text, escaped, room);
+  put(line, escaped, n);
+}
 
 void report_add_cp437(ReportLine& line, const uint8_t* bytes, size_t n) {
   for (size_t i = 0; i < n; ++i) {

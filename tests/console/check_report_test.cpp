@@ -90,6 +90,32 @@ TEST_F(CheckReport, Cp437BytesStayCp437ForAPcAnsiTerminal) {
   }
 }
 
+// A host path beside a BBS name: its UTF-8 passes in a UTF-8 line, but in a CP437 line its bytes
+// above 0x7F (no CP437 text) are escaped, while the name's CP437 bytes stay.
+TEST_F(CheckReport, HostBytesAboveAsciiAreEscapedInACp437Line) {
+  const uint8_t name[] = {'S', 0x8E, 'M'};  // SÄM in CP437
+  struct Case {
+    console::OutputEncoding encoding;
+    const char* line;
+  };
+  static const Case cases[] = {
+      {console::encoding_utf8, "S\xC3\x84M in /srv/b\xC3\xA4r\\033\n"},
+      {console::encoding_cp437, "S\x8EM in /srv/b\\303\\244r\\033\n"},
+  };
+  for (const Case& c : cases) {
+    lines_out.clear();
+    lines_encoding = c.encoding;
+    console::ReportLine line;
+    console::report_start(line, "");
+    console::report_add_cp437(line, name, sizeof name);
+    console::report_add(line, " in ");
+    console::report_add_host(line, "/srv/b\xC3\xA4r\x1B");
+    console::report_finish(line);
+    ASSERT_EQ(lines_out.size(), 1u);
+    EXPECT_EQ(lines_out[0], c.line) << "encoding " << int(c.encoding);
+  }
+}
+
 TEST_F(CheckReport, EveryByteIsItsGlyph) {
   for (int b = 0; b < 256; ++b) {
     lines_out.clear();
