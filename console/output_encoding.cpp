@@ -20,8 +20,9 @@ constexpr PcAnsiTerm pc_ansi_terms[] = {
     {"pcansi", true},       // terminfo's "ibm-pc terminal programs claiming to be ansi": pcansi-25,
                             // pcansi-33, pcansi-43, pcansi-m
     {"ansi.sys", true},     // MS-DOS's own console driver (ansi.sys-old), and the same with
-    {"ansi.sysk", false},   // its keypad strings
-    {"nansi.sys", true},    // NANSI.SYS, the DOS console driver that replaced it
+    {"ansi.sysk", false},   // its keypad redefined, under both of its terminfo names
+    {"ansisysk", false},
+    {"nansi.sys", true},    // NANSI.SYS, the public-domain replacement for it
     {"nansisys", false},    // the same, as terminfo also spells it
     {"syncterm", true},     // SyncTERM, the BBS client: it sends this over telnet and rlogin
     {"cons25", false},      // FreeBSD's syscons console, the PC's own font (not cons25l1, cons25r)

@@ -31,6 +31,7 @@ TEST(OutputEncoding, ChosenByTermAndByTheLocalesCharacterSet) {
       {"syncterm-24bit", "UTF-8", encoding_cp437},
       {"ansi.sys", "UTF-8", encoding_cp437},
       {"ansi.sysk", "UTF-8", encoding_cp437},
+      {"ansisysk", "UTF-8", encoding_cp437},
       {"ansi.sys-old", "UTF-8", encoding_cp437},
       {"nansi.sys", "UTF-8", encoding_cp437},
       {"nansisys", "UTF-8", encoding_cp437},
