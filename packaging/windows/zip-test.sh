@@ -40,9 +40,9 @@ check() {
 
   local zip=${zips[0]}
   if [ -n "$epoch" ]; then
-    # DOS times have two-second steps.
+    # DOS times have two-second steps; zip rounds an odd second up.
     local want times
-    want=$(TZ=UTC date -d "@$((epoch / 2 * 2))" +%Y%m%d.%H%M%S)
+    want=$(TZ=UTC date -d "@$(((epoch + 1) / 2 * 2))" +%Y%m%d.%H%M%S)
     times=$(TZ=UTC zipinfo -T -l "$zip" | awk 'NF >= 9 && $1 ~ /^[-d]/ {print $(NF-1)}' | sort -u)
     [ "$times" = "$want" ] || fail "$flavour entry times $times, expected $want for SOURCE_DATE_EPOCH $epoch"
   fi
