@@ -136,7 +136,7 @@ static void record_logon() {
   // Held from the shift to the close: another run's shift or Kelpward waits for the whole list.
   runtime::lock(state.laston);
   RG_CHECK_IO();
-  last_caller_shift(state.laston, state.caller);
+  last_caller_shift(state.laston);
 
   compose_last_caller(state.caller, {state.sysop_name.view(), state.location.view(), state.hour,
                                      state.minute, state.day_of_week, 0});
