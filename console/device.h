@@ -47,8 +47,9 @@ struct Terminal {
   // signal_pending, or the screen must be drawn again, see repaint_pending).
   int (*read)(uint8_t* bytes, int room, int wait_ms);
   // On a console with a cell API: shows the text buffer and the cursor itself, in place of the
-  // ANSI bytes that write would get, and consumes s.scrolls and s.bells. nullptr: ANSI to write.
-  void (*paint)(Screen& s);
+  // ANSI bytes that write would get, and consumes s.scrolls and s.bells; no_colour is the answer
+  // no_colour gave when the device was put in place. nullptr: ANSI to write.
+  void (*paint)(Screen& s, bool no_colour);
   // True when the user asked for no colour (NO_COLOR): texts, places and the cursor as before.
   bool (*no_colour)();
   // What the ANSI bytes carry the glyphs in (see output_encoding.h); nullptr, or a device that
@@ -88,5 +89,8 @@ extern volatile std::sig_atomic_t repaint_pending;
 // 7, cursor at 1,1, nothing painted yet; break_check on, breaks not held; no signal or repaint
 // pending; no input read ahead, no half-read key, no scan code owed.
 void use_device(const Device& device);
+
+// The screen model as the console holds it now, for a stand-in device to read back.
+const Screen& screen_model();
 
 }  // namespace console

@@ -35,18 +35,19 @@ static_assert(std::is_trivially_destructible_v<RunState>);
 
 static RunState state;
 
-// Waits for Y or N in either case; every other key is ignored without a sound.
-static uint8_t key_loop() {
-  for (;;) {
-    uint8_t ch = console::read_key();
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
-    if (ch == 'Y' || ch == 'N') return ch;
+// Asks question at the start of row, waits for Y or N in either case (every other key is
+// ignored without a sound), and echoes the answer on its own line. Returns 'Y' or 'N'.
+static uint8_t ask(int row, const char* question) {
+  console::move_cursor(1, row);
+  console::colour_write(question);
+  uint8_t answer = 0;
+  while (answer != 'Y' && answer != 'N') {
+    answer = console::read_key();
+    if (answer >= 'a' && answer <= 'z') answer = static_cast<uint8_t>(answer - 'a' + 'A');
   }
-}
-
-static void echo_answer(uint8_t answer) {
   console::write_text(answer == 'Y' ? "Yes" : "No");
   console::write_line_end();
+  return answer;
 }
 
 static void alarm_tones() {
@@ -191,10 +192,7 @@ void run_torvane() {
   read_setup();
 
   banner();
-  console::move_cursor(1, 5);
-  console::colour_write("|03Do you wish to logon localy? |08(|14y|10/|14n|08) |05: ");
-  state.answer = key_loop();
-  echo_answer(state.answer);
+  state.answer = ask(5, "|03Do you wish to logon localy? |08(|14y|10/|14n|08) |05: ");
   if (state.answer == 'N') {
     console::write_line_end();
     alarm_tones();
@@ -205,10 +203,7 @@ void run_torvane() {
 
   record_logon();
 
-  console::move_cursor(1, 6);
-  console::colour_write("|03Do you wish to update files? |08(|14y|10/|14n|08) |05: ");
-  state.answer = key_loop();
-  echo_answer(state.answer);
+  state.answer = ask(6, "|03Do you wish to update files? |08(|14y|10/|14n|08) |05: ");
   if (state.answer == 'N') {
     alarm_tones();
     console::write_line_end();
