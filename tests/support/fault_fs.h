@@ -12,7 +12,7 @@ namespace testing_support {
 
 // The entries of runtime::FileOps (lock is try_lock: one event per try); size is the record
 // count's (and the append's) size query; sync_dir's path is the directory's.
-enum class FsOp : uint8_t { open, close, read, write, size, truncate, sync, sync_dir, lock, unlock, kind, list_dir, lock_held, may_create };
+enum class FsOp : uint8_t { open, close, read, write, size, truncate, sync, sync_dir, lock, unlock, kind, list_dir, lock_held, may_create, read_link };
 
 struct FsEvent {
   FsOp op;
