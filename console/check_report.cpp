@@ -5,6 +5,7 @@
 
 #include "console/cp437.h"
 #include "console/report_out.h"
+#include "runtime/host_text.h"
 
 namespace console {
 
@@ -25,6 +26,12 @@ void report_start(ReportLine& line, const char* label) {
 }
 
 void report_add(ReportLine& line, const char* text) { put(line, text, std::strlen(text)); }
+
+void report_add_host(ReportLine& line, const char* text) {
+  char escaped[sizeof line.text + 1];
+  size_t n = runtime::escape_host_text(text, escaped, sizeof line.text - line.length + 1);
+  put(line, escaped, n);
+}
 
 void report_add_cp437(ReportLine& line, const uint8_t* bytes, size_t n) {
   for (size_t i = 0; i < n; ++i) {

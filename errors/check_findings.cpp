@@ -46,15 +46,15 @@ void report_add_path(console::ReportLine& line, const char* host_path) {
   bool absolute = host_path[0] == '/' || (host_path[0] != '\0' && host_path[1] == ':');
   if (!absolute) {
     const char* cwd = current_directory();
-    console::report_add(line, cwd);
+    console::report_add_host(line, cwd);
     size_t n = std::strlen(cwd);
     if (host_path[0] != '\0' && !(std::strcmp(host_path, ".") == 0)) {
       if (n > 0 && cwd[n - 1] != '/') console::report_add(line, "/");
-      console::report_add(line, host_path);
+      console::report_add_host(line, host_path);
     }
     return;
   }
-  console::report_add(line, host_path);
+  console::report_add_host(line, host_path);
 }
 
 void directory_of(const char* host_path, char* out, size_t out_size) {

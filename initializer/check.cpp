@@ -74,7 +74,7 @@ int16_t check_laston() {
 
 int run_check() {
   console::report_start(line, "current directory: ");
-  console::report_add(line, errors::current_directory());
+  console::report_add_host(line, errors::current_directory());
   console::report_finish(line);
   int16_t code = check_laston();
   console::report_start(line, "verdict: ");

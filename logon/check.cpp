@@ -437,7 +437,7 @@ int run_check() {
   state.problem_at = "";
   std::strcpy(state.cwd, errors::current_directory());
   start("current directory: ");
-  add(state.cwd);
+  console::report_add_host(state.line, state.cwd);
   finish();
 
   check_setup();

@@ -8,6 +8,7 @@
 #include "errors/exit_handler.h"
 #include "logon/exit_codes.h"
 #include "logon/records.h"
+#include "logon/version.h"
 #include "runtime/dos_name.h"
 #include "runtime/io_codes.h"
 #include "runtime/record_file.h"
@@ -88,7 +89,7 @@ static void read_setup() {
 
 static void banner() {
   console::clear_screen();
-  console::colour_write("|11T|03O|08RVANE |05(|13v0.5\xE2|05)");
+  console::colour_write("|11T|03O|08RVANE |05(|13v" TORVANE_VERSION "\xE2|05)");
   console::colour_write_line(" |03(|1110-05 Exp - 05-11 Exp|03)");
   console::colour_write_line("|01(|09Renegade|01) |11S|03y|08sop |11L|03o|08cal |11L|03o|08gon");
   console::colour_write_line("|08Answer |14Y|08 twice: your logon goes to laston.dat, today's count to history.dat");

@@ -278,13 +278,49 @@ TEST(CheckOption, HelpComesFirstAndUnwrittenTextEndsWithOne) {
     EXPECT_EQ(read_file(out).rfind(name, 0), 0u) << read_file(out);
     for (const char* option : {"--help", "-?", "/?", "--version", "--check"})
       EXPECT_EQ(shell_status(in_scratch + " '" + option + "' >/dev/full"), 1) << option;
-    // Spelt otherwise it is an ignored argument, and the run starts (here it ends at the
-    // missing torvane.cfg, or Kelpward makes its file): not the check's lines.
-    EXPECT_EQ(shell_status(in_scratch + " --CHECK </dev/null >'" + out + "' 2>&1"),
-              std::string(name) == "torvane" ? 2 : 0);
+    // Spelt otherwise it is refused, by either tool, before the check or a run starts.
+    EXPECT_EQ(shell_status(in_scratch + " --CHECK </dev/null >'" + out + "' 2>&1"), 87);
     EXPECT_EQ(read_file(out).find("verdict: "), std::string::npos) << read_file(out);
+    EXPECT_EQ(e2e::names_in(scratch.path), std::vector<std::string>{"out"});
   }
   remove_temp_dir(scratch);
+}
+
+}  // namespace
+
+namespace {
+
+// A directory name with ESC (a title sequence), BEL, a C1 byte in either encoding and a line
+// end that starts a forged verdict: --check shows each as an escape, and the run's own lines stay
+// the only lines.
+TEST(CheckOption, HostNamesAreShownAsEscapes) {
+  const std::string name = "t\x1b]0;owned\x07\x9b" "x\xc2\x9bq\nverdict: forged";
+  const std::string shown = "t\\033]0;owned\\a\\233x\\302\\233q\\nverdict: forged";
+  e2e::Bbs b;
+  e2e::make_bbs(b);
+  std::string odd = std::string(b.temp.path) + "/" + name;
+  ASSERT_EQ(mkdir(odd.c_str(), 0755), 0);
+  ASSERT_EQ(rename(b.main.c_str(), (odd + "/RG").c_str()), 0);
+  for (const char* program : {"torvane", "kelpward"}) {
+    SCOPED_TRACE(program);
+    std::string dir = odd + (std::string(program) == "torvane" ? "/RG" : "/RG/DATA");
+    e2e::ProcessPlan plan = e2e::process_plan(program, dir);
+    plan.args = {"--check"};
+    e2e::ProcessResult r = e2e::run_process(plan);
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    for (char raw : {'\x1b', '\x07', '\x9b'}) EXPECT_EQ(r.output.find(raw), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("\xc2\x9b"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("current directory: " + std::string(b.temp.path) + "/" + shown + "/RG"),
+              std::string::npos)
+        << r.output;
+    size_t verdicts = 0;
+    size_t at = 0;
+    while ((at = r.output.find("\nverdict: ", at)) != std::string::npos) ++verdicts, ++at;
+    EXPECT_EQ(verdicts, 1u) << r.output;
+  }
+  ASSERT_EQ(rename((odd + "/RG").c_str(), b.main.c_str()), 0);
+  e2e::remove_bbs(b);
 }
 
 }  // namespace

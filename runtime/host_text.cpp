@@ -1,0 +1,83 @@
+#include "runtime/host_text.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace runtime {
+
+namespace {
+
+// The length of the valid UTF-8 character at s (1 to 4), or 0 when the bytes there are none:
+// a stray continuation byte, an overlong form, a surrogate, past U+10FFFF, or cut short.
+size_t utf8_length(const uint8_t* s, size_t n) {
+  uint8_t b = s[0];
+  if (b < 0x80) return 1;
+  size_t length = 0;
+  uint8_t low = 0x80, high = 0xbf;  // the range of the second byte
+  if (b >= 0xc2 && b <= 0xdf) {
+    length = 2;
+  } else if (b >= 0xe0 && b <= 0xef) {
+    length = 3;
+    if (b == 0xe0) low = 0xa0;   // overlong below U+0800
+    if (b == 0xed) high = 0x9f;  // the surrogates
+  } else if (b >= 0xf0 && b <= 0xf4) {
+    length = 4;
+    if (b == 0xf0) low = 0x90;   // overlong below U+10000
+    if (b == 0xf4) high = 0x8f;  // past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (n < length || s[1] < low || s[1] > high) return 0;
+  for (size_t i = 2; i < length; ++i)
+    if (s[i] < 0x80 || s[i] > 0xbf) return 0;
+  return length;
+}
+
+// The escape of one byte, as GNU ls writes it: a letter where C has one, else three octal digits.
+size_t escape_byte(uint8_t b, char* out) {
+  static const char letters[] = "abtnvfr";  // 7 to 13
+  out[0] = '\\';
+  if (b >= 7 && b <= 13) {
+    out[1] = letters[b - 7];
+    return 2;
+  }
+  out[1] = static_cast<char>('0' + (b >> 6));
+  out[2] = static_cast<char>('0' + ((b >> 3) & 7));
+  out[3] = static_cast<char>('0' + (b & 7));
+  return 4;
+}
+
+}  // namespace
+
+size_t escape_host_text(const char* text, size_t n, char* out, size_t out_size) {
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
+  size_t written = 0;
+  size_t i = 0;
+  while (i < n) {
+    char piece[16];
+    size_t piece_length = 0;
+    size_t length = utf8_length(s + i, n - i);
+    bool control = length == 1 ? (s[i] < 0x20 || s[i] == 0x7f) : length == 2 && s[i] == 0xc2 && s[i + 1] < 0xa0;
+    if (length == 0) {
+      piece_length = escape_byte(s[i], piece);
+      length = 1;
+    } else if (control) {
+      for (size_t k = 0; k < length; ++k) piece_length += escape_byte(s[i + k], piece + piece_length);
+    } else {
+      std::memcpy(piece, s + i, length);
+      piece_length = length;
+    }
+    if (written + piece_length + 1 > out_size) break;
+    std::memcpy(out + written, piece, piece_length);
+    written += piece_length;
+    i += length;
+  }
+  out[written] = '\0';
+  return written;
+}
+
+size_t escape_host_text(const char* text, char* out, size_t out_size) {
+  return escape_host_text(text, std::strlen(text), out, out_size);
+}
+
+}  // namespace runtime
