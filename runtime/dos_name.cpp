@@ -165,7 +165,7 @@ int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
 }
 
 // A walk's answer as the resolver gives it: a name that cannot be known is a refusal.
-int16_t walk_code(int16_t code) { return code == name_unknown ? io_access_denied : code; }
+int16_t walk_code(int16_t code) { return code == name_unknown ? int16_t{io_access_denied} : code; }
 
 // Looks the file up in directory p (or keeps the asked name when creating). A name that ends in a
 // separator names no file: it is a file not found, like a file missing from a directory that

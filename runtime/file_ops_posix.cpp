@@ -272,7 +272,7 @@ static int host_read_link(const char* path, LinkInfo* info) {
   int e = next_in_chain(fd, "", next);
   ::close(fd);
   if (e != 0) return -e;
-  std::snprintf(info->target, sizeof info->target, "%s", next);
+  std::snprintf(info->target, sizeof info->target, "%.*s", static_cast<int>(sizeof info->target - 1), next);
   info->trusted = trusted_owner(st.st_uid);
   struct passwd pw;
   struct passwd* found = nullptr;
