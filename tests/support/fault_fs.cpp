@@ -297,6 +297,10 @@ const std::vector<FaultVariant> sync_failures = {
     {"disk full", FaultKind::error, host_errors.disk_full, 0, 101},
     {"quota or the other disk-full code", FaultKind::error, host_errors.disk_full_other, 0, 101},
 };
-const std::vector<FaultVariant> lookup_failures = {{"access denied", FaultKind::error, host_errors.access_denied, 0, 0}};
+// A look refused is a refusal and an I/O error its own code: neither says the name is absent.
+const std::vector<FaultVariant> lookup_failures = {
+    {"access denied", FaultKind::error, host_errors.access_denied, 0, 5},
+    {"I/O error", FaultKind::error, host_errors.device_fault, 0, 162},
+};
 
 }  // namespace testing_support

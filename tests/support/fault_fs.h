@@ -64,7 +64,7 @@ extern const std::vector<FaultVariant> record_read_failures;  // a device fault,
 extern const std::vector<FaultVariant> write_failures;        // a device fault, full disks, torn writes
 extern const std::vector<FaultVariant> device_failures;       // a device fault (closes, sizes, text reads)
 extern const std::vector<FaultVariant> sync_failures;         // a device fault, full disks and quotas
-extern const std::vector<FaultVariant> lookup_failures;       // a directory search refused
+extern const std::vector<FaultVariant> lookup_failures;       // a look or a listing refused, an I/O error
 
 // A rule for the n-th operation of the run, whatever it is.
 FaultRule fault_at(long n, FaultKind kind, int host_errno, size_t partial_bytes = 0);
