@@ -231,17 +231,23 @@ static int host_kind(const char* path) {
   return entry_other;
 }
 
-// opendir(3) and readdir(3), without "." and "..".
+// opendir(3) and readdir(3), without "." and "..". readdir gives null at the end and on an error
+// alike; errno tells them apart, and a listing cut short by an error is that error, not a
+// shorter list.
 static int host_list_dir(const char* path, void (*each)(void* ctx, const char* name), void* ctx) {
   DIR* d = opendir(path);
   if (d == nullptr) return -errno;
-  while (struct dirent* e = readdir(d)) {
+  for (;;) {
+    errno = 0;
+    struct dirent* e = readdir(d);
+    if (e == nullptr) break;
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
     each(ctx, n);
   }
+  int e = errno;
   closedir(d);
-  return 0;
+  return e == 0 ? 0 : -e;
 }
 
 // F_OFD_GETLK answers for every other open file, this process's too; F_GETLK only for others.
