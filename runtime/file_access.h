@@ -20,8 +20,8 @@ int16_t open_failure_code(int failed_open);
 
 // Opens the file named (a DOS name; with a directory, one component looked up in that host
 // directory alone, as resolve_in_directory does) in the OpenMode asked, noted among the open files; when
-// locked, also takes its lock between runs. Another program's unshared hold on the file
-// (Windows) and the lock are both waited for, until one deadline (lock_wait.h). A create that
+// locked, also takes its lock between runs. Another program's hold on the file (an
+// unshared open on Windows, a lease on POSIX) and the lock are both waited for, until one deadline (lock_wait.h). A create that
 // another run beat to the name opens the file that run made. An open that may create
 // (open_create) then syncs the directory that holds the file, so that the new entry outlasts a
 // power cut as the file's data will. Returns the handle, or -1 with the pending code set: 102
