@@ -84,8 +84,10 @@ bool trusted_sid(PSID owner) {
 // opened as itself, 0 when it is anything else. Returns -error when that cannot be asked.
 int is_link(HANDLE h) {
   if (GetFileType(h) != FILE_TYPE_DISK) return 0;  // a device (NUL, CON) is no link
+  // What has no file information (a device that passes for a disk file, as wine shows a Unix
+  // one) is no link either; a link opened as itself always has it.
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info)) return failure();
+  if (!GetFileInformationByHandle(h, &info)) return 0;
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return 0;
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) return failure();
