@@ -316,7 +316,9 @@ TEST_F(DosNames, ALookThatFailsIsNoAbsence) {
     failing_error = c.error;
     auto [code, path] = resolve(c.name, c.creating);
     EXPECT_EQ(code, c.code);
-    if (c.code == 0) EXPECT_TRUE(same_entry(path, t + c.found)) << path;
+    if (c.code == 0) {
+      EXPECT_TRUE(same_entry(path, t + c.found)) << path;
+    }
   }
 }
 
