@@ -52,14 +52,22 @@ void log_line_of(char ch, int count) {
   log_line(line);
 }
 
-// Appends to an existing log, else creates one; a log that exists is never recreated. Each
-// attempt's code is fetched (and so cleared) at once; what is left open, if anything, is used as is.
+// Appends to an existing log, else creates one; a log that exists is never recreated. A log that
+// may be there in another case, in a directory that cannot be listed (the look says 5), is
+// appended to as if it were there, never made a second time beside it; a look that fails
+// otherwise (an I/O error) is a run-time error of its own. Each attempt's code is fetched (and so
+// cleared) at once; what is left open, if anything, is used as is.
 // The attempts share one deadline for the log's lock: while another run holds it they wait
 // lock_wait_ms in all, not that long each, and once it has passed each tries the lock once.
 void open_error_log() {
   runtime::assign(error_log, "ERROR.LOG");
   const runtime::Deadline lock_by = runtime::deadline_after(runtime::lock_wait_ms);
-  if (entry_exists("ERROR.LOG")) {
+  bool exists = entry_exists("ERROR.LOG");
+  int16_t looked = runtime::io_result();
+  if (looked == runtime::io_access_denied) exists = true;
+  else runtime::set_io_error(looked);
+  RG_CHECK_IO();
+  if (exists) {
     for (int i = 0; i < open_attempts; ++i) {
       runtime::append(error_log, lock_by);
       if (runtime::io_result() == 0) break;

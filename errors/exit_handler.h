@@ -17,7 +17,8 @@ void install_exit_handler();
 // hook. A failing log write ends the run at once as a new run-time error.
 void exit_handler();
 
-// True when a directory entry of that name exists, whatever its attributes.
+// True when a directory entry of that name exists, whatever its attributes; a look that fails
+// sets the pending I/O code (console::find_entry).
 bool entry_exists(const char* name);
 
 }  // namespace errors

@@ -8,6 +8,7 @@
 #include "runtime/file_access.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
+#include "runtime/lock_wait.h"
 
 namespace initializer {
 
@@ -37,6 +38,13 @@ int16_t check_laston() {
     return code;
   }
   console::report_start(line, label);
+  if (found == runtime::io_access_denied) {
+    console::report_add(line, "cannot be known: the current directory cannot be listed, and another case of the "
+                              "name may be there; a run ends rather than make a second file beside it:");
+    errors::report_add_code(line, found);
+    console::report_finish(line);
+    return found;
+  }
   if (found != 0) {
     console::report_add(line, "cannot be looked up:");
     errors::report_add_code(line, found);
@@ -47,8 +55,11 @@ int16_t check_laston() {
   errors::report_add_path(line, path);
   console::report_finish(line);
 
-  // The run's own open of an existing file, reading and writing; closed at once, nothing cut.
-  int handle = runtime::file_ops.open(path, runtime::open_read_write);
+  errors::report_links(label, path);
+  errors::report_busy(label, path, runtime::open_read_write);
+  // The run's own open of an existing file, reading and writing, waited for as a run waits;
+  // closed at once, nothing cut.
+  int handle = runtime::open_with_wait(path, runtime::open_read_write, runtime::deadline_after(runtime::lock_wait_ms));
   console::report_start(line, label);
   if (handle < 0) {
     int16_t code = runtime::open_failure_code(handle);

@@ -31,6 +31,10 @@ struct CheckState {
   HistoryRecord day;
   runtime::Text name;
   char host_name[256];
+  char data_directory[runtime::host_path_max];  // found once, as the run finds it
+  int16_t data_code;                            // what finding it gave
+  size_t file_at;                               // where a data file's own name begins in host_name
+  bool log_lookup_failed;                       // the exit handler's look for ERROR.LOG fails
   console::ReportLine line;
 };
 static_assert(std::is_trivially_destructible_v<CheckState>);
@@ -75,18 +79,24 @@ int64_t report_size(const char* label, runtime::RecordFile& f, int32_t record_si
   return bytes;
 }
 
-// Opens a record file as the run does (reading and writing, never creating or cutting) and says
-// how it went. Returns true when it is open.
-bool open_as_run(const char* label, runtime::RecordFile& f, const char* dos_name, int32_t record_size) {
-  runtime::assign(f, dos_name);
-  int16_t found = runtime::resolve_dos_name(dos_name, false, state.path, sizeof state.path);
+// Opens a record file as the run does (reading and writing, never creating or cutting), by its
+// DOS name or, with a directory, by its name in that host directory, and says how it went: the
+// links a run would follow or refuse, a lease that makes it wait. Returns true when it is open.
+bool open_as_run(const char* label, runtime::RecordFile& f, const char* directory, const char* dos_name,
+                 int32_t record_size) {
+  if (directory != nullptr) runtime::assign_in(f, directory, dos_name);
+  else runtime::assign(f, dos_name);
+  int16_t found = directory != nullptr
+                      ? runtime::resolve_in_directory(directory, dos_name, false, state.path, sizeof state.path)
+                      : runtime::resolve_dos_name(dos_name, false, state.path, sizeof state.path);
   if (found == runtime::io_file_not_found) {
-    char wanted[runtime::host_path_max];
     start(label);
     add("not found in ");
-    if (runtime::resolve_dos_name(dos_name, true, wanted, sizeof wanted) == 0) {
-      char dir[runtime::host_path_max];
-      errors::directory_of(wanted, dir, sizeof dir);
+    char dir[runtime::host_path_max];
+    if (directory != nullptr) {
+      errors::report_add_path(state.line, directory[0] ? directory : ".");
+    } else if (runtime::resolve_dos_name(dos_name, true, dir, sizeof dir) == 0) {
+      errors::directory_of(dir, dir, sizeof dir);
       errors::report_add_path(state.line, dir);
     } else {
       add("its directory");
@@ -99,7 +109,10 @@ bool open_as_run(const char* label, runtime::RecordFile& f, const char* dos_name
   }
   if (found != 0) {
     start(label);
-    add("its directory cannot be found:");
+    if (found == runtime::io_access_denied)
+      add("cannot be known: its directory cannot be listed, and another case of the name may be there:");
+    else
+      add(found == runtime::io_path_not_found ? "its directory cannot be found:" : "cannot be looked up:");
     errors::report_add_code(state.line, found);
     finish();
     problem(found, label);
@@ -109,6 +122,8 @@ bool open_as_run(const char* label, runtime::RecordFile& f, const char* dos_name
   add("found as ");
   errors::report_add_path(state.line, state.path);
   finish();
+  errors::report_links(label, state.path);
+  errors::report_busy(label, state.path, runtime::open_read_write);
   runtime::reset(f, record_size);
   int16_t code = runtime::io_result();
   start(label);
@@ -122,6 +137,15 @@ bool open_as_run(const char* label, runtime::RecordFile& f, const char* dos_name
   add("a run can write it (its own open, for reading and writing, succeeded; closed with no byte written)");
   finish();
   return true;
+}
+
+// A data file, in the data directory found once (report_data_directory).
+bool open_data_file(const char* label, runtime::RecordFile& f, int32_t record_size) {
+  if (state.data_code != 0) {
+    problem(state.data_code, label);
+    return false;
+  }
+  return open_as_run(label, f, state.data_directory, state.host_name + state.file_at, record_size);
 }
 
 void check_setup() {
@@ -140,6 +164,8 @@ void check_setup() {
   add("found as ");
   errors::report_add_path(state.line, state.path);
   finish();
+  errors::report_links(label, state.path);
+  errors::report_busy(label, state.path, runtime::open_read);
   runtime::assign(state.setup, "torvane.cfg");
   runtime::reset(state.setup);
   int16_t code = runtime::io_result();
@@ -164,8 +190,19 @@ void check_setup() {
     problem(code, label);
     return;
   }
-  // The run's later test: an ordinary file, as a search for archive entries finds it.
-  bool ordinary = runtime::file_ops.kind(state.path) == runtime::entry_file;
+  // The run's later test: an ordinary file, as a search for archive entries finds it; a look that
+  // fails is a run-time error there, not the setup message.
+  int kind = runtime::file_ops.kind(state.path);
+  if (kind < 0 && !runtime::host_error_is_absent(-kind)) {
+    int16_t looked = runtime::host_error_code(-kind, runtime::HostOp::open);
+    start(label);
+    add("the run's test for an ordinary file cannot look at it:");
+    errors::report_add_code(state.line, looked);
+    finish();
+    problem(looked, label);
+    return;
+  }
+  bool ordinary = kind == runtime::entry_file;
   start(label);
   if (ordinary) {
     add("an ordinary file");
@@ -263,13 +300,18 @@ void report_data_directory() {
   bool rooted = n > start_at && (text[start_at] == '\\' || text[start_at] == '/');
   bool host_absolute = !has_drive && n > 0 && text[0] == '/';
 
-  char resolved[runtime::host_path_max];
-  int16_t code = runtime::resolve_dos_name(state.host_name, true, resolved, sizeof resolved);
+  // Once, as the run finds it, for both data files.
+  int16_t code = runtime::resolve_dos_directory(state.host_name, state.data_directory, sizeof state.data_directory,
+                                                &state.file_at);
+  state.data_code = code;
   start("data directory: ");
   if (code == 0) {
     char dir[runtime::host_path_max];
-    errors::directory_of(resolved, dir, sizeof dir);
-    errors::report_add_path(state.line, dir[0] ? dir : ".");
+    std::strcpy(dir, state.data_directory);
+    if (dir[0] == '\0') std::strcpy(dir, ".");
+    if (std::strlen(dir) > 1 && dir[std::strlen(dir) - 1] == '/' && dir[std::strlen(dir) - 2] != ':')
+      dir[std::strlen(dir) - 1] = '\0';
+    errors::report_add_path(state.line, dir);
     if (host_absolute) {
       add(" (a host path, taken as it is)");
     } else if (!rooted) {
@@ -298,6 +340,13 @@ void report_data_directory() {
         add(")");
       }
     }
+  } else if (code == runtime::io_access_denied) {
+    add("cannot be known: a directory on the way cannot be listed, and it may hold the name in another case");
+    add(rooted && !host_absolute ? " (a match further up is not taken):" : ":");
+    errors::report_add_code(state.line, code);
+  } else if (code != runtime::io_path_not_found) {
+    add("a look on the way failed:");
+    errors::report_add_code(state.line, code);
   } else {
     add("does not resolve: ");
     if (rooted && !host_absolute) {
@@ -331,7 +380,7 @@ bool data_name(const char* label, const char* file) {
 
 bool check_renegade() {
   const char* label = "renegade.dat: ";
-  if (!open_as_run(label, state.renegade, "renegade.dat", system_record_size)) return false;
+  if (!open_as_run(label, state.renegade, nullptr, "renegade.dat", system_record_size)) return false;
   report_size(label, state.renegade, system_record_size);
   runtime::read_record(state.renegade, &state.system);
   int16_t code = runtime::io_result();
@@ -354,7 +403,7 @@ void check_history() {
   const char* label = "history.dat: ";
   if (!data_name(label, "history.dat")) return;
   report_data_directory();
-  if (!open_as_run(label, state.history, state.host_name, history_record_size)) return;
+  if (!open_data_file(label, state.history, history_record_size)) return;
   report_size(label, state.history, history_record_size);
   int32_t count = runtime::record_count(state.history);
   runtime::io_result();
@@ -379,7 +428,7 @@ void check_history() {
 void check_laston() {
   const char* label = "laston.dat: ";
   if (!data_name(label, "laston.dat")) return;
-  if (!open_as_run(label, state.laston, state.host_name, last_caller_record_size)) return;
+  if (!open_data_file(label, state.laston, last_caller_record_size)) return;
   // Any number of records, none included: the shift moves them all and the new one goes first.
   report_size(label, state.laston, last_caller_record_size);
   problem(errors::report_lock(label, state.laston.handle), label);
@@ -389,22 +438,43 @@ void check_laston() {
 int16_t check_error_log() {
   const char* label = "ERROR.LOG: ";
   int16_t found = runtime::resolve_dos_name("ERROR.LOG", false, state.path, sizeof state.path);
-  start(label);
   int16_t code = 0;
-  if (found == 0 && runtime::file_ops.kind(state.path) != runtime::entry_none) {
+  bool absent = found == runtime::io_file_not_found || found == runtime::io_path_not_found;
+  if (found != 0 && !absent && found != runtime::io_access_denied) {
+    // The exit handler's own look fails: a run-time error of its own, with the standard message.
+    start(label);
+    add("the test for an existing log cannot look:");
+    errors::report_add_code(state.line, found);
+    finish();
+    state.log_lookup_failed = true;
+    return found;
+  }
+  start(label);
+  if (found == runtime::io_access_denied) {
+    // As the exit handler takes it: there, in a case a listing would show, so never made again.
+    add("cannot be known: the directory cannot be listed, and another case of the name may be there; a report "
+        "would be appended to ERROR.LOG, never made beside it, and cannot be:");
+    code = found;
+    errors::report_add_code(state.line, code);
+  } else if (found == 0 && runtime::file_ops.kind(state.path) != runtime::entry_none) {
     add("found as ");
     errors::report_add_path(state.line, state.path);
+    finish();
+    errors::report_links(label, state.path);
+    errors::report_busy(label, state.path, runtime::open_read_write);
+    start(label);
     // The exit handler's append opens it so; nothing is written and it is closed at once.
     int handle = runtime::file_ops.open(state.path, runtime::open_read_write);
     if (handle >= 0) {
       runtime::file_ops.close(handle);
-      add("; a report could be appended");
+      add("a report could be appended");
     } else {
       code = runtime::open_failure_code(handle);
-      add("; a report cannot be appended:");
+      add("a report cannot be appended:");
       errors::report_add_code(state.line, code);
     }
   } else if (runtime::resolve_dos_name("ERROR.LOG", true, state.path, sizeof state.path) == 0) {
+
     char dir[runtime::host_path_max];
     errors::directory_of(state.path, dir, sizeof dir);
     add("none in ");
@@ -435,6 +505,7 @@ void close_if_open(runtime::RecordFile& f) {
 int run_check() {
   state.problem = 0;
   state.problem_at = "";
+  state.log_lookup_failed = false;
   std::strcpy(state.cwd, errors::current_directory());
   start("current directory: ");
   console::report_add_host(state.line, state.cwd);
@@ -467,6 +538,9 @@ int run_check() {
     errors::report_add_code(state.line, state.problem);
     if (log_code == 0) {
       add(", reported in ERROR.LOG and on the error panel (exit code ");
+    } else if (state.log_lookup_failed) {
+      exit_code = log_code;
+      add("; the look for ERROR.LOG then fails, so the run ends with its code and the standard message (exit code ");
     } else {
       exit_code = runtime::io_not_open_for_output;
       add("; ERROR.LOG cannot take the report, so the run ends with the standard message (exit code ");

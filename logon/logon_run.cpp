@@ -9,6 +9,7 @@
 #include "logon/exit_codes.h"
 #include "logon/records.h"
 #include "logon/version.h"
+#include "runtime/dos_name.h"
 #include "runtime/io_codes.h"
 #include "runtime/record_file.h"
 #include "runtime/run_end.h"
@@ -30,6 +31,8 @@ struct RunState {
   runtime::RecordFile renegade, history_file, laston;
   runtime::Text name;
   char host_name[256];  // name with its terminating NUL: a joined name may fill all 255 characters
+  bool data_directory_known;
+  char data_directory[runtime::host_path_max];  // the host directory of the data path, found once
 };
 static_assert(std::is_trivially_destructible_v<RunState>);
 
@@ -101,13 +104,24 @@ static void banner() {
   console::colour_write("--");
 }
 
-// Opens a file in the BBS's data directory; a name that cannot be made is a path not found.
+// Opens a file in the BBS's data directory; a name that cannot be made is a path not found. The
+// directory is found once, at the first file, and every data file is then looked up in it alone:
+// a search that found it again might take another copy of the tree for the second file. A
+// directory that cannot be found fails that first open with the resolver's code.
 static void open_data_file(runtime::RecordFile& f, const char* file, int32_t record_size) {
   if (!data_file_name(state.system, file, state.name))
     runtime::run_error(runtime::io_path_not_found, runtime::source_segment(__FILE__), __LINE__);
   std::memcpy(state.host_name, state.name.chars, state.name.length);
   state.host_name[state.name.length] = 0;
-  runtime::assign(f, state.host_name);
+  size_t file_at = 0;
+  int16_t code = runtime::resolve_dos_directory(state.host_name, state.data_directory_known ? nullptr : state.data_directory,
+                                                sizeof state.data_directory, &file_at);
+  if (code != 0) {
+    runtime::set_io_error(code);
+    return;
+  }
+  state.data_directory_known = true;
+  runtime::assign_in(f, state.data_directory, state.host_name + file_at);
   runtime::reset(f, record_size);
 }
 
@@ -187,6 +201,7 @@ static void update_files() {
 
 void run_torvane() {
   errors::install_exit_handler();
+  state.data_directory_known = false;
   runtime::assign(errors::program_title, "Torvane");
   console::break_check = false;
   read_setup();
@@ -199,7 +214,9 @@ void run_torvane() {
     console::colour_write("|20     No Changes made.");
     runtime::halt(exit_done);
   }
-  if (!ordinary_file("torvane.cfg")) fatal_message("TORVANE.CFG not found.");
+  bool ordinary = ordinary_file("torvane.cfg");
+  RG_CHECK_IO();
+  if (!ordinary) fatal_message("TORVANE.CFG not found.");
 
   record_logon();
 

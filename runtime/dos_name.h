@@ -10,9 +10,22 @@ constexpr size_t host_path_max = 1024;
 
 // Turns a DOS-style name into a host path that exists, through file_ops.kind and file_ops.list_dir.
 // creating: the last component may be absent; an entry matching it case-insensitively is reused,
-// else the name is kept in the case asked for.
-// Returns 0 with out filled, io_path_not_found (3) when a directory on the way is missing,
-// io_file_not_found (2) when the file is, or 3 when the result would not fit out.
+// else the name is kept in the case asked for. Only "no such entry" (and "not a directory") from
+// the host means a name is absent; a name whose exact spelling is absent from a directory that
+// cannot be listed is unknown there, and the answer is access denied (5): in the search of a drive
+// path upwards too, when a match further up would otherwise be taken. Returns 0 with out filled,
+// io_path_not_found (3) when a directory on the way is missing, io_file_not_found (2) when the
+// file is, 3 when the result would not fit out, 5 for a name that cannot be known, or the code of
+// a look that failed (an I/O error: 162).
 int16_t resolve_dos_name(const char* name, bool creating, char* out, size_t out_size);
+// The host directory that holds a DOS name's last component, found as resolve_dos_name finds it
+// ("" for the current directory), with the same codes, and where that component begins in name
+// (*file_at): so that several files named on one data path are all opened in the one directory
+// it gave. With out null only *file_at is given, and nothing is looked up.
+int16_t resolve_dos_directory(const char* name, char* out, size_t out_size, size_t* file_at);
+// The last step of resolve_dos_name alone: file (one DOS component) in a host directory that
+// resolve_dos_directory gave. Same codes.
+int16_t resolve_in_directory(const char* host_directory, const char* file, bool creating, char* out,
+                             size_t out_size);
 
 }  // namespace runtime

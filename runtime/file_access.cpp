@@ -56,13 +56,14 @@ bool sync_handle(int handle) {
   return false;
 }
 
-int open_named(const char* name, int mode, bool locked, Deadline by) {
+int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory) {
   if (name[0] == '\0') {
     set_io_error(io_not_assigned);
     return -1;
   }
   char path[host_path_max];
-  int16_t code = resolve_dos_name(name, mode == open_create, path, sizeof path);
+  int16_t code = directory != nullptr ? resolve_in_directory(directory, name, mode == open_create, path, sizeof path)
+                                      : resolve_dos_name(name, mode == open_create, path, sizeof path);
   if (code != 0) {
     set_io_error(code);
     return -1;
