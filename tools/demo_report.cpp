@@ -74,8 +74,9 @@ void report_history(const Loaded& before, const Loaded& after) {
   constexpr size_t size = logon::history_record_size;
   size_t days = after.bytes.size() / size;
   size_t last = days == 0 ? 0 : (days - 1) * size;
-  line("DATA/HISTORY.DAT", "today's call counter (record " + std::to_string(days) + " of " + std::to_string(days) +
-                               "): " + change(counter_at(before, last, logon::day_counter_offset, 2),
+  // Records are numbered from 0, as the files and --check number them.
+  std::string where = days == 0 ? "no record" : "record " + std::to_string(days - 1) + ", the last of " + std::to_string(days);
+  line("DATA/HISTORY.DAT", "today's call counter (" + where + "): " + change(counter_at(before, last, logon::day_counter_offset, 2),
                                               counter_at(after, last, logon::day_counter_offset, 2)));
 }
 
