@@ -39,7 +39,7 @@ check_demo() {
   [ -z "$long" ] || fail "the summary has lines past 80 columns: $long"
   # Records are numbered from 0, as in the files and in --check: today's is the last.
   local records=$(( $(stat -c %s "$before/$history") / 45 ))
-  local day=$(( (records - 1) * 45 )) counter="today's call counter (record $((records - 1)), the last of $records)"
+  local day=$(( (records - 1) * 45 )) counter="today's call counter (record $((records - 1)), the last)"
   local calls_before=$(le "$before/$history" $((day + 21)) 2) system_before=$(le "$before/$renegade" 5902 4)
 
   if [ "$keys" = n ]; then

@@ -75,7 +75,7 @@ void report_history(const Loaded& before, const Loaded& after) {
   size_t days = after.bytes.size() / size;
   size_t last = days == 0 ? 0 : (days - 1) * size;
   // Records are numbered from 0, as the files and --check number them.
-  std::string where = days == 0 ? "no record" : "record " + std::to_string(days - 1) + ", the last of " + std::to_string(days);
+  std::string where = days == 0 ? "no record" : "record " + std::to_string(days - 1) + ", the last";
   line("DATA/HISTORY.DAT", "today's call counter (" + where + "): " + change(counter_at(before, last, logon::day_counter_offset, 2),
                                               counter_at(after, last, logon::day_counter_offset, 2)));
 }
