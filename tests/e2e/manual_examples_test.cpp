@@ -142,6 +142,10 @@ TEST_F(ManualExamples, KelpwardsScreenAndRuntimeErrorLineAreThoseOfRealRuns) {
                                                        << row << ":\n" << e2e::screen_dump(*r);
   EXPECT_EQ(fresh[6], "$ echo $?");
   EXPECT_EQ(fresh[7], "0");
+  // The README quotes the title line up to its version, to say whose name it carries.
+  std::string title = row_text(*r, 1);
+  title = "`" + title.substr(0, title.find(')') + 1) + "`";
+  EXPECT_NE(read_file(source_file("README.md")).find(title), std::string::npos) << "README.md does not quote " << title;
 
   // With a read-only laston.dat (even root may not write one without a write bit).
   ASSERT_EQ(chmod((bbs.data + "/LASTON.DAT").c_str(), 0444), 0);
