@@ -74,18 +74,39 @@ lintian)
   ;;
 
 hardening)
-  # The flags the distribution's tools add: PIE, stack protector, FORTIFY_SOURCE, RELRO and
-  # BIND_NOW. Control-flow protection is not among the release's hardening flags.
+  # Every feature hardening-check knows is required, but where the package's architecture has no
+  # such thing under this release's policy. PIE, the stack protector, FORTIFY_SOURCE, RELRO and
+  # BIND_NOW are on everywhere (debian/rules asks for hardening=+all). Branch protection is the
+  # policy's "branch" feature, which Debian 13 turns on for amd64 (-fcf-protection) and arm64
+  # (-mbranch-protection=standard) and Debian 12 does not have.
+  required=('Position Independent Executable' 'Stack protected' 'Fortify Source functions'
+            'Read-only relocations' 'Immediate binding')
+  branch=$(DEB_HOST_ARCH=$arch DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --query-features hardening \
+           | awk '$1 == "Feature:" { feature = $2 } $1 == "Enabled:" && feature == "branch" { print $2 }')
+  # Each of the two is turned off where the architecture has no such feature under the release.
+  skip=()
+  case "$arch/$branch" in
+    # IBT and SHSTK on 64-bit PCs; BTI and PAC are AArch64's.
+    amd64/yes) required+=('Control flow integrity'); skip+=(--nobranchprotection) ;;
+    # BTI and PAC on arm64; IBT and SHSTK are x86's.
+    arm64/yes) required+=('Branch Protection'); skip+=(--nocfprotection) ;;
+    # Neither: 32-bit Arm has no such feature; the policy leaves IBT and SHSTK off for i386; and
+    # Debian 12 has no branch feature (nor could it: its C library's start files carry no IBT or
+    # SHSTK marking, which a program must share with every file linked into it). That release's
+    # hardening-check has no branch protection check to turn off.
+    *) skip+=(--nocfprotection)
+       if hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then skip+=(--nobranchprotection); fi ;;
+  esac
   dpkg-deb -x "$(deb_of a)" "$scratch/root"
   for program in torvane kelpward; do
-    report=$(hardening-check --nocfprotection "$scratch/root/usr/bin/$program") \
-      || { echo "$report"; fail "hardening-check $program"; }
+    report=$(hardening-check "${skip[@]}" "$scratch/root/usr/bin/$program") \
+      || { echo "$report"; fail "hardening-check ${skip[*]} $program"; }
     echo "$report"
-    for feature in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
-                   'Read-only relocations' 'Immediate binding'; do
+    for feature in "${required[@]}"; do
       grep -q "^ $feature: yes" <<<"$report" || fail "$program: $feature is not yes"
     done
   done
+  echo "hardening-check ${skip[*]}: $arch, branch protection ${branch:-unknown to this release}"
   ;;
 
 install)
