@@ -74,29 +74,28 @@ lintian)
   ;;
 
 hardening)
-  # Every feature hardening-check knows is required, but where the package's architecture has no
-  # such thing under this release's policy. PIE, the stack protector, FORTIFY_SOURCE, RELRO and
-  # BIND_NOW are on everywhere (debian/rules asks for hardening=+all). Branch protection is the
-  # policy's "branch" feature, which Debian 13 turns on for amd64 (-fcf-protection) and arm64
-  # (-mbranch-protection=standard) and Debian 12 does not have.
+  # hardening-check asks for every feature it knows; each is required but where the package's
+  # architecture has no such thing under this release. PIE, the stack protector, FORTIFY_SOURCE,
+  # RELRO and BIND_NOW are on everywhere (debian/rules asks for hardening=+all). Branch
+  # protection is the policy's "branch" feature: Debian 13 turns it on for amd64
+  # (-fcf-protection) and arm64 (-mbranch-protection=standard); Debian 12 has none.
+  buildflags() { DEB_HOST_ARCH=$arch DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags "$@"; }
+  branch=$(buildflags --query-features hardening \
+           | awk '$1 == "Feature:" { feature = $2 } $1 == "Enabled:" && feature == "branch" { print $2 }')
   required=('Position Independent Executable' 'Stack protected' 'Fortify Source functions'
             'Read-only relocations' 'Immediate binding')
-  branch=$(DEB_HOST_ARCH=$arch DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --query-features hardening \
-           | awk '$1 == "Feature:" { feature = $2 } $1 == "Enabled:" && feature == "branch" { print $2 }')
-  # Each of the two is turned off where the architecture has no such feature under the release.
-  skip=()
-  case "$arch/$branch" in
-    # IBT and SHSTK on 64-bit PCs; BTI and PAC are AArch64's.
-    amd64/yes) required+=('Control flow integrity'); skip+=(--nobranchprotection) ;;
-    # BTI and PAC on arm64; IBT and SHSTK are x86's.
-    arm64/yes) required+=('Branch Protection'); skip+=(--nocfprotection) ;;
-    # Neither: 32-bit Arm has no such feature; the policy leaves IBT and SHSTK off for i386; and
-    # Debian 12 has no branch feature (nor could it: its C library's start files carry no IBT or
-    # SHSTK marking, which a program must share with every file linked into it). That release's
-    # hardening-check has no branch protection check to turn off.
-    *) skip+=(--nocfprotection)
-       if hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then skip+=(--nobranchprotection); fi ;;
-  esac
+  # Control-flow integrity is an x86 marking (IBT and SHSTK) that the linker gives a program
+  # only when every file linked into it has it, and the C library's start files of Debian 12
+  # and 13 have not: no program there can show it. That -fcf-protection was used is checked in
+  # the debug symbols below instead.
+  skip=(--nocfprotection)
+  # Branch protection (BTI and PAC) is an AArch64 feature, checked where the release gives it to
+  # arm64; Debian 12's hardening-check has no such check.
+  if [ "$arch/$branch" = arm64/yes ]; then
+    required+=('Branch Protection')
+  elif hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+    skip+=(--nobranchprotection)
+  fi
   dpkg-deb -x "$(deb_of a)" "$scratch/root"
   for program in torvane kelpward; do
     report=$(hardening-check "${skip[@]}" "$scratch/root/usr/bin/$program") \
@@ -106,7 +105,23 @@ hardening)
       grep -q "^ $feature: yes" <<<"$report" || fail "$program: $feature is not yes"
     done
   done
-  echo "hardening-check ${skip[*]}: $arch, branch protection ${branch:-unknown to this release}"
+
+  # The programs were compiled with each code-generation option of the release's compiler flags
+  # (-fstack-protector-strong, and -fcf-protection on Debian 13's amd64, say), as GCC records
+  # them in the debug symbols of the -dbgsym package.
+  dbgsym=$dir/a/renegade-tools-dbgsym_${version}_$arch.deb
+  dpkg-deb -x "$dbgsym" "$scratch/dbgsym"
+  producers=$(find "$scratch/dbgsym" -type f -exec readelf -z -p .debug_str {} + 2>/dev/null \
+              | grep -o 'GNU C++.*' | sort -u)
+  [ -n "$producers" ] || fail "no compile unit named in $(basename "$dbgsym")"
+  flags=()
+  for flag in $(buildflags --get CXXFLAGS); do
+    case "$flag" in -f*prefix-map=*) ;; -[fm]*) flags+=("$flag") ;; esac
+  done
+  for flag in "${flags[@]}"; do
+    ! grep -v -e " $flag\( \|=\|$\)" <<<"$producers" || fail "compiled without $flag"
+  done
+  echo "$arch: every compile unit has ${flags[*]}; hardening-check ${skip[*]}"
   ;;
 
 install)

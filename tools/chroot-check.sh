@@ -3,8 +3,9 @@
 # (debootstrap --variant=minbase) that gets only the Quick start's packages, a clone of this
 # tree's last commit, and make check run in it as root. The bare system is made once from the
 # Debian archive this machine's apt uses, kept in CACHE_DIR/base and made again when missing or
-# broken; each run works on a fresh copy of it (CACHE_DIR/run), so every run starts where a new
-# user does. The packages downloaded are kept in CACHE_DIR/archives for the next run.
+# broken; each run works on a fresh copy of it (CACHE_DIR/run, left there to look into until the
+# next run), so every run starts where a new user does. The packages downloaded are kept in
+# CACHE_DIR/archives for the next run.
 # MIRROR, when set, names the archive instead. JOBS and WERROR are passed on to make check.
 # Usage: chroot-check.sh SUITE SOURCE_DIR CACHE_DIR
 set -euo pipefail
@@ -100,7 +101,7 @@ cleanup() {
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
     umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}" || status=1
   done
-  if [ $status -eq 0 ]; then remove "$run"; else say "the system is left in $run"; fi
+  say "the system of this run stays in $run until the next"
   exit $status
 }
 trap cleanup EXIT
