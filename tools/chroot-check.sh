@@ -124,9 +124,11 @@ git -C "$src" bundle create "$run/root/tree.bundle" HEAD 2>/dev/null
 find "$cache/archives" -maxdepth 1 -name '*.deb' -exec ln -f -t "$run/var/cache/apt/archives" {} +
 keep_archives() { find "$run/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec ln -f -t "$cache/archives" {} +; }
 
+# Waited for in the background, so that a signal is acted on at once, not when make ends.
 in_system() {
   chroot "$run" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@" &
+  wait $!
 }
 say "Debian $suite: apt-get install $packages"
 # shellcheck disable=SC2086
@@ -134,7 +136,7 @@ in_system sh -c "apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get ins
   >"$cache/install.log" 2>&1 </dev/null \
   || { keep_archives; tail -n 30 "$cache/install.log" >&2; fail "the Quick start's install failed; the whole log is $cache/install.log"; }
 say "installed $(in_system dpkg-query -W -f '${Package}\n' | wc -l) packages ($(elapsed))"
-in_system git -c advice.detachedHead=false clone -q /root/tree.bundle /root/renegade-tools
+in_system git -c init.defaultBranch=main -c advice.detachedHead=false clone -q /root/tree.bundle /root/renegade-tools
 set +e
 in_system sh -c "cd /root/renegade-tools && make check ${JOBS:+JOBS=$JOBS} ${WERROR:+WERROR=$WERROR}" </dev/null
 status=$?
