@@ -17,12 +17,9 @@ void report_add_records(console::ReportLine& line, int64_t bytes, int32_t record
 const char* current_directory();
 // A host path as the sysop can find it: relative ones under the current directory.
 void report_add_path(console::ReportLine& line, const char* host_path);
-// The directory part of a host path ("" for a bare name: the current directory).
-void directory_of(const char* host_path, char* out, size_t out_size);
-// Whether a run could make a new file in that directory, judged without making one: 0 or a code.
-int16_t creation_code(const char* directory);
-// Whether another run holds the lock of an open file now; prints "<label>lock ..." and returns
-// 0, or access denied when held (a run waits its bound, then gives up so), or the asking's code.
-int16_t report_lock(const char* label, int handle);
+// What a step's asking about a lock found (runtime::ask_lock: 1 held, 0 free, or -error), as
+// "<label>lock ..."; code is what a run would meet there: 0, access denied while held (a run waits
+// its bound, then gives up so), or the asking's code.
+void report_lock(const char* label, int held, int16_t code);
 
 }  // namespace errors

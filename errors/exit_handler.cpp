@@ -4,6 +4,8 @@
 #include "console/screen.h"
 #include "errors/error_classes.h"
 #include "errors/error_screen.h"
+#include "runtime/file_access.h"
+#include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"
 #include "runtime/run_end.h"
@@ -46,24 +48,36 @@ void log_line_of(char ch, int count) {
   log_line(line);
 }
 
+constexpr char log_name[] = "ERROR.LOG";
+
 // Appends to an existing log, else creates one; a log that exists is never recreated. Each
 // attempt's code is fetched (and so cleared) at once; what is left open, if anything, is used as is.
 // The attempts share one deadline for the log's lock: while another run holds it they wait
 // lock_wait_ms in all, not that long each, and once it has passed each tries the lock once.
-void open_error_log() {
-  runtime::assign(error_log, "ERROR.LOG");
-  const runtime::Deadline lock_by = runtime::deadline_after(runtime::lock_wait_ms);
-  if (entry_exists("ERROR.LOG")) {
-    for (int i = 0; i < open_attempts; ++i) {
-      runtime::append(error_log, lock_by);
-      if (runtime::io_result() == 0) break;
-    }
-  } else {
-    for (int i = 0; i < open_attempts; ++i) {
-      runtime::create_or_append(error_log, lock_by);
-      if (runtime::io_result() == 0) break;
-    }
+// With writing off (--check) the same open is only judged: nothing is made, cut or locked, and
+// the log is closed again at once. Returns the code of the last attempt.
+int16_t open_error_log(bool writing, bool& exists) {
+  runtime::assign(error_log, log_name);
+  exists = entry_exists(log_name);
+  if (!writing) {
+    bool would_create = false;
+    int handle = runtime::open_named_unwritten(log_name, exists ? runtime::open_read_write : runtime::open_create,
+                                               would_create);
+    if (handle >= 0) runtime::drop(handle);
+    return runtime::io_result();
   }
+  const runtime::Deadline lock_by = runtime::deadline_after(runtime::lock_wait_ms);
+  int16_t code = 0;
+  for (int i = 0; i < open_attempts; ++i) {
+    if (exists) {
+      runtime::append(error_log, lock_by);
+    } else {
+      runtime::create_or_append(error_log, lock_by);
+    }
+    code = runtime::io_result();
+    if (code == 0) break;
+  }
+  return code;
 }
 
 void write_report(const console::Date& date, const ErrorClassification& error) {
@@ -112,7 +126,8 @@ void report_run_time_error() {
   console::hold_breaks();
   runtime::Termination& t = runtime::termination;
   console::Date date = console::get_date();
-  open_error_log();
+  bool exists = false;
+  open_error_log(true, exists);
   ErrorClassification error = classify_error(t.exit_code);
   write_report(date, error);
   draw_error_screen(program_title, t.exit_code, error.class_label, error.description, hex_word(t.error_segment),
@@ -127,6 +142,8 @@ void report_run_time_error() {
 }
 
 }  // namespace
+
+int16_t judge_error_log(bool& exists) { return open_error_log(false, exists); }
 
 bool entry_exists(const char* name) { return console::find_entry(name, console::attr_any); }
 

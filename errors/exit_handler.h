@@ -17,6 +17,12 @@ void install_exit_handler();
 // hook. A failing log write ends the run at once as a new run-time error.
 void exit_handler();
 
+// The exit handler's own open of ERROR.LOG with writing switched off, for --check: whether a
+// report could reach the log, judged with nothing made, cut, locked or written. exists: the log is
+// there and a report would be appended to it (else one would be created). Returns 0, or the
+// code the open would fail with; runtime::last_resolution says where it looked.
+int16_t judge_error_log(bool& exists);
+
 // True when a directory entry of that name exists, whatever its attributes.
 bool entry_exists(const char* name);
 

@@ -137,6 +137,21 @@ Found step(Path& p, const char* component, size_t n, int* kind, bool after_missi
   return found_entry;
 }
 
+NameResolution last;
+
+void note_error(int16_t code, NameFault fault, size_t at, size_t length, const Path& in, size_t in_length) {
+  if (last.error_count < name_errors_kept) {
+    NameError& e = last.errors[last.error_count];
+    e.code = code;
+    e.fault = fault;
+    e.at = static_cast<uint16_t>(at);
+    e.length = static_cast<uint16_t>(length);
+    std::memcpy(e.in, in.text, in_length);
+    e.in[in_length] = '\0';
+  }
+  ++last.error_count;
+}
+
 // Walks the directory components of name[from..to) below p. Returns 0, or io_path_not_found.
 int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
   size_t i = from;
@@ -145,7 +160,13 @@ int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
     while (j < to && name[j] != '/') ++j;
     if (j > i) {
       int kind = entry_none;
-      if (step(p, name + i, j - i, &kind) != found_entry || kind != entry_directory) return io_path_not_found;
+      size_t before = p.length;
+      Found f = step(p, name + i, j - i, &kind);
+      if (f != found_entry || kind != entry_directory) {
+        NameFault fault = f == found_error ? fault_too_long : f == found_none ? fault_missing : fault_not_directory;
+        note_error(io_path_not_found, fault, i, j - i, p, before);
+        return io_path_not_found;
+      }
     }
     i = j + 1;
   }
@@ -154,20 +175,40 @@ int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
 
 // Looks the file up in directory p (or keeps the asked name when creating). A name that ends in a
 // separator names no file: it is a file not found, like a file missing from a directory that exists.
-int16_t finish(Path& p, const char* file, size_t n, bool creating, char* out, size_t out_size) {
-  if (n == 0) return io_file_not_found;
+// file lies at file_at in the name.
+int16_t finish(Path& p, const char* file, size_t n, size_t file_at, bool creating, char* out, size_t out_size) {
+  if (p.length == 0) {
+    std::strcpy(last.directory, ".");
+  } else {
+    std::memcpy(last.directory, p.text, p.length + 1);
+  }
+  size_t before = p.length;
+  if (n == 0) {
+    note_error(io_file_not_found, fault_missing, file_at, 0, p, before);
+    return io_file_not_found;
+  }
   int kind = entry_none;
   Found f = step(p, file, n, &kind, creating);
-  if (f == found_error) return io_path_not_found;
-  if (f == found_none && !creating) return io_file_not_found;
-  if (p.length + 1 > out_size) return io_path_not_found;
+  if (f == found_error) {
+    note_error(io_path_not_found, fault_too_long, file_at, n, p, before);
+    return io_path_not_found;
+  }
+  if (f == found_none && !creating) {
+    note_error(io_file_not_found, fault_missing, file_at, n, p, before);
+    return io_file_not_found;
+  }
+  if (p.length + 1 > out_size) {
+    note_error(io_path_not_found, fault_too_long, file_at, n, p, before);
+    return io_path_not_found;
+  }
   std::memcpy(out, p.text, p.length + 1);
+  std::memcpy(last.path, p.text, p.length + 1);
   return 0;
 }
 
-}  // namespace
+void set_base(const Path& p) { std::memcpy(last.base, p.text, p.length + 1); }
 
-int16_t resolve_dos_name(const char* dos_name, bool creating, char* out, size_t out_size) {
+int16_t resolve(const char* dos_name, bool creating, char* out, size_t out_size) {
   char name[host_path_max];
   size_t n = std::strlen(dos_name);
   if (n + 1 > sizeof name) return io_path_not_found;
@@ -181,10 +222,10 @@ int16_t resolve_dos_name(const char* dos_name, bool creating, char* out, size_t 
   bool host_absolute = !has_drive && dos_name[0] == '/';
 
   // The file is the last component; the directories are what comes before it.
-  size_t last = n;
-  while (last > start && name[last - 1] != '/') --last;
-  const char* file = name + last;
-  size_t file_length = n - last;
+  size_t last_at = n;
+  while (last_at > start && name[last_at - 1] != '/') --last_at;
+  const char* file = name + last_at;
+  size_t file_length = n - last_at;
 
   Path p{{0}, 0};
   // \\server\share\: a share, the host's own where it has them; never a rooted path on the
@@ -192,51 +233,84 @@ int16_t resolve_dos_name(const char* dos_name, bool creating, char* out, size_t 
   // one in slashes alone is a POSIX host path from the root.
   if (!has_drive && name[0] == '/' && name[1] == '/') {
     size_t share = host_share_root_length(name);
-    if (share == 0 && (dos_name[0] == '\\' || dos_name[1] == '\\')) return io_path_not_found;
+    if (share == 0 && (dos_name[0] == '\\' || dos_name[1] == '\\')) {
+      last.rule = rule_unc;
+      return io_path_not_found;
+    }
     if (share > 0) {
-      if (share > last) return io_path_not_found;  // no room for a file below the share
+      last.rule = rule_unc;
+      if (share > last_at) return io_path_not_found;  // no room for a file below the share
       std::memcpy(p.text, name, share);
       p.text[share] = '\0';
       p.length = share;
-      int16_t code = walk_directories(p, name, share, last);
+      set_base(p);
+      int16_t code = walk_directories(p, name, share, last_at);
       if (code != 0) return code;
-      return finish(p, file, file_length, creating, out, out_size);
+      return finish(p, file, file_length, last_at, creating, out, out_size);
     }
   }
   if (host_absolute) {
+    last.rule = rule_host_path;
     join(p, "/", 1);
-    int16_t code = walk_directories(p, name, 1, last);
+    set_base(p);
+    int16_t code = walk_directories(p, name, 1, last_at);
     if (code != 0) return code;
-    return finish(p, file, file_length, creating, out, out_size);
+    return finish(p, file, file_length, last_at, creating, out, out_size);
   }
   if (!rooted) {
-    int16_t code = walk_directories(p, name, start, last);
+    last.rule = rule_relative;
+    std::strcpy(last.base, ".");
+    int16_t code = walk_directories(p, name, start, last_at);
     if (code != 0) return code;
-    return finish(p, file, file_length, creating, out, out_size);
+    return finish(p, file, file_length, last_at, creating, out, out_size);
   }
 
   // On a host with drives the path stands as it is, where its directories exist.
+  last.rule = has_drive ? rule_drive : rule_rooted;
   Path drive{{0}, 0};
   drive.length = host_drive_root(has_drive ? name[0] : 0, drive.text, sizeof drive.text);
-  if (drive.length > 0 && walk_directories(drive, name, start + 1, last) == 0)
-    return finish(drive, file, file_length, creating, out, out_size);
+  if (drive.length > 0) {
+    set_base(drive);
+    if (walk_directories(drive, name, start + 1, last_at) == 0)
+      return finish(drive, file, file_length, last_at, creating, out, out_size);
+  }
 
   // A drive root: the nearest ancestor of the current directory, itself first, that holds the
   // whole directory part. The file is then looked up there only, so all names built on one data
   // path land in one directory.
+  last.searched = true;
+  last.base[0] = '\0';
   Path ancestor{{0}, 0};
   if (!host_current_directory(ancestor.text, sizeof ancestor.text)) return io_path_not_found;
   ancestor.length = std::strlen(ancestor.text);
   size_t root = host_root_length(ancestor.text);
   for (;;) {
     Path p2 = ancestor;
-    if (walk_directories(p2, name, start + 1, last) == 0)
-      return finish(p2, file, file_length, creating, out, out_size);
+    if (walk_directories(p2, name, start + 1, last_at) == 0) {
+      set_base(ancestor);
+      return finish(p2, file, file_length, last_at, creating, out, out_size);
+    }
     if (ancestor.length <= root) return io_path_not_found;
     while (ancestor.length > root && ancestor.text[ancestor.length - 1] != '/') --ancestor.length;
     if (ancestor.length > root) --ancestor.length;  // drop the separator too, but keep the root
     ancestor.text[ancestor.length] = '\0';
   }
 }
+
+}  // namespace
+
+int16_t resolve_dos_name(const char* dos_name, bool creating, char* out, size_t out_size) {
+  last.code = 0;
+  last.rule = rule_relative;
+  last.searched = false;
+  last.base[0] = '\0';
+  last.directory[0] = '\0';
+  last.path[0] = '\0';
+  last.error_count = 0;
+  last.code = resolve(dos_name, creating, out, out_size);
+  return last.code;
+}
+
+const NameResolution& last_resolution() { return last; }
 
 }  // namespace runtime

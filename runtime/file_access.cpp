@@ -23,18 +23,17 @@ int16_t open_failure_code(int failed_open) {
   return host_error_code(-failed_open, HostOp::open);
 }
 
-// The directory that holds a host path: all before its last '/', "/" for a file at the root, "."
-// for a bare name. Returns false when it does not fit.
-static bool host_directory_of(const char* path, char (&dir)[host_path_max]) {
+bool host_directory_of(const char* path, char* out, size_t out_size) {
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) {
-    std::strcpy(dir, ".");
+    if (out_size < 2) return false;
+    std::strcpy(out, ".");
     return true;
   }
   size_t n = slash == path ? 1 : static_cast<size_t>(slash - path);
-  if (n >= sizeof dir) return false;
-  std::memcpy(dir, path, n);
-  dir[n] = '\0';
+  if (n >= out_size) return false;
+  std::memcpy(out, path, n);
+  out[n] = '\0';
   return true;
 }
 
@@ -42,7 +41,7 @@ static bool host_directory_of(const char* path, char (&dir)[host_path_max]) {
 // be opened to sync it; the create itself needed no more, so neither does the run.
 static bool sync_directory_of(const char* path) {
   char dir[host_path_max];
-  if (!host_directory_of(path, dir)) return true;
+  if (!host_directory_of(path, dir, sizeof dir)) return true;
   int r = file_ops.sync_dir(dir);
   if (r == 0 || host_error_is_unsyncable(-r) || host_error_code(-r, HostOp::sync) == io_access_denied) return true;
   fail_host(r, HostOp::sync);
@@ -95,6 +94,41 @@ int open_named(const char* name, int mode, bool locked, Deadline by) {
   return handle;
 }
 
+int open_named_unwritten(const char* name, int mode, bool& would_create) {
+  would_create = false;
+  if (name[0] == '\0') {
+    set_io_error(io_not_assigned);
+    return -1;
+  }
+  char path[host_path_max];
+  int16_t code = resolve_dos_name(name, mode == open_create, path, sizeof path);
+  if (code != 0) {
+    set_io_error(code);
+    return -1;
+  }
+  if (mode == open_create && file_ops.kind(path) == entry_none) {
+    would_create = true;
+    char dir[host_path_max];
+    if (!host_directory_of(path, dir, sizeof dir)) {
+      set_io_error(io_path_not_found);
+      return -1;
+    }
+    int r = file_ops.may_create(dir);
+    if (r != 0) fail_host(r, HostOp::open);
+    return -1;
+  }
+  int handle = file_ops.open(path, mode == open_read ? open_read : open_read_write);
+  if (handle < 0) {
+    set_io_error(open_failure_code(handle));
+    return -1;
+  }
+  if (!note_open(handle)) {
+    file_ops.close(handle);
+    set_io_error(io_too_many_open_files);
+    return -1;
+  }
+  return handle;
+}
 
 bool cut_whole(int handle) {
   int r = file_ops.truncate(handle, 0);
