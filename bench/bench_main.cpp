@@ -30,7 +30,13 @@ const std::string source_dir = RG_BENCH_SOURCE_DIR;
 
 constexpr double wait_target_ms = 5;
 constexpr double traffic_target = 1.15;
-constexpr double run_target_ms = 5;
+// A whole run against its own binary's --version started the same way in the same run.
+constexpr double kelpward_run_ratio = 2.5;
+constexpr double torvane_run_ratio = 2.5;
+// Calls of the shift beyond its one write a record: one 64 KiB read per 712 records, rounded up.
+constexpr double shift_calls_per_record = 1.01;
+constexpr int shift_long_records = 1000000;
+constexpr int shift_long_runs = 3;
 constexpr long memory_target_kib = 4 * 1024;
 constexpr double kelpward_pauses_ms = 230;  // pause 130 ms, then a 100 ms tone
 constexpr int whole_runs = 15;
@@ -104,6 +110,8 @@ double median(std::vector<double> v) {
 double minimum(const std::vector<double>& v) { return v.empty() ? -1 : *std::min_element(v.begin(), v.end()); }
 
 std::string table_text() {
+  // In the order of their numbers, whatever order they were measured in.
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.number < b.number; });
   std::string t = "| # | Measure | Measured | Ideal / reference | Target | Met |\n";
   t += "|---|---|---|---|---|---|\n";
   for (const Row& r : rows)
@@ -241,44 +249,92 @@ bool strace_counts(const std::string& path, int records, long& pread, long& pwri
 void measure_shift(const std::string& work) {
   std::fprintf(stderr, "shift: file operations for 256 and 10000 records\n");
   const int sizes[] = {256, 10000};
+  const std::string limit = "<= " + format("%.2f", shift_calls_per_record) + " per record + c";
   for (int n : sizes) {
     ShiftCalls c;
     count_shift_calls(work + "/shift.dat", n, c);
     std::string name = "File operations of the last-caller shift, " + std::to_string(n) + " records";
     if (!c.failure.empty()) {
-      rows.push_back({n == 256 ? "3a" : "3b", name, "failed: " + c.failure, "", "<= 2 per record + c", verdict(false)});
+      rows.push_back({n == 256 ? "3a" : "3b", name, "failed: " + c.failure, "", limit, verdict(false)});
       continue;
     }
-    long constant = c.calls - 2 * c.records;
-    char measured[128];
-    std::snprintf(measured, sizeof measured, "%ld = 2 x %ld %s %ld (reads %ld, writes %ld, size %ld, other %ld)",
-                  c.calls, c.records, constant < 0 ? "-" : "+", constant < 0 ? -constant : constant, c.reads,
-                  c.writes, c.sizes, c.others);
+    char measured[160];
+    std::snprintf(measured, sizeof measured, "%ld = %.4f x %ld (reads %ld, writes %ld, size %ld, other %ld)", c.calls,
+                  static_cast<double>(c.calls) / static_cast<double>(c.records), c.records, c.reads, c.writes,
+                  c.sizes, c.others);
     rows.push_back({n == 256 ? "3a" : "3b", name, measured,
                     std::string("last-first order ") + (c.last_first ? "kept" : "BROKEN") + ", " +
                         format("%.0f us", c.elapsed_us),
-                    "<= 2 per record + c", verdict(c.last_first && c.calls <= 2 * c.records + 4)});
+                    limit, verdict(c.last_first && c.calls <= shift_calls_per_record * c.records + 4)});
   }
   long r1, w1, s1, r2, w2, s2;
   if (strace_counts(work + "/strace.dat", 256, r1, w1, s1) && strace_counts(work + "/strace.dat", 10000, r2, w2, s2)) {
     double per_record = static_cast<double>((r2 + w2 + s2) - (r1 + w1 + s1)) / (10000 - 256);
     char measured[160];
-    std::snprintf(measured, sizeof measured, "%.3f per record (pread64 %ld/%ld, pwrite64 %ld/%ld, lseek %ld/%ld)",
+    std::snprintf(measured, sizeof measured, "%.4f per record (pread64 %ld/%ld, pwrite64 %ld/%ld, lseek %ld/%ld)",
                   per_record, r1, r2, w1, w2, s1, s2);
     rows.push_back({"3c", "strace -c of the shift: extra calls per extra record (256 → 10,000)", measured,
-                    "whole process, start-up included", "<= 2", verdict(per_record <= 2.0)});
+                    "whole process, start-up included", "<= " + format("%.2f", shift_calls_per_record),
+                    verdict(per_record <= shift_calls_per_record)});
   } else {
     notes.push_back("strace cross-check not run (strace missing or not permitted here).");
   }
 }
 
+// The shift of a long list beside a plain copy of the same file, both ending in a sync, in dir.
+void measure_long_shift(const std::string& dir, const std::string& where) {
+  std::fprintf(stderr, "shift: %d records beside a copy of the file, %d of each, %s\n", shift_long_records,
+               shift_long_runs, where.c_str());
+  std::string path = dir + "/long.dat", copy = dir + "/long-copy.dat";
+  ShiftCalls c;
+  count_shift_calls(path, shift_long_records, c);
+  std::vector<double> shift_ms, copy_ms;
+  std::string failure = c.failure;
+  for (int i = 0; i < shift_long_runs && failure.empty(); ++i) {
+    if (!write_laston(path, shift_long_records)) failure = "cannot write " + path;
+    double ms = -1;
+    if (failure.empty() && (ms = timed_shift(path)) < 0) failure = "the shift failed";
+    shift_ms.push_back(ms);
+    if (failure.empty() && (ms = timed_copy(path, copy)) < 0) failure = "the copy failed";
+    copy_ms.push_back(ms);
+  }
+  std::remove(path.c_str());
+  std::remove(copy.c_str());
+  std::string name = "The shift of 1,000,000 records (92 MB) with its sync at the close, median of " +
+                     std::to_string(shift_long_runs);
+  if (!failure.empty()) {
+    rows.push_back({"3d", name, "failed: " + failure, "", "(calls as 3a)", verdict(false)});
+    return;
+  }
+  double shift = median(shift_ms), plain = median(copy_ms);
+  char measured[160];
+  std::snprintf(measured, sizeof measured, "%.0f ms, %.4f calls per record (reads %ld, writes %ld)", shift,
+                static_cast<double>(c.calls) / static_cast<double>(c.records), c.reads, c.writes);
+  rows.push_back({"3d", name, measured,
+                  "a copy in 64 KiB blocks + fdatasync: " + format("%.0f ms", plain) + " (shift " +
+                      format("%.1f x", shift / plain) + "), " + where,
+                  "<= " + format("%.2f", shift_calls_per_record) + " calls per record",
+                  verdict(c.last_first && c.calls <= shift_calls_per_record * c.records + 4)});
+}
+
 void measure_whole_runs(const Bbs& bbs, const std::string& work) {
-  std::fprintf(stderr, "whole runs: Kelpward and Torvane (Y, Y, 256 callers), %d each\n", whole_runs);
+  std::fprintf(stderr, "whole runs: Kelpward and Torvane (Y, Y, 256 callers), %d each, each after its --version\n",
+               whole_runs);
   std::string empty = work + "/kelpward";
   mkdir(empty.c_str(), 0755);
-  std::vector<double> kelpward_wall, kelpward_cpu, torvane_wall, torvane_cpu;
+  std::vector<double> kelpward_wall, kelpward_cpu, torvane_wall, torvane_cpu, kelpward_start, torvane_start;
   long kelpward_maxrss = 0, torvane_maxrss = 0;
+  // The baseline: the same binary's --version through the same pty and harness, just before the
+  // run it is compared with, so both see the machine as it is at that moment.
+  auto version_ms = [](const std::string& program, const std::string& dir, std::vector<double>& into) {
+    ProgramResult v;
+    ProgramRun run{program, dir, {}, false, 20000};
+    run.argument = "--version";
+    run_in_pty(run, v);
+    if (v.failure.empty() && v.exit_status == 0) into.push_back(v.wall_ms);
+  };
   for (int i = 0; i < whole_runs; ++i) {
+    version_ms(kelpward(), empty, kelpward_start);
     std::remove((empty + "/laston.dat").c_str());
     ProgramResult r;
     run_in_pty({kelpward(), empty, {}, false, 20000}, r);
@@ -287,6 +343,7 @@ void measure_whole_runs(const Bbs& bbs, const std::string& work) {
       kelpward_cpu.push_back(r.cpu_ms);
       kelpward_maxrss = std::max(kelpward_maxrss, r.maxrss_kib);
     }
+    version_ms(torvane(), bbs.main, torvane_start);
     restore(bbs, true);
     run_in_pty({torvane(), bbs.main, {key_after("localy?", 0), key_after("files?", 0)}, false, 20000}, r);
     if (r.failure.empty() && r.exit_status == 0) {
@@ -295,22 +352,37 @@ void measure_whole_runs(const Bbs& bbs, const std::string& work) {
       torvane_maxrss = std::max(torvane_maxrss, r.maxrss_kib);
     }
   }
-  if (kelpward_wall.size() < whole_runs / 2 || torvane_wall.size() < whole_runs / 2) {
+  const std::vector<double>* all[] = {&kelpward_wall, &torvane_wall, &kelpward_start, &torvane_start};
+  bool too_few = false;
+  for (const std::vector<double>* v : all) too_few = too_few || v->size() < whole_runs / 2;
+  if (too_few) {
     notes.push_back("whole runs failed too often: Kelpward " + std::to_string(kelpward_wall.size()) + ", Torvane " +
-                    std::to_string(torvane_wall.size()) + " of " + std::to_string(whole_runs));
-    if (kelpward_wall.empty() || torvane_wall.empty()) return;
+                    std::to_string(torvane_wall.size()) + ", --version " + std::to_string(kelpward_start.size()) +
+                    " and " + std::to_string(torvane_start.size()) + " of " + std::to_string(whole_runs));
+    for (const std::vector<double>* v : all)
+      if (v->empty()) return;
   }
-  double k = median(kelpward_wall), t = median(torvane_wall);
-  rows.push_back({"4a", "Kelpward wall time minus its 230 ms of pauses and tone, median of " +
-                            std::to_string(kelpward_wall.size()),
-                  format("%.2f ms", k),
-                  "min " + format("%.2f ms", minimum(kelpward_wall)) + ", CPU " + format("%.2f ms", median(kelpward_cpu)),
-                  "< 5 ms", verdict(k < run_target_ms)});
-  rows.push_back({"4b", "Torvane wall time, answers Y, Y, laston.dat of 256 records (no pauses), median of " +
-                            std::to_string(torvane_wall.size()),
-                  format("%.2f ms", t),
-                  "min " + format("%.2f ms", minimum(torvane_wall)) + ", CPU " + format("%.2f ms", median(torvane_cpu)),
-                  "< 5 ms", verdict(t < run_target_ms)});
+  const struct {
+    const char* number;
+    std::string name;
+    const std::vector<double>& wall;
+    const std::vector<double>& cpu;
+    const std::vector<double>& start;
+    double limit;
+  } runs[] = {
+      {"4a", "Kelpward wall time minus its 230 ms of pauses and tone", kelpward_wall, kelpward_cpu, kelpward_start,
+       kelpward_run_ratio},
+      {"4b", "Torvane wall time, answers Y, Y, laston.dat of 256 records (no pauses)", torvane_wall, torvane_cpu,
+       torvane_start, torvane_run_ratio},
+  };
+  for (const auto& w : runs) {
+    double ratio = median(w.wall) / median(w.start);
+    rows.push_back({w.number, w.name + ", median of " + std::to_string(w.wall.size()) + ", against its --version",
+                    format("%.2f ms = ", median(w.wall)) + format("%.2f x", ratio),
+                    "--version " + format("%.2f ms", median(w.start)) + "; run min " + format("%.2f ms", minimum(w.wall)) +
+                        ", CPU " + format("%.2f ms", median(w.cpu)),
+                    "<= " + format("%.1f x", w.limit), verdict(ratio <= w.limit)});
+  }
 
   // Peak memory from a traced run: the child's own high-water mark as it exits.
   ProgramResult kp, tp;
@@ -334,11 +406,8 @@ void measure_whole_runs(const Bbs& bbs, const std::string& work) {
 }
 
 // The syncs before close, timed inside the file table, median of whole_runs runs of each kind.
-void measure_syncs(const Bbs& bbs, const std::string& work) {
-  bool tmpfs = false;
-  std::string fs = file_system_of(work, tmpfs);
-  std::fprintf(stderr, "syncs: Torvane Y, Y (256 and 2,000 callers), a new ERROR.LOG, Kelpward; on %s\n", fs.c_str());
-  const std::string where = "on " + fs + (tmpfs ? " (a tmpfs: no disk behind it, so no real cost)" : "");
+void measure_syncs(const Bbs& bbs, const std::string& work, const std::string& where) {
+  std::fprintf(stderr, "syncs: Torvane Y, Y (256 and 2,000 callers), a new ERROR.LOG, Kelpward; %s\n", where.c_str());
   std::string empty = work + "/kelpward-sync";
   mkdir(empty.c_str(), 0755);
   struct Kind {
@@ -391,8 +460,8 @@ void measure_syncs(const Bbs& bbs, const std::string& work) {
   }
   restore(bbs, true);
   notes.push_back("Rows 6: the time spent inside the file table's sync entries (fdatasync of each written file, "
-                  "fsync of the directory after a create) of the real run bodies on the in-memory console, in the "
-                  "benchmark's work directory " + where + "; row 4a includes Kelpward's syncs.");
+                  "fsync of the directory after a create) of the real run bodies on the in-memory console, in a "
+                  "directory of the build tree " + where + "; rows 4 ran on the tmpfs, where a sync costs nothing.");
 }
 
 void measure_micro(int argc, char** argv) {
@@ -450,16 +519,47 @@ const char* method_text =
     "rules (colours always named, cursor unknown after column 80).\n"
     "3. The file-operations table runtime::file_ops swapped for counting wrappers around logon::"
     "last_caller_shift alone, on a laston.dat opened as Torvane opens it; the records are checked afterwards "
-    "(former k at k + 1) and the order of the operations (each record read, then written one place up, from "
-    "the last down). 3c counts system calls with strace -c around a process that only opens, shifts and "
-    "closes.\n"
+    "(former k at k + 1) and the order of the operations (each block read ending just below the records already "
+    "moved, each record then written one place up, from the last down). 3c counts system calls with strace -c "
+    "around a process that only opens, shifts and closes. 3d: that process's wall time (open, shift, close with "
+    "its fdatasync) on a list of 1,000,000 records, beside a copy of the same file in 64 KiB blocks ending in "
+    "fdatasync, the two interleaved, medians of 3, on the build tree's disk.\n"
     "4. Wall time from fork to exit through the pty, keys sent the moment their question shows; Kelpward "
-    "runs in an empty directory. Medians of 15 runs.\n"
+    "runs in an empty directory. Each run is preceded by its own binary's --version started by the same "
+    "harness through the same pty, and the row compares the medians of 15 of each.\n"
     "5. Google Benchmark, on the in-memory console with break_check off as in Torvane. colour_write_banner: "
     "one call on a screen that already shows the text (one move_cursor included); "
     "clear_and_colour_write_banner: clear_screen, then the call onto the emptied screen.\n"
     "6. The syncs alone: the run bodies in-process on the in-memory console (no pauses), with the "
-    "file table's sync and sync_dir entries timed around the host's calls; medians of 15 runs.\n";
+    "file table's sync and sync_dir entries timed around the host's calls; medians of 15 runs; in a directory "
+    "of the build tree, on its disk, apart from the other rows' tmpfs.\n";
+
+std::string limits_text() {
+  return std::string() +
+    "## The limits and why\n\n"
+    "A time measured alone judges the machine as much as the code, so no row has an absolute time limit: "
+    "a time is judged as a ratio to a baseline measured in the same run, and rows whose limit is a count "
+    "or a physical bound keep it absolute.\n\n"
+    "- 1a, 1b: under 5 ms of CPU over a 5 s wait for a key. Absolute: a program blocked in a wait spends "
+    "no CPU on any machine; only a wait that polls comes near the limit.\n"
+    "- 2a, 2b: at most 1.15 x the ideal byte count of the same screens. A count of bytes against an ideal "
+    "computed from the screens, independent of speed. 2c: the pty shows the same counts as the in-process "
+    "capture.\n"
+    "- 3a to 3d: at most 1.01 file operations per record (plus 4 for the size queries). A count: each "
+    "record keeps a write of its own, so that an interruption leaves at most one record twice, which makes "
+    "1 the floor; the 64 KiB block reads add 1 per 712 records. 3d shows the time beside a plain copy of "
+    "the file and is judged on its calls: the copy writes 64 KiB a call, the shift 92 bytes.\n"
+    "- 4a, 4b: the median whole run at most " + format("%.1f", kelpward_run_ratio) + " (Kelpward) and " +
+    format("%.1f", torvane_run_ratio) + " (Torvane) "
+    "times the median of the same binary's --version, started through the same pty by the same harness, "
+    "the two interleaved run by run, files on a tmpfs. The baseline holds what every run pays and what "
+    "moves with the machine (fork, exec, loading, the pty round trip), so the ratio moves only with the "
+    "run's own work. Ratios of 1.6 to 1.9 were measured on this machine; the limits leave room for the "
+    "run-to-run spread above that, and a run whose own work (the ratio less 1) doubles fails.\n"
+    "- 4c, 4d: under 4 MiB peak resident memory. A physical bound that does not depend on speed.\n"
+    "- 5: no limit; Google Benchmark's times, compared from table to table.\n"
+    "- 6: no limit; what the syncs cost is the disk's, measured apart on the build tree's disk.\n\n";
+}
 
 }  // namespace
 
@@ -474,12 +574,22 @@ int main(int argc, char** argv) {
       rest.push_back(argv[i]);
   }
 
-  char work_template[] = "/tmp/rg-bench-XXXXXX";
-  if (mkdtemp(work_template) == nullptr) {
+  // Every file of the timed runs on a tmpfs, so a disk's moods do not enter the times.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  bool shm_tmpfs = false;
+  file_system_of("/dev/shm", shm_tmpfs);
+  char work_template[] = "/dev/shm/rg-bench-XXXXXX";
+  char fallback_template[] = "/tmp/rg-bench-XXXXXX";
+  char* made = shm_tmpfs ? mkdtemp(work_template) : mkdtemp(fallback_template);
+  if (made == nullptr) {
     std::perror("mkdtemp");
     return 1;
   }
-  std::string work = work_template;
+  std::string work = made;
+  bool work_tmpfs = false;
+  std::string work_fs = file_system_of(work, work_tmpfs);
+  notes.push_back("Rows 1 to 5, 3d apart, ran in a directory below " + std::string(shm_tmpfs ? "/dev/shm" : "/tmp") +
+                  ", on " + work_fs + (work_tmpfs ? "." : " (no tmpfs at /dev/shm: the times include a disk)."));
   // The demo BBS's data path names the directory's own name, found from any directory below it.
   Bbs bbs;
   if (!make_bbs(work + "/RG", 256, bbs)) {
@@ -492,15 +602,33 @@ int main(int argc, char** argv) {
   measure_traffic(bbs);
   measure_shift(work);
   measure_whole_runs(bbs, work);
-  measure_syncs(bbs, work);
   measure_micro(static_cast<int>(rest.size()), rest.data());
   remove_tree(work);
+  // The syncs' rows, and the long shift that ends in one, on the build tree's disk: a tmpfs has
+  // no disk behind it.
+  std::string disk = build_dir + "/sync-XXXXXX";
+  std::vector<char> disk_template(disk.begin(), disk.end());
+  disk_template.push_back('\0');
+  Bbs disk_bbs;
+  if (mkdtemp(disk_template.data()) == nullptr || !make_bbs(std::string(disk_template.data()) + "/RG", 256, disk_bbs)) {
+    notes.push_back("the sync rows were not run: no sample BBS below " + build_dir);
+  } else {
+    disk = disk_template.data();
+    bool tmpfs = false;
+    std::string fs = file_system_of(disk, tmpfs);
+    std::string where = "on " + fs + (tmpfs ? " (a tmpfs: no disk behind it, so no real cost)" : "");
+    measure_long_shift(disk, where);
+    measure_syncs(disk_bbs, disk, where);
+    remove_tree(disk);
+  }
 
   std::string table = table_text();
   std::string note_text;
   for (const std::string& n : notes) note_text += "- " + n + "\n";
   std::printf("\n%s\n%s", table.c_str(), note_text.c_str());
-  std::string document = header() + table + "\n" + (note_text.empty() ? "" : note_text + "\n") + method_text;
+  // The table whole before anything else reaches the terminal.
+  std::fflush(stdout);
+  std::string document = header() + table + "\n" + (note_text.empty() ? "" : note_text + "\n") + limits_text() + method_text;
   if (!write_file(out, document)) {
     std::fprintf(stderr, "cannot write %s\n", out.c_str());
     return 1;

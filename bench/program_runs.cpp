@@ -98,7 +98,10 @@ void run_in_pty(const ProgramRun& run, ProgramResult& r) {
     setenv("TERM", "xterm-256color", 1);
     setenv("TZ", "UTC", 1);
     if (run.read_peak_memory) ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-    execl(run.program.c_str(), run.program.c_str(), static_cast<char*>(nullptr));
+    if (run.argument.empty())
+      execl(run.program.c_str(), run.program.c_str(), static_cast<char*>(nullptr));
+    else
+      execl(run.program.c_str(), run.program.c_str(), run.argument.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   bool traced = run.read_peak_memory;

@@ -22,6 +22,7 @@ struct ProgramRun {
   // also counts the forked harness image it replaced.
   bool read_peak_memory;
   int timeout_ms;
+  std::string argument = "";  // one command-line argument, or none when empty
 };
 
 struct StepResult {

@@ -1,5 +1,8 @@
 #include "bench/shift_calls.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,24 +19,23 @@ namespace {
 
 runtime::FileOps host_ops = runtime::host_file_ops;
 ShiftCalls* counting = nullptr;
-int64_t lowest_write = INT64_MAX;  // the offsets go down, record by record
-int64_t last_read = INT64_MAX;
+// Last-first order: the next write goes to next_slot, one place above the highest record not yet
+// moved; each block read ends right there, and each write takes a record of the last block read.
+int64_t next_slot = 0;
+int64_t block_start = 0;
 
 int op_open(const char* p, int m) { ++counting->calls, ++counting->others; return host_ops.open(p, m); }
 int op_close(int h) { ++counting->calls, ++counting->others; return host_ops.close(h); }
 long op_read_at(int h, void* b, size_t n, int64_t o) {
   ++counting->calls, ++counting->reads;
-  // A read below the lowest written record before that record was written would mean a copy
-  // overwrote a record not yet copied; last-first order reads each record right after writing
-  // the one above it.
-  if (o >= last_read) counting->last_first = false;
-  last_read = o;
+  if (o + static_cast<int64_t>(n) != next_slot) counting->last_first = false;
+  block_start = o;
   return host_ops.read_at(h, b, n, o);
 }
 long op_write_at(int h, const void* b, size_t n, int64_t o) {
   ++counting->calls, ++counting->writes;
-  if (o >= lowest_write || o != last_read + static_cast<int64_t>(n)) counting->last_first = false;
-  lowest_write = o;
+  if (o != next_slot || o - static_cast<int64_t>(n) < block_start) counting->last_first = false;
+  next_slot -= static_cast<int64_t>(n);
   return host_ops.write_at(h, b, n, o);
 }
 int64_t op_size(int h) { ++counting->calls, ++counting->sizes; return host_ops.size(h); }
@@ -51,7 +53,6 @@ int op_list_dir(const char* p, void (*each)(void*, const char*), void* ctx) {
 struct ShiftState {
   char path[1024];
   runtime::RecordFile laston;
-  logon::LastCallerRecord buffer;
   bool counted;
   double elapsed_us;
 };
@@ -77,7 +78,7 @@ void shift_body() {
                          .lock_held = runtime::host_file_ops.lock_held, .may_create = runtime::host_file_ops.may_create};
   }
   double t0 = now_us();
-  logon::last_caller_shift(state.laston, state.buffer);
+  logon::last_caller_shift(state.laston);
   state.elapsed_us = now_us() - t0;
   runtime::file_ops = saved;
   runtime::close(state.laston);
@@ -129,8 +130,8 @@ void count_shift_calls(const std::string& path, int records, ShiftCalls& out) {
   std::snprintf(state.path, sizeof state.path, "%s", path.c_str());
   state.counted = true;
   counting = &out;
-  lowest_write = INT64_MAX;
-  last_read = INT64_MAX;
+  next_slot = static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(logon::LastCallerRecord));
+  block_start = next_slot;
   int status = runtime::run_program(shift_body);
   counting = nullptr;
   out.elapsed_us = state.elapsed_us;
@@ -157,6 +158,28 @@ int shift_once(const char* path) {
   std::snprintf(state.path, sizeof state.path, "%s", path);
   state.counted = false;
   return runtime::run_program(shift_body);
+}
+
+double timed_shift(const std::string& path) {
+  double t0 = now_us();
+  int status = shift_once(path.c_str());
+  double t1 = now_us();
+  return status == 0 ? (t1 - t0) / 1e3 : -1;
+}
+
+double timed_copy(const std::string& from, const std::string& to) {
+  static char block[65536];
+  double t0 = now_us();
+  int in = open(from.c_str(), O_RDONLY);
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  bool ok = in >= 0 && out >= 0;
+  for (ssize_t n; ok && (n = read(in, block, sizeof block)) != 0;)
+    ok = n > 0 && write(out, block, static_cast<size_t>(n)) == n;
+  ok = ok && fdatasync(out) == 0;
+  if (in >= 0) close(in);
+  if (out >= 0) ok = close(out) == 0 && ok;
+  double t1 = now_us();
+  return ok ? (t1 - t0) / 1e3 : -1;
 }
 
 }  // namespace bench

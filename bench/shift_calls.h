@@ -19,6 +19,12 @@ void count_shift_calls(const std::string& path, int records, ShiftCalls& out);
 // Opens path as Torvane does, shifts it once and closes it: for a system-call count from outside.
 int shift_once(const char* path);
 
+// Milliseconds of shift_once on path (open, shift, close with its sync), or -1 when it failed.
+double timed_shift(const std::string& path);
+
+// Milliseconds to copy from to a new file in 64 KiB blocks and fdatasync it, or -1.
+double timed_copy(const std::string& from, const std::string& to);
+
 // The whole file, or "" when it cannot be read.
 std::string file_bytes(const std::string& path);
 

@@ -29,6 +29,12 @@ foreach(rg_program torvane kelpward)
     OBJECT_DEPENDS ${rg_manifest})
 endforeach()
 
+# No time stamp in the .exe headers (0; Windows reads none), so two builds of one commit give
+# the same bytes, and with them the same header checksum.
+foreach(rg_program torvane kelpward)
+  target_link_options(${rg_program} PRIVATE -Wl,--no-insert-timestamp)
+endforeach()
+
 # renegade-tools-VERSION-win64.zip (or -win32.zip): both programs, the Windows README
 # (packaging/windows/README.txt), the licence and the manual pages as plain text, each page after a
 # note of what in it is Linux-only, all text with CR LF line ends, in one folder.
@@ -75,10 +81,9 @@ endforeach()
 add_custom_command(
   OUTPUT ${rg_zip}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:torvane> $<TARGET_FILE:kelpward> ${rg_zip_stage}
-  COMMAND ${CMAKE_COMMAND} -E rm -f ${rg_zip}
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${rg_zip} --format=zip ${rg_zip_folder}
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/zip
-  DEPENDS torvane kelpward ${rg_zip_texts}
+  COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/windows/pack-zip.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/zip
+          ${rg_zip_folder} ${rg_zip}
+  DEPENDS torvane kelpward ${rg_zip_texts} ${PROJECT_SOURCE_DIR}/packaging/windows/pack-zip.sh
   COMMENT "Packing ${rg_zip}"
   VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${rg_zip})

@@ -178,7 +178,7 @@ static void record_logon() {
   ran(open_history(state, run_failed));
   ran(open_laston(state, run_failed));
   ran(hold_laston(state, writing, run_failed));
-  last_caller_shift(state.laston, state.caller);
+  last_caller_shift(state.laston);
 
   compose_last_caller(state.caller, {state.sysop_name.view(), state.location.view(), state.hour,
                                      state.minute, state.day_of_week, 0});

@@ -38,22 +38,34 @@ bool data_file_name(const SystemRecord& system, const char* file, runtime::Text&
   return true;
 }
 
-void last_caller_shift(runtime::RecordFile& laston, LastCallerRecord& buffer) {
+// The shift reads as many whole records as fit in 64 KiB with one call. One buffer for the run:
+// a shift runs once, under the file's lock.
+constexpr int32_t shift_block_records = 65536 / sizeof(LastCallerRecord);
+static LastCallerRecord shift_block[shift_block_records];
+
+void last_caller_shift(runtime::RecordFile& laston) {
   int64_t old_size = runtime::byte_size(laston);
   RG_CHECK_IO();
   int32_t count = runtime::record_count(laston);
   RG_CHECK_IO();
-  for (int32_t i = count - 1; i >= 0; --i) {
-    runtime::seek(laston, i);
+  for (int32_t end = count; end > 0;) {
+    int32_t first = end > shift_block_records ? end - shift_block_records : 0;
+    runtime::seek(laston, first);
     RG_CHECK_IO();
-    runtime::read_record(laston, &buffer);
+    runtime::read_records(laston, shift_block, end - first);
     RG_CHECK_IO();
-    // The read left the position at i + 1, where the record goes.
-    runtime::write_record(laston, &buffer);
-    // Only the first move writes past the old end; when it fails, nothing has moved yet, and
-    // the file goes back to its old size rather than keep a partial record.
-    if (i == count - 1 && runtime::io_pending() != 0) runtime::cut_back(laston, old_size);
-    RG_CHECK_IO();
+    // One write a record, the last first: a failure part-way leaves at most one record twice.
+    // The slots written lie above the block, so what it holds is still the file's.
+    for (int32_t i = end - 1; i >= first; --i) {
+      runtime::seek(laston, i + 1);
+      RG_CHECK_IO();
+      runtime::write_record(laston, &shift_block[i - first]);
+      // Only the first move writes past the old end; when it fails, nothing has moved yet, and
+      // the file goes back to its old size rather than keep a partial record.
+      if (i == count - 1 && runtime::io_pending() != 0) runtime::cut_back(laston, old_size);
+      RG_CHECK_IO();
+    }
+    end = first;
   }
   runtime::seek(laston, 0);
   RG_CHECK_IO();

@@ -68,9 +68,10 @@ void set_day_counter(HistoryRecord& r, uint16_t value);
 bool data_file_name(const SystemRecord& system, const char* file, runtime::Text& name);
 
 // Moves every record of the open laston.dat up one place, last first, so that a failure part-way
-// leaves each former record whole somewhere; then positions the file at record 0.
-// buffer carries the records. Ends the run at the first failed operation.
-void last_caller_shift(runtime::RecordFile& laston, LastCallerRecord& buffer);
+// leaves each former record whole somewhere (at most one of them twice); then positions the file at
+// record 0. Reads from the end in blocks of 64 KiB, writes one record at a time. Ends the run at
+// the first failed operation.
+void last_caller_shift(runtime::RecordFile& laston);
 
 // "hh:mmx": the 12-hour clock, two digits each, "a" before noon and "p" from noon.
 void time_stamp(uint16_t hour, uint16_t minute, runtime::Str<8>& out);

@@ -40,20 +40,23 @@ static int64_t byte_offset(const RecordFile& f) {
   return static_cast<int64_t>(f.position) * f.record_size;
 }
 
-void read_record(RecordFile& f, void* buffer) {
+void read_records(RecordFile& f, void* buffer, int32_t count) {
   if (!usable(f)) return;
-  long got = file_ops.read_at(f.handle, buffer, static_cast<size_t>(f.record_size), byte_offset(f));
+  long want = static_cast<long>(count) * f.record_size;
+  long got = file_ops.read_at(f.handle, buffer, static_cast<size_t>(want), byte_offset(f));
   if (got < 0) {
     fail_host(got, HostOp::read);
     return;
   }
-  // A short read is decided here only: fewer bytes than a record is a read past the end.
-  if (got < f.record_size) {
+  // A short read is decided here only: fewer bytes than asked is a read past the end.
+  if (got < want) {
     set_io_error(io_read_past_eof);
     return;
   }
-  ++f.position;
+  f.position += count;
 }
+
+void read_record(RecordFile& f, void* buffer) { read_records(f, buffer, 1); }
 
 // Returns false when the write failed (the pending code set).
 static bool write_one(RecordFile& f, const void* buffer) {

@@ -35,6 +35,9 @@ int ask_lock(RecordFile& f);
 void rewrite_unwritten(RecordFile& f, int32_t record_size, bool& would_create);
 // Reads one record at the position into buffer, which then advances; 100 when short.
 void read_record(RecordFile& f, void* buffer);
+// Reads count records from the position into buffer with one host read, and the position then
+// advances by count; 100 when the file holds fewer, the position left where it was.
+void read_records(RecordFile& f, void* buffer, int32_t count);
 // Writes one record at the position, which then advances; 101 when the disk took fewer bytes.
 void write_record(RecordFile& f, const void* buffer);
 // The same, and the file's data then reach the disk before it returns: for a record the run

@@ -32,7 +32,7 @@ for group in "$@"; do
     package) want cmake build-essential debhelper ;;
     screenshots) want ansilove ;;
     # The host's g++ too: the build runs a helper of its own.
-    windows) want cmake g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix groff-base ;;
+    windows) want cmake g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix groff-base zip unzip ;;
     windows-tests) want wine wine64 googletest icoutils ;;
     # Debian has a 32-bit wine for the i386 architecture only.
     windows32) want_foreign i386 wine32 ;;

@@ -61,6 +61,29 @@ TEST_F(RecordFiles, ShortReadsGive100) {
   runtime::close(f);
 }
 
+// Several records with one read: all of them or 100, the position moved only by a whole read.
+TEST_F(RecordFiles, ReadingSeveralRecordsAtOnce) {
+  write_file(path("r.dat"), "aaaabbbbccccdd");
+  runtime::RecordFile f{};
+  runtime::assign(f, path("r.dat").c_str());
+  runtime::reset(f, 4);
+  struct Case { int32_t index, count; const char* bytes; int16_t code; int32_t position; } cases[] = {
+      {0, 3, "aaaabbbbcccc", 0, 3}, {1, 2, "bbbbcccc", 0, 3}, {2, 1, "cccc", 0, 3},
+      {1, 3, "", 100, 1}, {3, 1, "", 100, 3}, {9, 2, "", 100, 9},
+  };
+  for (const Case& c : cases) {
+    char buffer[12] = {};
+    runtime::seek(f, c.index);
+    runtime::read_records(f, buffer, c.count);
+    EXPECT_EQ(runtime::io_result(), c.code) << c.index << "+" << c.count;
+    if (c.code == 0) {
+      EXPECT_EQ(std::string(buffer, 4 * c.count), c.bytes) << c.index;
+    }
+    EXPECT_EQ(f.position, c.position) << c.index << "+" << c.count;
+  }
+  runtime::close(f);
+}
+
 TEST_F(RecordFiles, FullDeviceGives101) {
   runtime::RecordFile f{};
   runtime::assign(f, "/dev/full");
