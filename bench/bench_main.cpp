@@ -508,7 +508,7 @@ const char* method_text =
     "and again 5 s later, just before the key goes. 1b: wait4 CPU (user + system) of whole runs, the fastest "
     "of two 5 s runs minus the fastest of five runs answered at once; whole runs differ by some tenths of a "
     "millisecond from run to run, so 1b is coarse and 1a the exact figure.\n"
-    "2. Captured in-process: Torvane's run body on the in-memory console (console/memory_device.h) with "
+    "2. Captured in-process: Torvane's run body on the in-memory console (testkit/memory_device.h) with "
     "keep_output, which records exactly the bytes the terminal device writes; row 2c shows the pty gives the "
     "same counts. The banner is every byte up to the first key wait; the panel is every byte from the first "
     "file operation after the key (the \"Yes\" echo already out) to the end of the exit handler. The ideal "

@@ -7,10 +7,10 @@
 
 #include "console/colour_write.h"
 #include "console/console.h"
-#include "console/memory_device.h"
 #include "console/screen.h"
 #include "errors/crunched_screen.h"
 #include "errors/error_image.h"
+#include "testkit/memory_device.h"
 
 namespace bench {
 

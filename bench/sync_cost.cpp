@@ -8,11 +8,11 @@
 #include <map>
 
 #include "console/console.h"
-#include "console/memory_device.h"
 #include "initializer/initializer_run.h"
 #include "logon/logon_run.h"
 #include "runtime/file_ops.h"
 #include "runtime/run_end.h"
+#include "testkit/memory_device.h"
 
 namespace bench {
 

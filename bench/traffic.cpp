@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "console/memory_device.h"
 #include "console/screen.h"
 #include "logon/logon_run.h"
 #include "runtime/file_ops.h"
 #include "runtime/run_end.h"
+#include "testkit/console_state.h"
+#include "testkit/memory_device.h"
 
 namespace bench {
 

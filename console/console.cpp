@@ -28,8 +28,7 @@ namespace console {
 //   move_cursor, set_text_colour,               -                at its start     at its start
 //     set_background, tone_on, tone_off,
 //     get_date, get_time, find_entry
-//   text_buffer, current_attribute,             -                -                -
-//     cursor_column, cursor_row
+//   text_buffer, screen_model                   -                -                -
 //
 // The state all that needs lives here, once; use_device puts every piece of it back.
 
@@ -176,9 +175,7 @@ void refresh() {
   present();
 }
 
-uint8_t current_attribute() { return screen.attribute; }
-int cursor_column() { return screen.column; }
-int cursor_row() { return screen.row; }
+const Screen& screen_model() { return screen; }
 
 // The terminal's read for the key decoder. Woken without a signal: the screen was lost while
 // the key was awaited; it is drawn again and the wait goes on.

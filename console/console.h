@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "console/device.h"
-#include "runtime/pstring.h"
 
 namespace console {
 
@@ -14,8 +13,6 @@ namespace console {
 // 7, 8, 10 and 13; wraps after column 80 and scrolls past row 25.
 void write_text(const void* chars, size_t n);
 inline void write_text(std::string_view t) { write_text(t.data(), t.size()); }
-template <int N>
-void write_text(const runtime::Str<N>& s) { write_text(s.chars, s.length); }
 // Characters 13 and 10.
 void write_line_end();
 // Every cell blank in the current attribute; cursor to column 1, row 1.
@@ -28,9 +25,6 @@ void set_background(uint8_t colour);
 uint8_t* text_buffer();
 // Brings the terminal in step with the buffer after direct writes to it.
 void refresh();
-uint8_t current_attribute();
-int cursor_column();
-int cursor_row();
 
 // Waits for a key, no echo. A key without a character gives 0, then its scan code at the next call.
 uint8_t read_key();

@@ -85,4 +85,7 @@ extern volatile std::sig_atomic_t repaint_pending;
 // pending; no input read ahead, no half-read key, no scan code owed.
 void use_device(const Device& device);
 
+// The screen model as the console holds it now, for a stand-in device to read back.
+const Screen& screen_model();
+
 }  // namespace console

@@ -9,11 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz/invariant.h"
 #include "console/colour_write.h"
 #include "console/console.h"
-#include "console/memory_device.h"
 #include "console/screen.h"
+#include "fuzz/invariant.h"
+#include "testkit/console_state.h"
+#include "testkit/memory_device.h"
 
 namespace {
 

@@ -19,11 +19,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/memory_device.h"
 #include "console/screen.h"
 #include "fuzz/memory_fs.h"
 #include "logon/logon_run.h"
 #include "runtime/run_end.h"
+#include "testkit/console_state.h"
+#include "testkit/memory_device.h"
 
 namespace {
 

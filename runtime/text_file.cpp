@@ -71,20 +71,9 @@ void reset(TextFile& f) {
   if (open_text(f, open_read, false, Deadline{0})) f.mode = text_input;  // no lock, no wait
 }
 
-void rewrite(TextFile& f) {
-  if (!open_text(f, open_create, true, deadline_after(lock_wait_ms))) return;
-  if (!cut_whole(f.handle)) {
-    f.handle = -1;
-    return;
-  }
-  f.mode = text_output;
-}
-
 void append(TextFile& f, Deadline lock_by) {
   if (open_text(f, open_read_write, true, lock_by)) position_at_end(f);
 }
-
-void append(TextFile& f) { append(f, deadline_after(lock_wait_ms)); }
 
 void create_or_append(TextFile& f, Deadline lock_by) {
   if (open_text(f, open_create, true, lock_by)) position_at_end(f);

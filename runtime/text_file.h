@@ -25,13 +25,10 @@ struct TextFile {
 void assign(TextFile& f, const char* name);
 // Opens an existing file for reading.
 void reset(TextFile& f);
-// The three opens for writing take the file's lock between runs (lock_wait.h) before they decide
-// where to write, and hold it until close. Each waits lock_wait_ms for it at most, or, given a
-// deadline, until then: several attempts to open one file can so share one bound.
-// Creates the file (an existing one cut to length 0) for writing.
-void rewrite(TextFile& f);
+// The two opens for writing take the file's lock between runs (lock_wait.h) before they decide
+// where to write, and hold it until close. Each waits until its deadline at most: several
+// attempts to open one file can so share one bound.
 // Opens an existing file for writing at its end; a byte 26 in the last 128 bytes cuts the file there.
-void append(TextFile& f);
 void append(TextFile& f, Deadline lock_by);
 // Creates the file for writing when it is not there; when another run made it since the caller
 // looked, writes after what that run wrote instead of cutting it, as append does.

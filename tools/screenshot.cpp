@@ -13,10 +13,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/memory_device.h"
 #include "console/screen.h"
 #include "initializer/initializer_run.h"
 #include "logon/logon_run.h"
+#include "testkit/memory_device.h"
 #include "tests/support/ansi_screenshot.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/run_capture.h"

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/memory_device.h"
+#include "testkit/console_state.h"
+#include "testkit/memory_device.h"
 #include "tests/support/run_capture.h"
 
 namespace {

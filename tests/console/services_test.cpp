@@ -6,8 +6,9 @@
 #include <csignal>
 #include <string>
 
-#include "console/memory_device.h"
-#include "runtime/portable.h"
+#include "testkit/console_state.h"
+#include "testkit/memory_device.h"
+#include "testkit/portable.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
 

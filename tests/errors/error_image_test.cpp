@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/memory_device.h"
 #include "console/screen.h"
 #include "errors/crunched_screen.h"
 #include "errors/error_classes.h"
 #include "errors/error_screen.h"
+#include "testkit/console_state.h"
+#include "testkit/memory_device.h"
 
 namespace {
 

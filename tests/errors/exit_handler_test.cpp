@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/memory_device.h"
 #include "console/screen.h"
 #include "errors/error_classes.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
-#include "runtime/portable.h"
 #include "runtime/run_end.h"
 #include "runtime/text_file.h"
+#include "testkit/console_state.h"
+#include "testkit/memory_device.h"
+#include "testkit/portable.h"
 #include "tests/support/host_error_values.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"

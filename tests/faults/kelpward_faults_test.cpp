@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_device.h"
 #include "initializer/initializer_run.h"
 #include "runtime/run_end.h"
+#include "testkit/memory_device.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/host_error_values.h"
 #include "tests/support/run_capture.h"

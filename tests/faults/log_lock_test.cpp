@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_device.h"
 #include "logon/logon_run.h"
 #include "runtime/file_ops.h"
 #include "runtime/lock_wait.h"
-#include "runtime/portable.h"
 #include "runtime/run_end.h"
+#include "testkit/memory_device.h"
+#include "testkit/portable.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/run_capture.h"

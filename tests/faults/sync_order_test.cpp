@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_device.h"
 #include "initializer/initializer_run.h"
 #include "logon/logon_run.h"
 #include "runtime/file_ops.h"
-#include "runtime/portable.h"
+#include "testkit/memory_device.h"
+#include "testkit/portable.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/host_error_values.h"

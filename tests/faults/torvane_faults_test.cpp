@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_device.h"
 #include "logon/logon_run.h"
-#include "runtime/portable.h"
 #include "runtime/run_end.h"
+#include "testkit/memory_device.h"
+#include "testkit/portable.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/host_error_values.h"

@@ -9,8 +9,9 @@
 
 #include "console/console.h"
 #include "console/device.h"
-#include "console/memory_device.h"
-#include "runtime/portable.h"
+#include "testkit/console_state.h"
+#include "testkit/memory_device.h"
+#include "testkit/portable.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"

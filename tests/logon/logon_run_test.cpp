@@ -13,9 +13,10 @@
 
 #include "console/console.h"
 #include "console/device.h"
-#include "console/memory_device.h"
 #include "logon/records.h"
-#include "runtime/portable.h"
+#include "testkit/console_state.h"
+#include "testkit/memory_device.h"
+#include "testkit/portable.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/run_capture.h"

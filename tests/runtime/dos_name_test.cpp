@@ -11,7 +11,7 @@
 
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
-#include "runtime/portable.h"
+#include "testkit/portable.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_host.h"
 

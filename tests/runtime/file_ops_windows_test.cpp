@@ -9,7 +9,7 @@
 
 #include "runtime/file_ops.h"
 #include "runtime/lock_wait.h"
-#include "runtime/portable.h"
+#include "testkit/portable.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The bound a run's open of its log waits for the lock.
+runtime::Deadline lock_bound() { return runtime::deadline_after(runtime::lock_wait_ms); }
+
 struct TextFiles : ::testing::Test {
   TempDir dir{};
   std::string path(const char* name) { return std::string(dir.path) + "/" + name; }
@@ -80,12 +83,12 @@ TEST_F(TextFiles, LinesAcrossTheBufferEdge) {
 TEST_F(TextFiles, WriteAndAppend) {
   runtime::TextFile f{};
   runtime::assign(f, path("LOG").c_str());
-  runtime::rewrite(f);
+  runtime::create_or_append(f, lock_bound());
   runtime::write_text(f, "one");
   runtime::write_line_end(f);
   runtime::close(f);
   ASSERT_EQ(runtime::io_result(), 0);
-  runtime::append(f);
+  runtime::append(f, lock_bound());
   runtime::write_text(f, "two");
   runtime::write_line_end(f);
   runtime::close(f);
@@ -105,7 +108,7 @@ TEST_F(TextFiles, AppendCutsAtTheFirstEofMarkInTheLast128Bytes) {
     write_file(path("LOG"), c.before);
     runtime::TextFile f{};
     runtime::assign(f, path("LOG").c_str());
-    runtime::append(f);
+    runtime::append(f, lock_bound());
     runtime::write_text(f, "new");
     runtime::close(f);
     ASSERT_EQ(runtime::io_result(), 0);
@@ -133,7 +136,7 @@ TEST_F(TextFiles, ErrorCodes) {
   runtime::clear_io_error();
 
   runtime::assign(f, path("out.txt").c_str());
-  runtime::rewrite(f);
+  runtime::create_or_append(f, lock_bound());
   runtime::Text line{};
   runtime::read_line(f, line);
   EXPECT_EQ(runtime::io_result(), runtime::io_not_open_for_input);
@@ -147,7 +150,7 @@ TEST_F(TextFiles, ErrorCodes) {
 TEST_F(TextFiles, NothingHappensWhileACodeIsPending) {
   runtime::TextFile f{};
   runtime::assign(f, path("out.txt").c_str());
-  runtime::rewrite(f);
+  runtime::create_or_append(f, lock_bound());
   ASSERT_EQ(runtime::io_result(), 0);
   runtime::set_io_error(101);
   runtime::write_text(f, "lost");
@@ -162,7 +165,7 @@ TEST_F(TextFiles, FullDiskGives101) {
     GTEST_SKIP() << "writes to /dev/full, which Windows lacks (the fault tables give the disk-full codes)";
   runtime::TextFile f{};
   runtime::assign(f, "/dev/full");
-  runtime::append(f);
+  runtime::append(f, lock_bound());
   ASSERT_EQ(runtime::io_result(), 0);
   runtime::write_text(f, "report");
   runtime::flush(f);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/memory_device.h"
+#include "testkit/memory_device.h"
 
 namespace testing_support {
 

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "runtime/portable.h"
+#include "testkit/portable.h"
 
 std::string enter_new_main_dir(const TempDir& dir, std::string& main_dir, char (&saved_cwd)[1024]) {
   main_dir = std::string(dir.path) + "/RG";

@@ -1,4 +1,5 @@
-// An in-memory console device for tests: scripted keys, a virtual clock, a record of tones.
+// An in-memory console device for tests, benchmarks and fuzzers: scripted keys, a virtual clock,
+// a record of tones.
 #pragma once
 #include <cstddef>
 #include <cstdint>

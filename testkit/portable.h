@@ -1,5 +1,5 @@
-// Standard calls that a host names differently, one replacement each, so that no other file
-// outside the platform files needs to ask which host it is on.
+// Standard calls that a host names differently, one replacement each, for the tests and the
+// in-memory console, so that none of them needs to ask which host it is on.
 #pragma once
 #include <ctime>
 #include <csignal>

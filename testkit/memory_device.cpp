@@ -1,8 +1,8 @@
-#include "console/memory_device.h"
+#include "testkit/memory_device.h"
 
 #include <ctime>
 
-#include "runtime/portable.h"
+#include "testkit/portable.h"
 
 namespace console {
 
