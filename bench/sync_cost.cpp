@@ -97,7 +97,8 @@ int timed_run(const std::string& dir, const char* keys, void (*body)(), SyncCost
   runtime::file_ops = {.open = op_open, .close = op_close, .read_at = op_read_at, .write_at = op_write_at,
                        .size = op_size, .truncate = op_truncate, .sync = op_sync, .sync_dir = op_sync_dir,
                        .try_lock = op_try_lock, .unlock = op_unlock, .kind = op_kind, .list_dir = op_list_dir,
-                       .lock_held = runtime::host_file_ops.lock_held, .may_create = runtime::host_file_ops.may_create};
+                       .lock_held = runtime::host_file_ops.lock_held, .may_create = runtime::host_file_ops.may_create,
+                       .read_link = runtime::host_file_ops.read_link};
   auto saved_output = runtime::standard_output;
   runtime::standard_output = discard;
   console::use_memory_console(m);

@@ -9,6 +9,7 @@
 #include "runtime/break_hook.h"
 #include "runtime/dos_name.h"
 #include "runtime/file_ops.h"
+#include "runtime/io_codes.h"
 #include "runtime/run_end.h"
 
 namespace console {
@@ -238,8 +239,17 @@ Time get_time() {
 bool find_entry(const char* name, uint8_t mask) {
   enter();
   char path[runtime::host_path_max];
-  if (runtime::resolve_dos_name(name, false, path, sizeof path) != 0) return false;
+  int16_t code = runtime::resolve_dos_name(name, false, path, sizeof path);
+  if (code == runtime::io_file_not_found || code == runtime::io_path_not_found) return false;
+  if (code != 0) {
+    runtime::set_io_error(code);
+    return false;
+  }
   int kind = runtime::file_ops.kind(path);
+  if (kind < 0 && !runtime::host_error_is_absent(-kind)) {
+    runtime::set_io_error(runtime::host_error_code(-kind, runtime::HostOp::open));
+    return false;
+  }
   switch (kind) {
     case runtime::entry_file: return true;  // an ordinary file matches every mask
     case runtime::entry_directory: return (mask & attr_directory) != 0;

@@ -1,5 +1,6 @@
 #include "errors/check_findings.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "errors/error_classes.h"
@@ -55,6 +56,57 @@ void report_add_path(console::ReportLine& line, const char* host_path) {
     return;
   }
   console::report_add_host(line, host_path);
+}
+
+int16_t report_links(const char* label, const char* host_path) {
+  char one[runtime::link_target_max * 2], other[runtime::link_target_max * 2];
+  char* path = one;
+  char* next = other;
+  std::snprintf(path, sizeof one, "%s", host_path);
+  for (int links = 0; links < 40; ++links) {
+    runtime::LinkInfo info{};
+    int r = runtime::file_ops.read_link(path, &info);
+    if (r == 0 || (r < 0 && runtime::host_error_is_absent(-r))) return 0;
+    console::ReportLine line;
+    console::report_start(line, label);
+    if (r < 0) {
+      int16_t code = runtime::host_error_code(-r, runtime::HostOp::open);
+      console::report_add(line, "a link on the way cannot be looked at:");
+      report_add_code(line, code);
+      console::report_finish(line);
+      return code;
+    }
+    console::report_add(line, links == 0 ? "a symbolic link owned by " : "which is a symbolic link owned by ");
+    console::report_add_host(line, info.owner);
+    console::report_add(line, " to ");
+    console::report_add_host(line, info.target);
+    if (!info.trusted) {
+      console::report_add(line, ": another user's link, which a run refuses (nothing is read or written through it):");
+      report_add_code(line, runtime::io_access_denied);
+      console::report_finish(line);
+      return runtime::io_access_denied;
+    }
+    console::report_add(line, ": a run follows it (this user's or the system's own)");
+    console::report_finish(line);
+    // The next link is the target, beside this one unless it is absolute.
+    const char* slash = std::strrchr(path, '/');
+    bool absolute = info.target[0] == '/' || (info.target[0] != '\0' && info.target[1] == ':');
+    int keep = absolute || slash == nullptr ? 0 : static_cast<int>(slash - path + 1);
+    std::snprintf(next, sizeof other, "%.*s%s", keep, path, info.target);
+    char* was = path;
+    path = next;
+    next = was;
+  }
+  return 0;
+}
+
+void report_busy(const char* label) {
+  console::ReportLine line;
+  console::report_start(line, label);
+  console::report_add(line, "lease held by another program; a run waits up to ");
+  console::report_add_number(line, runtime::lock_wait_ms / 1000);
+  console::report_add(line, " s");
+  console::report_finish(line);
 }
 
 void report_lock(const char* label, int held, int16_t code) {

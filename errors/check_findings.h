@@ -17,6 +17,14 @@ void report_add_records(console::ReportLine& line, int64_t bytes, int32_t record
 const char* current_directory();
 // A host path as the sysop can find it: relative ones under the current directory.
 void report_add_path(console::ReportLine& line, const char* host_path);
+// The symbolic links at the last component of a host path that a step opened or tried to open,
+// one line each ("<label>a symbolic link owned by uid 1000 (bbs) to /etc/shadow: ..."), up to the
+// first that a run refuses. Returns 0, or access denied (5) for a link of another user, which a
+// run refuses with nothing read or written through it, or the code of a look that failed.
+int16_t report_links(const char* label, const char* host_path);
+// "<label>lease held by another program; a run waits up to 5 s": for a step's open that found the
+// file held (runtime::last_open_waited; a lease, or on Windows an open without sharing).
+void report_busy(const char* label);
 // What a step's asking about a lock found (runtime::ask_lock: 1 held, 0 free, or -error), as
 // "<label>lock ..."; code is what a run would meet there: 0, access denied while held (a run waits
 // its bound, then gives up so), or the asking's code.

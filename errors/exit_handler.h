@@ -17,13 +17,17 @@ void install_exit_handler();
 // hook. A failing log write ends the run at once as a new run-time error.
 void exit_handler();
 
-// The exit handler's own open of ERROR.LOG with writing switched off, for --check: whether a
-// report could reach the log, judged with nothing made, cut, locked or written. exists: the log is
-// there and a report would be appended to it (else one would be created). Returns 0, or the
-// code the open would fail with; runtime::last_resolution says where it looked.
-int16_t judge_error_log(bool& exists);
+// What the exit handler's own open of ERROR.LOG would meet, judged with writing switched off
+// for --check: nothing made, cut, locked or written; runtime::last_resolution says where it looked.
+struct ErrorLogJudgment {
+  bool exists;       // a report would be appended to the log there (else one would be made)
+  bool look_failed;  // the test for an existing log fails: a run-time error of its own
+  int16_t code;      // 0 when a report could go there, else what the look or the open gives
+};
+ErrorLogJudgment judge_error_log();
 
-// True when a directory entry of that name exists, whatever its attributes.
+// True when a directory entry of that name exists, whatever its attributes; a look that fails
+// sets the pending I/O code (console::find_entry).
 bool entry_exists(const char* name);
 
 }  // namespace errors

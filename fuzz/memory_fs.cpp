@@ -165,13 +165,17 @@ int memory_lock_held(int handle) {
 
 int memory_may_create(const char*) { return failing() ? -fs->fail_errno : 0; }
 
+// The memory holds no links.
+int memory_read_link(const char*, runtime::LinkInfo*) { return failing() ? -fs->fail_errno : 0; }
+
 const runtime::FileOps memory_file_ops = {.open = memory_open, .close = memory_close, .read_at = memory_read,
                                           .write_at = memory_write, .size = memory_size,
                                           .truncate = memory_truncate, .sync = memory_sync,
                                           .sync_dir = memory_sync_dir, .try_lock = memory_try_lock,
                                           .unlock = memory_unlock, .kind = memory_kind,
                                           .list_dir = memory_list_dir,
-                                          .lock_held = memory_lock_held, .may_create = memory_may_create};
+                                          .lock_held = memory_lock_held, .may_create = memory_may_create,
+                                          .read_link = memory_read_link};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "runtime/command_line.h"
 #include "runtime/dos_name.h"
 #include "runtime/io_codes.h"
+#include "runtime/lock_wait.h"
 #include "runtime/record_file.h"
 
 namespace initializer {
@@ -41,6 +42,13 @@ int16_t check_laston() {
     return code;
   }
   console::report_start(line, label);
+  if (found.code == runtime::io_access_denied) {
+    console::report_add(line, "cannot be known: the current directory cannot be listed, and another case of the "
+                              "name may be there; a run ends rather than make a second file beside it:");
+    errors::report_add_code(line, found.code);
+    console::report_finish(line);
+    return found.code;
+  }
   if (found.code != 0) {
     console::report_add(line, "cannot be looked up:");
     errors::report_add_code(line, found.code);
@@ -51,6 +59,8 @@ int16_t check_laston() {
   errors::report_add_path(line, found.path);
   console::report_finish(line);
 
+  errors::report_links(label, found.path);
+  if (runtime::last_open_waited()) errors::report_busy(label);
   console::report_start(line, label);
   if (run.laston.handle < 0) {
     console::report_add(line, "this user may not replace it here:");

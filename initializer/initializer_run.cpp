@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "initializer/exit_codes.h"
 #include "initializer/steps.h"
+#include "initializer/version.h"
 #include "logon/records.h"
 #include "runtime/record_file.h"
 #include "runtime/run_end.h"
@@ -12,7 +13,7 @@ namespace initializer {
 
 // Fixed text A and fixed text B of the record.
 constexpr char bbs_name[] = "|01(|09Renegade BBS|01)";
-constexpr char tool_name[] = "|01(|09Kelpward v0.05\xE1|01)";
+constexpr char tool_name[] = "|01(|09Kelpward v" KELPWARD_VERSION "\xE1|01)";
 static_assert(sizeof bbs_name - 1 == 23 && sizeof tool_name - 1 == 26);
 
 static RunState state;
@@ -36,7 +37,7 @@ bool open_laston(RunState& s, runtime::StepMode& mode, runtime::StepFailure& fai
 
 void run_kelpward() {
   console::clear_screen();
-  console::colour_write("|11T|03O|08RVANE |05(|13v0.05\xE1|05)");
+  console::colour_write("|11T|03O|08RVANE |05(|13v" KELPWARD_VERSION "\xE1|05)");
   console::colour_write_line(" |03(|1110-05 Exp - 05-11 Exp|03)");
   console::colour_write_line("|01(|09Renegade|01) |11L|03a|08ston.dat |11C|03r|08eater");
   console::colour_write_line("|08Replaces laston.dat in this directory with a single fresh record");

@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   runtime::open_closed_standard_streams();
-  int answered = runtime::answer_command_line(argc, argv, initializer::usage, initializer::version_line);
+  int answered = runtime::answer_command_line(argc, argv, initializer::command_line);
   if (answered >= 0) return answered;
   if (runtime::command_option(argc, argv) == runtime::option_check) return initializer::run_check();
   console::terminal_start();

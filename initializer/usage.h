@@ -1,10 +1,15 @@
-// What kelpward says for --help and --version.
+// What kelpward says for --help and --version, and how it takes its other arguments.
 #pragma once
+
+#include "initializer/version.h"
+#include "runtime/command_line.h"
 
 namespace initializer {
 
-extern const char usage[];
-// The same on every host: the name, the version its banner shows, then the package's.
-inline constexpr char version_line[] = "kelpward 0.05 (renegade-tools " RG_PACKAGE_VERSION ")\n";
+// The keys that stop a run, and where the manual is: the host's own.
+extern const char usage_break_keys[];
+extern const char usage_manual[];
+
+extern const runtime::ToolCommandLine command_line;
 
 }  // namespace initializer

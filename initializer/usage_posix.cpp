@@ -1,20 +1,9 @@
+// The POSIX host's part of kelpward's usage: the break key, the manual page.
 #include "initializer/usage.h"
 
 namespace initializer {
 
-const char usage[] =
-    "Usage: kelpward [-h | --help | -? | /? | -V | --version | --check]\n"
-    "\n"
-    "Creates a fresh laston.dat for a Renegade BBS (10-05 Exp, 05-11 Exp).\n"
-    "Run it in the BBS's data directory: it replaces laston.dat there (its name in\n"
-    "any case) with a single record that names the BBS and Kelpward. It asks\n"
-    "nothing, and the old list of last callers is lost. Ctrl-C stops it.\n"
-    "\n"
-    "  -h, --help, -?, /?   show this help; nothing is read or changed\n"
-    "  -V, --version        show the version; nothing is read or changed\n"
-    "  --check              say whether a run could replace laston.dat here, and\n"
-    "                       the exit code it would end with; nothing is changed\n"
-    "\n"
-    "Files, locking and exit codes: man kelpward\n";
+const char usage_break_keys[] = "Ctrl-C";
+const char usage_manual[] = "man kelpward";
 
 }  // namespace initializer

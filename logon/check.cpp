@@ -10,6 +10,7 @@
 #include "runtime/command_line.h"
 #include "runtime/dos_name.h"
 #include "runtime/io_codes.h"
+#include "runtime/lock_wait.h"
 #include "runtime/record_file.h"
 #include "runtime/text_file.h"
 
@@ -27,6 +28,9 @@ struct CheckState {
   runtime::StepMode mode;
   runtime::StepFailure failed;
   runtime::NameResolution found;  // how the step's open resolved its name
+  bool waited;                    // the step's open found the file held by another program
+  bool data_found;                // the step that finds the data directory went through
+  bool log_lookup_failed;         // the exit handler's look for ERROR.LOG fails
   console::ReportLine line;
 };
 static_assert(std::is_trivially_destructible_v<CheckState>);
@@ -63,7 +67,17 @@ int16_t run_step(Step step) {
   return state.failed.code;
 }
 
-void keep_resolution() { state.found = runtime::last_resolution(); }
+// What a step's open met, kept before anything else looks a name up or opens a file.
+void keep_resolution() {
+  state.found = runtime::last_resolution();
+  state.waited = runtime::last_open_waited();
+}
+
+// The links at the path a step's open found, and a hold that made it wait.
+void report_links_and_hold(const char* label, const char* path) {
+  errors::report_links(label, path);
+  if (state.waited) errors::report_busy(label);
+}
 
 // The size and record count of an open record file, as a run would count them.
 int64_t report_size(const char* label, runtime::RecordFile& f, int32_t record_size) {
@@ -102,7 +116,10 @@ bool report_open(const char* label, const runtime::RecordFile& f, int16_t code) 
   }
   if (found.code != 0) {
     start(label);
-    add("its directory cannot be found:");
+    if (found.code == runtime::io_access_denied)
+      add("cannot be known: its directory cannot be listed, and another case of the name may be there:");
+    else
+      add(found.code == runtime::io_path_not_found ? "its directory cannot be found:" : "cannot be looked up:");
     errors::report_add_code(state.line, found.code);
     finish();
     problem(found.code, label);
@@ -112,6 +129,7 @@ bool report_open(const char* label, const runtime::RecordFile& f, int16_t code) 
   add("found as ");
   errors::report_add_path(state.line, found.path);
   finish();
+  report_links_and_hold(label, found.path);
   start(label);
   if (f.handle < 0) {
     add("a run cannot open it for reading and writing:");
@@ -148,6 +166,7 @@ void check_setup() {
   add("found as ");
   errors::report_add_path(state.line, state.found.path);
   finish();
+  report_links_and_hold(label, state.found.path);
   if (code != 0) {
     start(label);
     add("cannot be read:");
@@ -156,8 +175,17 @@ void check_setup() {
     problem(code, label);
     return;
   }
-  // The run's later test.
-  bool ordinary = setup_is_ordinary();
+  // The run's later test; a look that fails is a run-time error there, not the setup message.
+  bool ordinary = false;
+  code = run_step([&] { test_setup(ordinary, state.failed); });
+  if (code != 0) {
+    start(label);
+    add("the run's test for an ordinary file cannot look at it:");
+    errors::report_add_code(state.line, code);
+    finish();
+    problem(code, label);
+    return;
+  }
   start(label);
   if (ordinary) {
     add("an ordinary file");
@@ -217,8 +245,8 @@ void report_missing_part(const uint8_t* text) {
   errors::report_add_path(state.line, e.in);
 }
 
-// How the data path became a host directory, and by which rule, as the history.dat step's
-// resolver found it; or where it went wrong.
+// How the data path became a host directory, and by which rule, as the step that finds it met
+// it; or where it went wrong.
 void report_data_directory() {
   const runtime::NameResolution& found = state.found;
   const uint8_t* text = state.run.system.bytes + 1;
@@ -228,7 +256,7 @@ void report_data_directory() {
   size_t start_at = found.rule == runtime::rule_drive ? 2 : 0;
 
   start("data directory: ");
-  if (found.code == 0 || found.code == runtime::io_file_not_found) {
+  if (found.code == 0) {
     errors::report_add_path(state.line, found.directory);
     if (found.rule == runtime::rule_host_path) {
       add(" (a host path, taken as it is)");
@@ -247,6 +275,13 @@ void report_data_directory() {
       errors::report_add_path(state.line, found.base);
       add(")");
     }
+  } else if (found.code == runtime::io_access_denied) {
+    add("cannot be known: a directory on the way cannot be listed, and it may hold the name in another case");
+    add(by_drive ? " (a match further up is not taken):" : ":");
+    errors::report_add_code(state.line, found.code);
+  } else if (found.code != runtime::io_path_not_found) {
+    add("a look on the way failed:");
+    errors::report_add_code(state.line, found.code);
   } else {
     add("does not resolve: ");
     if (by_drive) {
@@ -303,10 +338,17 @@ bool check_renegade() {
 void check_history() {
   const char* label = "history.dat: ";
   RunState& s = state.run;
-  int16_t code = run_step([&] { open_history(s, state.failed); });
+  int16_t code = run_step([&] { find_data_directory(s, state.failed); });
   keep_resolution();
   if (!report_name(label)) return;
   report_data_directory();
+  if (code != 0) {
+    problem(code, label);
+    return;
+  }
+  state.data_found = true;
+  code = run_step([&] { open_history(s, state.failed); });
+  keep_resolution();
   if (!report_open(label, s.history_file, code)) return;
   report_size(label, s.history_file, history_record_size);
   start(label);
@@ -333,6 +375,7 @@ void report_hold(const char* label, int16_t code) {
 void check_laston() {
   const char* label = "laston.dat: ";
   RunState& s = state.run;
+  if (!state.data_found) return;
   int16_t code = run_step([&] { open_laston(s, state.failed); });
   keep_resolution();
   if (!report_name(label)) return;
@@ -346,20 +389,37 @@ void check_laston() {
 // when ERROR.LOG can take one.
 int16_t check_error_log() {
   const char* label = "ERROR.LOG: ";
-  bool exists = false;
-  int16_t code = errors::judge_error_log(exists);
+  errors::ErrorLogJudgment judged = errors::judge_error_log();
   const runtime::NameResolution& found = runtime::last_resolution();
+  int16_t code = judged.code;
+  if (judged.look_failed) {
+    // The exit handler's own look fails: a run-time error of its own, with the standard message.
+    start(label);
+    add("the test for an existing log cannot look:");
+    errors::report_add_code(state.line, code);
+    finish();
+    state.log_lookup_failed = true;
+    return code;
+  }
   start(label);
-  if (found.code != 0) {
+  if (found.code == runtime::io_access_denied) {
+    // As the exit handler takes it: there, in a case a listing would show, so never made again.
+    add("cannot be known: the directory cannot be listed, and another case of the name may be there; a report "
+        "would be appended to ERROR.LOG, never made beside it, and cannot be:");
+    errors::report_add_code(state.line, code);
+  } else if (found.code != 0) {
     add("cannot be looked up:");
     errors::report_add_code(state.line, code);
-  } else if (exists) {
+  } else if (judged.exists) {
     add("found as ");
     errors::report_add_path(state.line, found.path);
+    finish();
+    report_links_and_hold(label, found.path);
+    start(label);
     if (code == 0) {
-      add("; a report could be appended");
+      add("a report could be appended");
     } else {
-      add("; a report cannot be appended:");
+      add("a report cannot be appended:");
       errors::report_add_code(state.line, code);
     }
   } else {
@@ -387,6 +447,8 @@ int run_check() {
   state.problem = 0;
   state.problem_at = "";
   state.mode = {false, 0, false};
+  state.data_found = false;
+  state.log_lookup_failed = false;
   RunState& s = state.run;
   s.setup.handle = -1;
   s.renegade.handle = s.history_file.handle = s.laston.handle = -1;
@@ -425,6 +487,9 @@ int run_check() {
     errors::report_add_code(state.line, state.problem);
     if (log_code == 0) {
       add(", reported in ERROR.LOG and on the error panel (exit code ");
+    } else if (state.log_lookup_failed) {
+      exit_code = log_code;
+      add("; the look for ERROR.LOG then fails, so the run ends with its code and the standard message (exit code ");
     } else {
       exit_code = runtime::io_not_open_for_output;
       add("; ERROR.LOG cannot take the report, so the run ends with the standard message (exit code ");

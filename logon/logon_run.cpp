@@ -8,6 +8,8 @@
 #include "logon/exit_codes.h"
 #include "logon/records.h"
 #include "logon/steps.h"
+#include "logon/version.h"
+#include "runtime/dos_name.h"
 #include "runtime/io_codes.h"
 #include "runtime/record_file.h"
 #include "runtime/run_end.h"
@@ -59,7 +61,11 @@ static void alarm_tones() {
   runtime::halt(exit_declined);
 }
 
-bool setup_is_ordinary() { return console::find_entry("torvane.cfg", console::attr_archive); }
+bool test_setup(bool& ordinary, runtime::StepFailure& failed) {
+  ordinary = console::find_entry("torvane.cfg", console::attr_archive);
+  RG_STEP_IO(failed);
+  return true;
+}
 
 bool read_setup(RunState& s, runtime::StepFailure& failed) {
   runtime::assign(s.setup, "torvane.cfg");
@@ -76,7 +82,7 @@ bool read_setup(RunState& s, runtime::StepFailure& failed) {
 
 static void banner() {
   console::clear_screen();
-  console::colour_write("|11T|03O|08RVANE |05(|13v0.5\xE2|05)");
+  console::colour_write("|11T|03O|08RVANE |05(|13v" TORVANE_VERSION "\xE2|05)");
   console::colour_write_line(" |03(|1110-05 Exp - 05-11 Exp|03)");
   console::colour_write_line("|01(|09Renegade|01) |11S|03y|08sop |11L|03o|08cal |11L|03o|08gon");
   console::colour_write_line("|08Answer |14Y|08 twice: your logon goes to laston.dat, today's count to history.dat");
@@ -97,7 +103,9 @@ static bool open_data_file(RunState& s, runtime::RecordFile& f, const char* file
   if (!data_file_name(s.system, file, s.name)) RG_STEP_FAIL(failed, runtime::io_path_not_found);
   std::memcpy(s.host_name, s.name.chars, s.name.length);
   s.host_name[s.name.length] = 0;
-  runtime::assign(f, s.host_name);
+  size_t file_at = 0;
+  runtime::resolve_dos_directory(s.host_name, nullptr, 0, &file_at);
+  runtime::assign_in(f, s.data_directory, s.host_name + file_at);
   runtime::reset(f, record_size);
   return true;
 }
@@ -117,6 +125,18 @@ bool open_system(RunState& s, runtime::StepFailure& failed) {
   RG_STEP_IO(failed);
   runtime::read_record(s.renegade, &s.system);
   RG_STEP_IO(failed);
+  return true;
+}
+
+// Found once, before the first data file, and every data file is then looked up in it alone: a
+// search that found it again might take another copy of the tree for the second file.
+bool find_data_directory(RunState& s, runtime::StepFailure& failed) {
+  if (!data_file_name(s.system, "history.dat", s.name)) RG_STEP_FAIL(failed, runtime::io_path_not_found);
+  std::memcpy(s.host_name, s.name.chars, s.name.length);
+  s.host_name[s.name.length] = 0;
+  size_t file_at = 0;
+  int16_t code = runtime::resolve_dos_directory(s.host_name, s.data_directory, sizeof s.data_directory, &file_at);
+  if (code != 0) RG_STEP_FAIL(failed, code);
   return true;
 }
 
@@ -175,6 +195,7 @@ static void record_logon() {
   state.day_of_week = console::get_date().day_of_week;
 
   ran(open_system(state, run_failed));
+  ran(find_data_directory(state, run_failed));
   ran(open_history(state, run_failed));
   ran(open_laston(state, run_failed));
   ran(hold_laston(state, writing, run_failed));
@@ -230,7 +251,9 @@ void run_torvane() {
     console::colour_write("|20     No Changes made.");
     runtime::halt(exit_done);
   }
-  if (!setup_is_ordinary()) fatal_message("TORVANE.CFG not found.");
+  bool ordinary = false;
+  ran(test_setup(ordinary, run_failed));
+  if (!ordinary) fatal_message("TORVANE.CFG not found.");
 
   record_logon();
 

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "logon/records.h"
+#include "runtime/dos_name.h"
 #include "runtime/pstring.h"
 #include "runtime/record_file.h"
 #include "runtime/step.h"
@@ -26,15 +27,19 @@ struct RunState {
   runtime::RecordFile renegade, history_file, laston;
   runtime::Text name;   // the last data file name made; empty when it could not be made
   char host_name[256];  // name with its terminating NUL: a joined name may fill all 255 characters
+  char data_directory[runtime::host_path_max];  // the host directory of the data path, found once
 };
 static_assert(std::is_trivially_destructible_v<RunState>);
 
 // Reads the sysop name and the location from torvane.cfg, and closes it.
 bool read_setup(RunState& s, runtime::StepFailure& failed);
-// Whether torvane.cfg is an ordinary file, as a search for archive entries finds it.
-bool setup_is_ordinary();
+// Whether torvane.cfg is an ordinary file, as a search for archive entries finds it; a look that
+// fails is a failure of its own, not the setup message.
+bool test_setup(bool& ordinary, runtime::StepFailure& failed);
 // Opens renegade.dat for reading and writing and reads its record 0.
 bool open_system(RunState& s, runtime::StepFailure& failed);
+// Finds the host directory of renegade.dat's data path.
+bool find_data_directory(RunState& s, runtime::StepFailure& failed);
 // Opens history.dat in the data directory and reads today's record, the last.
 bool open_history(RunState& s, runtime::StepFailure& failed);
 // Opens laston.dat in the data directory.

@@ -1,10 +1,15 @@
-// What torvane says for --help and --version.
+// What torvane says for --help and --version, and how it takes its other arguments.
 #pragma once
+
+#include "logon/version.h"
+#include "runtime/command_line.h"
 
 namespace logon {
 
-extern const char usage[];
-// The same on every host: the name, the version its banner shows, then the package's.
-inline constexpr char version_line[] = "torvane 0.5 (renegade-tools " RG_PACKAGE_VERSION ")\n";
+// The usage's paragraph on the data path, and where the manual is: the host's own.
+extern const char usage_data_path[];
+extern const char usage_manual[];
+
+extern const runtime::ToolCommandLine command_line;
 
 }  // namespace logon

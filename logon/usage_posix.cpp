@@ -1,28 +1,14 @@
+// The POSIX host's part of torvane's usage: the data path under the current directory, the
+// manual page.
 #include "logon/usage.h"
 
 namespace logon {
 
-const char usage[] =
-    "Usage: torvane [-h | --help | -? | /? | -V | --version | --check]\n"
-    "\n"
-    "Records a logon made at the console of a Renegade BBS (10-05 Exp, 05-11 Exp).\n"
-    "Run it in the BBS's main directory. It asks two questions, answered with Y or N:\n"
-    "  Do you wish to logon localy?  Y puts your record at the top of laston.dat.\n"
-    "  Do you wish to update files?  Y adds one to today's count in history.dat and\n"
-    "                                sets the system counter in renegade.dat to 1.\n"
-    "\n"
-    "Reads torvane.cfg (line 1 your name, line 2 your location) and renegade.dat in\n"
-    "the current directory, and finds history.dat and laston.dat in the data path\n"
+const char usage_data_path[] =
     "that renegade.dat names (C:\\RG\\DATA\\ is RG/DATA at or above the current\n"
     "directory; names match in any case). A failed file operation appends a report\n"
-    "to ERROR.LOG in the current directory and leaves an error panel on the screen.\n"
-    "\n"
-    "  -h, --help, -?, /?   show this help; nothing is read or changed\n"
-    "  -V, --version        show the version; nothing is read or changed\n"
-    "  --check              say what a run answered Y, Y would meet here: each file\n"
-    "                       found, where the data path leads, and the exit code that\n"
-    "                       run would end with; nothing is written or created\n"
-    "\n"
-    "Files, keys, locking and exit codes: man torvane\n";
+    "to ERROR.LOG in the current directory and leaves an error panel on the screen.\n";
+
+const char usage_manual[] = "man torvane";
 
 }  // namespace logon

@@ -3,32 +3,95 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/host_text.h"
+
 namespace runtime {
 
+namespace {
+
+const struct {
+  const char* text;
+  CommandOption option;
+} options[] = {
+    {"-h", option_help},      {"--help", option_help},       {"-?", option_help}, {"/?", option_help},
+    {"-V", option_version},   {"--version", option_version}, {"--check", option_check},
+};
+
+bool is_option(const char* arg) {
+  for (const auto& o : options)
+    if (std::strcmp(arg, o.text) == 0) return true;
+  return false;
+}
+
+// The words of the options. A switch that spells one otherwise, in another case, after '/' or
+// a single '-', or cut short to its first letters (/check, -C, /H, -ver), is a sysop's guess at
+// that option: ignored, it would start a real run where the sysop asked for a check or for help.
+// Words and foreign switches that are none of these (1, /N1, NODE1) are what batch files pass.
+const char* const option_words[] = {"help", "version", "check"};
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether text is the first letters (one or more) of word, in any case.
+bool starts_word(const char* text, const char* word) {
+  if (*text == '\0') return false;
+  for (; *text != '\0'; ++text, ++word)
+    if (*word == '\0' || lower(*text) != *word) return false;
+  return true;
+}
+
+bool guessed_option(const char* arg) {
+  // No batch file of the BBS's time passes a "--" argument: any but the options is a guess.
+  if (arg[0] == '-' && arg[1] == '-') return true;
+  if (arg[0] != '-' && arg[0] != '/') return false;
+  for (const char* word : option_words)
+    if (starts_word(arg + 1, word)) return true;
+  return false;
+}
+
+bool written(int result) { return result >= 0; }
+
+}  // namespace
+
 CommandOption command_option(int argc, const char* const* argv) {
-  static const struct {
-    const char* text;
-    CommandOption option;
-  } options[] = {
-      {"-h", option_help}, {"--help", option_help},       {"-?", option_help},
-      {"/?", option_help}, {"-V", option_version}, {"--version", option_version},
-  };
   for (int i = 1; i < argc; ++i)
     for (const auto& o : options)
-      if (std::strcmp(argv[i], o.text) == 0) return o.option;
+      if (o.option != option_check && std::strcmp(argv[i], o.text) == 0) return o.option;
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--check") == 0) return option_check;
   return option_none;
 }
 
-int answer_command_line(int argc, const char* const* argv, const char* usage, const char* version_line) {
+const char* refused_argument(int argc, const char* const* argv, OtherArguments others) {
+  for (int i = 1; i < argc; ++i) {
+    if (is_option(argv[i])) continue;
+    if (others == OtherArguments::refused || guessed_option(argv[i])) return argv[i];
+  }
+  return nullptr;
+}
+
+int answer_command_line(int argc, const char* const* argv, const ToolCommandLine& tool) {
   CommandOption option = command_option(argc, argv);
-  if (option != option_help && option != option_version) return -1;
-  const char* text = option == option_help ? usage : version_line;
-  // As GNU tools do: a text that did not reach its reader (a full disk, a closed pipe) is a failure.
-  bool written = std::fputs(text, stdout) >= 0;
-  written = std::fflush(stdout) == 0 && written;
-  return written && !std::ferror(stdout) ? 0 : exit_unwritten;
+  if (option == option_help || option == option_version) {
+    // As GNU tools do: a text that did not reach its reader (a full disk, a closed pipe) is a failure.
+    bool ok = true;
+    if (option == option_help) {
+      for (const char* const* piece = tool.usage; *piece != nullptr; ++piece) ok = written(std::fputs(*piece, stdout)) && ok;
+    } else {
+      ok = written(std::fputs(tool.version_line, stdout));
+    }
+    ok = std::fflush(stdout) == 0 && ok;
+    return ok && !std::ferror(stdout) ? 0 : exit_unwritten;
+  }
+  const char* refused = refused_argument(argc, argv, tool.others);
+  if (refused == nullptr) return -1;
+  // The argument as the sysop typed it, but never a control sequence or a line of its own.
+  char shown[host_text_room(256)];
+  escape_host_text(refused, shown, sizeof shown);
+  bool is_switch = refused[0] == '-' || refused[0] == '/';
+  std::fprintf(stderr, "%s: unknown %s '%s'; nothing was read or changed. Try '%s --help'.\n", tool.name,
+               is_switch ? "option" : "argument", shown, tool.name);
+  std::fflush(stderr);
+  return exit_refused_argument;
 }
 
 }  // namespace runtime

@@ -1,12 +1,14 @@
-// The few options a sysop may type out of habit. They are answered before anything else, so
-// asking for help never clears a screen or touches a file. Every other argument is ignored,
-// as batch files may pass some.
+// The few options a sysop may type out of habit, answered before anything else, so asking for
+// help never clears a screen or touches a file; and the arguments a tool refuses, since the
+// original tools took none and any other argument is a guess at a feature that does not exist.
 #pragma once
 
 namespace runtime {
 
 // The exit code of help, version or a check whose text did not reach its reader.
 constexpr int exit_unwritten = 1;
+// The exit code of a refused argument: DOS's and Windows's "invalid parameter".
+constexpr int exit_refused_argument = 87;
 
 enum CommandOption { option_none = 0, option_help = 1, option_version = 2, option_check = 3 };
 
@@ -14,9 +16,26 @@ enum CommandOption { option_none = 0, option_help = 1, option_version = 2, optio
 // else option_check when --check is among them, spelt exactly so.
 CommandOption command_option(int argc, const char* const* argv);
 
-// What a tool says for help and version: its usage text and its version line (name, the version
-// its banner shows, then the package's). Returns -1 when neither was asked for; else the exit code
-// the program ends with at once, running nothing: 0, or 1 when the text could not be written.
-int answer_command_line(int argc, const char* const* argv, const char* usage, const char* version_line);
+// What a tool does with an argument that is none of its options.
+enum class OtherArguments {
+  refused,                 // every one
+  ignored_unless_guesses,  // ignored, but for "--" ones and other spellings of the options
+};
+
+// The first argument that a tool taking others so refuses, or nullptr when there is none.
+const char* refused_argument(int argc, const char* const* argv, OtherArguments others);
+
+struct ToolCommandLine {
+  const char* name;           // as the usage names the tool
+  const char* const* usage;   // the usage text in pieces, up to a nullptr
+  const char* version_line;   // name, the version its banner shows, then the package's
+  OtherArguments others;
+};
+
+// Answers help and version, wherever they stand, with the usage text or the version line on
+// standard output; else refuses an argument with one line on standard error that names it. Returns
+// -1 when the run goes on; else the exit code the program ends with at once, having read nothing:
+// 0, or 1 when the text could not be written, or exit_refused_argument.
+int answer_command_line(int argc, const char* const* argv, const ToolCommandLine& tool);
 
 }  // namespace runtime

@@ -61,7 +61,9 @@ void consider(void* ctx, const char* name) {
   }
 }
 
-enum Found { found_none, found_entry, found_error };
+// A step's answer besides the I/O codes: the name is absent by its exact spelling, and the
+// directory cannot be listed to look for it in another case, so whether it is there is unknown.
+constexpr int16_t name_unknown = -1;
 
 struct Component {
   char utf8[host_path_max];  // the name as the host spells the characters
@@ -88,56 +90,74 @@ bool decode(const char* bytes, size_t n, Component& c) {
   return true;
 }
 
-// Kind of the entry p names, an entry we may not look into counting as another kind: the open
-// then says why.
+// Kind of the entry p names: entry_none only where the host says there is no such entry;
+// any other failure of the look is the caller's failure (its code, as an I/O code, is returned
+// negated).
 int kind_at(const Path& p) {
   int k = file_ops.kind(p.text);
-  return k < 0 ? entry_other : k;
+  if (k >= 0 || host_error_is_absent(-k)) return k < 0 ? entry_none : k;
+  return -host_error_code(-k, HostOp::open);
 }
 
 // Appends to p the entry of directory p named like component: the exact name when it exists,
-// else the first case-insensitive match in byte order. found_error: the result would not fit.
+// else the first case-insensitive match in byte order. Returns 0 with *kind set; io_file_not_found
+// when there is no such entry; name_unknown when the exact name is absent and the directory cannot
+// be listed; io_path_not_found when the result would not fit; or the code of a failed look.
 // Unless the entry is found, p ends as it came, with the component in UTF-8 after it when
-// after_missing.
-Found step(Path& p, const char* component, size_t n, int* kind, bool after_missing = false) {
+// after_missing and the name is absent.
+int16_t step(Path& p, const char* component, size_t n, int* kind, bool after_missing = false) {
   if ((n == 1 && component[0] == '.') || (n == 2 && component[0] == '.' && component[1] == '.')) {
-    if (!join(p, component, n)) return found_error;
+    if (!join(p, component, n)) return io_path_not_found;
     *kind = entry_directory;
-    return found_entry;
+    return 0;
   }
   Component c;
-  if (!decode(component, n, c)) return found_error;
+  if (!decode(component, n, c)) return io_path_not_found;
   bool raw = c.raw_differs && host_names_may_be_bytes();
   size_t before = p.length;
-  if (!join(p, c.utf8, c.length)) return found_error;
-  int k = kind_at(p);
-  if (k != entry_none) {
-    *kind = k;
-    return found_entry;
-  }
-  p.length = before;
-  p.text[p.length] = '\0';
-  if (raw) {
-    if (!join(p, component, n)) return found_error;
-    k = kind_at(p);
+  // The exact name first (a stat needs only the right to search the directory), then its code
+  // page 437 bytes as they are, then a listing.
+  for (int pass = 0; pass < (raw ? 2 : 1); ++pass) {
+    if (!(pass == 0 ? join(p, c.utf8, c.length) : join(p, component, n))) return io_path_not_found;
+    int k = kind_at(p);
+    if (k < 0) return static_cast<int16_t>(-k);
     if (k != entry_none) {
       *kind = k;
-      return found_entry;
+      return 0;
     }
     p.length = before;
     p.text[p.length] = '\0';
   }
   Search s{c.utf8, c.length, raw ? component : nullptr, n, {}, false};
-  if (file_ops.list_dir(p.length ? p.text : ".", consider, &s) < 0 || !s.found) {
-    if (after_missing && !join(p, c.utf8, c.length)) return found_error;
-    return found_none;
+  int listed = file_ops.list_dir(p.length ? p.text : ".", consider, &s);
+  if (listed < 0 && !host_error_is_absent(-listed)) {
+    int16_t code = host_error_code(-listed, HostOp::open);
+    return code == io_access_denied ? name_unknown : code;
   }
-  if (!join(p, s.best, std::strlen(s.best))) return found_error;
-  *kind = kind_at(p);
-  return found_entry;
+  if (listed < 0 || !s.found) {
+    if (after_missing && !join(p, c.utf8, c.length)) return io_path_not_found;
+    return io_file_not_found;
+  }
+  if (!join(p, s.best, std::strlen(s.best))) return io_path_not_found;
+  int k = kind_at(p);
+  if (k < 0) return static_cast<int16_t>(-k);
+  *kind = k;
+  return 0;
 }
 
 NameResolution last;
+
+// Keeps in to a directory as a host shows it: "." for the current one, no separator at the end
+// but a root's.
+void keep_directory(char (&to)[host_path_max], const Path& p, size_t length) {
+  if (length == 0) {
+    std::strcpy(to, ".");
+    return;
+  }
+  std::memcpy(to, p.text, length);
+  if (length > 1 && p.text[length - 1] == '/' && p.text[length - 2] != ':' && p.text[length - 2] != '/') --length;
+  to[length] = '\0';
+}
 
 void note_error(int16_t code, NameFault fault, size_t at, size_t length, const Path& in, size_t in_length) {
   if (last.error_count < name_errors_kept) {
@@ -152,7 +172,20 @@ void note_error(int16_t code, NameFault fault, size_t at, size_t length, const P
   ++last.error_count;
 }
 
-// Walks the directory components of name[from..to) below p. Returns 0, or io_path_not_found.
+// Notes a step's failure on a component as the lookup that stopped a walk, and gives the code.
+int16_t note_step(int16_t code, size_t at, size_t length, const Path& in, size_t in_length) {
+  NameFault fault = code == io_file_not_found ? fault_missing
+                    : code == name_unknown    ? fault_unlisted
+                    : code == io_path_not_found ? fault_too_long
+                                                : fault_look;
+  int16_t noted = code == name_unknown ? int16_t{io_access_denied} : code;
+  note_error(noted, fault, at, length, in, in_length);
+  return code;
+}
+
+// Walks the directory components of name[from..to) below p. Returns 0; io_path_not_found when
+// one is missing or no directory; name_unknown when one may lie in a directory that cannot be
+// listed; or the code of a failed look.
 int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
   size_t i = from;
   while (i < to) {
@@ -161,11 +194,14 @@ int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
     if (j > i) {
       int kind = entry_none;
       size_t before = p.length;
-      Found f = step(p, name + i, j - i, &kind);
-      if (f != found_entry || kind != entry_directory) {
-        NameFault fault = f == found_error ? fault_too_long : f == found_none ? fault_missing : fault_not_directory;
-        note_error(io_path_not_found, fault, i, j - i, p, before);
+      int16_t code = step(p, name + i, j - i, &kind);
+      if (code == 0 && kind != entry_directory) {
+        note_error(io_path_not_found, fault_not_directory, i, j - i, p, before);
         return io_path_not_found;
+      }
+      if (code != 0) {
+        note_step(code, i, j - i, p, before);
+        return code == io_file_not_found ? int16_t{io_path_not_found} : code;
       }
     }
     i = j + 1;
@@ -173,34 +209,23 @@ int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
   return 0;
 }
 
+// A walk's answer as the resolver gives it: a name that cannot be known is a refusal.
+int16_t walk_code(int16_t code) { return code == name_unknown ? int16_t{io_access_denied} : code; }
+
 // Looks the file up in directory p (or keeps the asked name when creating). A name that ends in a
-// separator names no file: it is a file not found, like a file missing from a directory that exists.
-// file lies at file_at in the name.
+// separator names no file: it is a file not found, like a file missing from a directory that
+// exists. A name that cannot be known there is access denied, whether creating or not: another
+// case of it may be there, and a second file of the name must not be made beside it.
+// file lies at file_at in the name asked for.
 int16_t finish(Path& p, const char* file, size_t n, size_t file_at, bool creating, char* out, size_t out_size) {
-  if (p.length == 0) {
-    std::strcpy(last.directory, ".");
-  } else {
-    std::memcpy(last.directory, p.text, p.length + 1);
-  }
   size_t before = p.length;
-  if (n == 0) {
-    note_error(io_file_not_found, fault_missing, file_at, 0, p, before);
-    return io_file_not_found;
-  }
+  keep_directory(last.directory, p, before);
+  if (n == 0) return note_step(io_file_not_found, file_at, 0, p, before);
   int kind = entry_none;
-  Found f = step(p, file, n, &kind, creating);
-  if (f == found_error) {
-    note_error(io_path_not_found, fault_too_long, file_at, n, p, before);
-    return io_path_not_found;
-  }
-  if (f == found_none && !creating) {
-    note_error(io_file_not_found, fault_missing, file_at, n, p, before);
-    return io_file_not_found;
-  }
-  if (p.length + 1 > out_size) {
-    note_error(io_path_not_found, fault_too_long, file_at, n, p, before);
-    return io_path_not_found;
-  }
+  int16_t code = step(p, file, n, &kind, creating);
+  if (code == io_file_not_found && creating) code = 0;
+  if (code != 0) return walk_code(note_step(code, file_at, n, p, before));
+  if (p.length + 1 > out_size) return note_step(io_path_not_found, file_at, n, p, before);
   std::memcpy(out, p.text, p.length + 1);
   std::memcpy(last.path, p.text, p.length + 1);
   return 0;
@@ -208,9 +233,13 @@ int16_t finish(Path& p, const char* file, size_t n, size_t file_at, bool creatin
 
 void set_base(const Path& p) { std::memcpy(last.base, p.text, p.length + 1); }
 
-int16_t resolve(const char* dos_name, bool creating, char* out, size_t out_size) {
-  char name[host_path_max];
+// The name with '/' between its components, and the directory that holds its last component,
+// found as resolve_dos_name does. Returns 0 with dir, file and file_length set, or a code.
+int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, const char** file, size_t* file_length,
+               bool split_only = false) {
   size_t n = std::strlen(dos_name);
+  *file = name;
+  *file_length = 0;
   if (n + 1 > sizeof name) return io_path_not_found;
   for (size_t i = 0; i <= n; ++i) name[i] = dos_name[i] == '\\' ? '/' : dos_name[i];
 
@@ -224,10 +253,12 @@ int16_t resolve(const char* dos_name, bool creating, char* out, size_t out_size)
   // The file is the last component; the directories are what comes before it.
   size_t last_at = n;
   while (last_at > start && name[last_at - 1] != '/') --last_at;
-  const char* file = name + last_at;
-  size_t file_length = n - last_at;
+  *file = name + last_at;
+  *file_length = n - last_at;
+  if (split_only) return 0;
 
-  Path p{{0}, 0};
+  Path& p = dir;
+  p = Path{{0}, 0};
   // \\server\share\: a share, the host's own where it has them; never a rooted path on the
   // current drive. Where the host has none, a name in backslashes names nothing there, while
   // one in slashes alone is a POSIX host path from the root.
@@ -244,40 +275,43 @@ int16_t resolve(const char* dos_name, bool creating, char* out, size_t out_size)
       p.text[share] = '\0';
       p.length = share;
       set_base(p);
-      int16_t code = walk_directories(p, name, share, last_at);
-      if (code != 0) return code;
-      return finish(p, file, file_length, last_at, creating, out, out_size);
+      return walk_code(walk_directories(p, name, share, last_at));
     }
   }
   if (host_absolute) {
     last.rule = rule_host_path;
     join(p, "/", 1);
     set_base(p);
-    int16_t code = walk_directories(p, name, 1, last_at);
-    if (code != 0) return code;
-    return finish(p, file, file_length, last_at, creating, out, out_size);
+    return walk_code(walk_directories(p, name, 1, last_at));
   }
   if (!rooted) {
     last.rule = rule_relative;
     std::strcpy(last.base, ".");
-    int16_t code = walk_directories(p, name, start, last_at);
-    if (code != 0) return code;
-    return finish(p, file, file_length, last_at, creating, out, out_size);
+    return walk_code(walk_directories(p, name, start, last_at));
   }
-
-  // On a host with drives the path stands as it is, where its directories exist.
   last.rule = has_drive ? rule_drive : rule_rooted;
+
+  // A name that may lie in a directory that cannot be listed leaves the search undecided: a
+  // match further up is then no answer, since the nearer one may be the real one.
+  bool unknown = false;
+  // On a host with drives the path stands as it is, where its directories exist.
   Path drive{{0}, 0};
   drive.length = host_drive_root(has_drive ? name[0] : 0, drive.text, sizeof drive.text);
   if (drive.length > 0) {
     set_base(drive);
-    if (walk_directories(drive, name, start + 1, last_at) == 0)
-      return finish(drive, file, file_length, last_at, creating, out, out_size);
+    int16_t code = walk_directories(drive, name, start + 1, last_at);
+    if (code == 0) {
+      p = drive;
+      return 0;
+    }
+    if (code == name_unknown) unknown = true;
+    else if (code != io_path_not_found) return code;
   }
 
   // A drive root: the nearest ancestor of the current directory, itself first, that holds the
   // whole directory part. The file is then looked up there only, so all names built on one data
-  // path land in one directory.
+  // path land in one directory. Only a directory that is not there sends the search further up;
+  // any other failure of a look ends it with that failure.
   last.searched = true;
   last.base[0] = '\0';
   Path ancestor{{0}, 0};
@@ -285,11 +319,14 @@ int16_t resolve(const char* dos_name, bool creating, char* out, size_t out_size)
   ancestor.length = std::strlen(ancestor.text);
   size_t root = host_root_length(ancestor.text);
   for (;;) {
-    Path p2 = ancestor;
-    if (walk_directories(p2, name, start + 1, last_at) == 0) {
+    p = ancestor;
+    int16_t code = walk_directories(p, name, start + 1, last_at);
+    if (code == 0) {
       set_base(ancestor);
-      return finish(p2, file, file_length, last_at, creating, out, out_size);
+      return unknown ? io_access_denied : 0;
     }
+    if (code == name_unknown) unknown = true;
+    else if (code != io_path_not_found) return code;
     if (ancestor.length <= root) return io_path_not_found;
     while (ancestor.length > root && ancestor.text[ancestor.length - 1] != '/') --ancestor.length;
     if (ancestor.length > root) --ancestor.length;  // drop the separator too, but keep the root
@@ -297,9 +334,8 @@ int16_t resolve(const char* dos_name, bool creating, char* out, size_t out_size)
   }
 }
 
-}  // namespace
-
-int16_t resolve_dos_name(const char* dos_name, bool creating, char* out, size_t out_size) {
+// Starts the record of a resolution.
+void begin() {
   last.code = 0;
   last.rule = rule_relative;
   last.searched = false;
@@ -307,8 +343,56 @@ int16_t resolve_dos_name(const char* dos_name, bool creating, char* out, size_t 
   last.directory[0] = '\0';
   last.path[0] = '\0';
   last.error_count = 0;
-  last.code = resolve(dos_name, creating, out, out_size);
-  return last.code;
+}
+
+int16_t end(int16_t code) {
+  last.code = code;
+  return code;
+}
+
+}  // namespace
+
+int16_t resolve_dos_name(const char* dos_name, bool creating, char* out, size_t out_size) {
+  begin();
+  char name[host_path_max];
+  Path dir;
+  const char* file = nullptr;
+  size_t file_length = 0;
+  int16_t code = locate(dos_name, name, dir, &file, &file_length);
+  if (code != 0) return end(code);
+  return end(finish(dir, file, file_length, static_cast<size_t>(file - name), creating, out, out_size));
+}
+
+int16_t resolve_dos_directory(const char* dos_name, char* out, size_t out_size, size_t* file_at) {
+  char name[host_path_max];
+  Path dir;
+  const char* file = nullptr;
+  size_t file_length = 0;
+  if (out == nullptr) {
+    locate(dos_name, name, dir, &file, &file_length, true);
+    *file_at = static_cast<size_t>(file - name);
+    return 0;
+  }
+  begin();
+  int16_t code = locate(dos_name, name, dir, &file, &file_length);
+  *file_at = static_cast<size_t>(file - name);
+  if (code != 0) return end(code);
+  keep_directory(last.directory, dir, dir.length);
+  if (dir.length + 1 > out_size) return end(io_path_not_found);
+  std::memcpy(out, dir.text, dir.length + 1);
+  return end(0);
+}
+
+int16_t resolve_in_directory(const char* host_directory, const char* file, bool creating, char* out,
+                             size_t out_size) {
+  begin();
+  Path dir{{0}, 0};
+  size_t n = std::strlen(host_directory);
+  if (n + 1 > sizeof dir.text) return end(io_path_not_found);
+  std::memcpy(dir.text, host_directory, n + 1);
+  dir.length = n;
+  set_base(dir);
+  return end(finish(dir, file, std::strlen(file), 0, creating, out, out_size));
 }
 
 const NameResolution& last_resolution() { return last; }

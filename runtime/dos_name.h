@@ -10,11 +10,24 @@ constexpr size_t host_path_max = 1024;
 
 // Turns a DOS-style name into a host path that exists, through file_ops.kind and file_ops.list_dir.
 // creating: the last component may be absent; an entry matching it case-insensitively is reused,
-// else the name is kept in the case asked for.
-// Returns 0 with out filled, io_path_not_found (3) when a directory on the way is missing,
-// io_file_not_found (2) when the file is, or 3 when the result would not fit out.
+// else the name is kept in the case asked for. Only "no such entry" (and "not a directory") from
+// the host means a name is absent; a name whose exact spelling is absent from a directory that
+// cannot be listed is unknown there, and the answer is access denied (5): in the search of a drive
+// path upwards too, when a match further up would otherwise be taken. Returns 0 with out filled,
+// io_path_not_found (3) when a directory on the way is missing, io_file_not_found (2) when the
+// file is, 3 when the result would not fit out, 5 for a name that cannot be known, or the code of
+// a look that failed (an I/O error: 162).
 // How it went is kept for last_resolution.
 int16_t resolve_dos_name(const char* name, bool creating, char* out, size_t out_size);
+// The host directory that holds a DOS name's last component, found as resolve_dos_name finds it
+// ("" for the current directory), with the same codes, and where that component begins in name
+// (*file_at): so that several files named on one data path are all opened in the one directory
+// it gave. With out null only *file_at is given, and nothing is looked up.
+int16_t resolve_dos_directory(const char* name, char* out, size_t out_size, size_t* file_at);
+// The last step of resolve_dos_name alone: file (one DOS component) in a host directory that
+// resolve_dos_directory gave. Same codes.
+int16_t resolve_in_directory(const char* host_directory, const char* file, bool creating, char* out,
+                             size_t out_size);
 
 // The rule a name was resolved by, read from its form.
 enum NameRule : uint8_t {
@@ -31,10 +44,12 @@ enum NameFault : uint8_t {
   fault_missing,        // no entry of that name in any case
   fault_not_directory,  // an entry, but no directory, where a directory was needed
   fault_too_long,       // the path would not fit
+  fault_unlisted,       // absent by its exact spelling, in a directory that cannot be listed (5)
+  fault_look,           // the look itself failed (code)
 };
 
-// One lookup that stopped a walk: the component, as bytes of the DOS name, and the host
-// directory it was looked for in ("" for the current directory).
+// One lookup that stopped a walk: the component, as bytes of the name asked for, the host
+// directory it was looked for in ("" for the current directory), and the code it gave.
 struct NameError {
   int16_t code;
   NameFault fault;
@@ -44,22 +59,23 @@ struct NameError {
 
 constexpr int name_errors_kept = 4;
 
-// How a resolve_dos_name went, for those who tell the sysop (--check): the run and the check
-// resolve through the same code, and this says what it met.
+// How the last resolve_dos_name, resolve_dos_directory or resolve_in_directory went, for those
+// who tell the sysop (--check): the run and the check resolve through the same code, and this
+// says what it met.
 struct NameResolution {
-  int16_t code;       // what resolve_dos_name returned
+  int16_t code;  // what the call returned
   NameRule rule;
-  bool searched;      // drive or rooted: sought at or above the current directory, not at the drive's root
+  bool searched;  // drive or rooted: sought at or above the current directory, not at the drive's root
   char base[host_path_max];       // the directory the walk began in: ".", "/", the drive's
                                   // root, the directory the search found, the share; "" if none
-  char directory[host_path_max];  // the directory that holds (or would hold) the file; "" if
-                                  // the walk did not reach it
+  char directory[host_path_max];  // the directory that holds (or would hold) the file, as a host
+                                  // shows it ("." for the current one); "" if not reached
   char path[host_path_max];       // the answer, when code is 0
   int error_count;                // every lookup that stopped a walk; the first kept in errors
   NameError errors[name_errors_kept];
 };
 
-// What the last resolve_dos_name met, whoever called it (every open of a named file does).
+// What the last of those three met, whoever called it (every open of a named file does).
 const NameResolution& last_resolution();
 
 }  // namespace runtime

@@ -55,13 +55,14 @@ bool sync_handle(int handle) {
   return false;
 }
 
-int open_named(const char* name, int mode, bool locked, Deadline by) {
+int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory) {
   if (name[0] == '\0') {
     set_io_error(io_not_assigned);
     return -1;
   }
   char path[host_path_max];
-  int16_t code = resolve_dos_name(name, mode == open_create, path, sizeof path);
+  int16_t code = directory != nullptr ? resolve_in_directory(directory, name, mode == open_create, path, sizeof path)
+                                      : resolve_dos_name(name, mode == open_create, path, sizeof path);
   if (code != 0) {
     set_io_error(code);
     return -1;
@@ -94,7 +95,7 @@ int open_named(const char* name, int mode, bool locked, Deadline by) {
   return handle;
 }
 
-int open_named_unwritten(const char* name, int mode, bool& would_create) {
+int open_named_unwritten(const char* name, int mode, Deadline by, bool& would_create) {
   would_create = false;
   if (name[0] == '\0') {
     set_io_error(io_not_assigned);
@@ -106,7 +107,8 @@ int open_named_unwritten(const char* name, int mode, bool& would_create) {
     set_io_error(code);
     return -1;
   }
-  if (mode == open_create && file_ops.kind(path) == entry_none) {
+  int kind = file_ops.kind(path);
+  if (mode == open_create && (kind == entry_none || (kind < 0 && host_error_is_absent(-kind)))) {
     would_create = true;
     char dir[host_path_max];
     if (!host_directory_of(path, dir, sizeof dir)) {
@@ -117,7 +119,7 @@ int open_named_unwritten(const char* name, int mode, bool& would_create) {
     if (r != 0) fail_host(r, HostOp::open);
     return -1;
   }
-  int handle = file_ops.open(path, mode == open_read ? open_read : open_read_write);
+  int handle = open_with_wait(path, mode == open_read ? open_read : open_read_write, by);
   if (handle < 0) {
     set_io_error(open_failure_code(handle));
     return -1;

@@ -18,21 +18,23 @@ void fail_host(long negative_error, HostOp op);
 // denied (5) for a file another program still holds without sharing, else the host's code.
 int16_t open_failure_code(int failed_open);
 
-// Opens the file named (a DOS name) in the OpenMode asked, noted among the open files; when
+// Opens the file named (a DOS name; with a directory, one component looked up in that host
+// directory alone, as resolve_in_directory does) in the OpenMode asked, noted among the open files; when
 // locked, also takes its lock between runs. Another program's unshared hold on the file
 // (Windows) and the lock are both waited for, until one deadline (lock_wait.h). A create that
 // another run beat to the name opens the file that run made. An open that may create
 // (open_create) then syncs the directory that holds the file, so that the new entry outlasts a
 // power cut as the file's data will. Returns the handle, or -1 with the pending code set: 102
-// for an empty name, the resolver's code, the host's, 4 when the table of open files is full, 5
-// when the file stays held or the lock stays held.
-int open_named(const char* name, int mode, bool locked, Deadline by);
+// for an empty name, the resolver's code, the host's (5 for a link another user owns), 4 when the table of open
+// files is full, 5 when the file stays held or the lock stays held.
+int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory = nullptr);
 // open_named with writing switched off, for --check: nothing is made, cut or locked. An existing
-// file is opened for reading and writing, as open_named opens it, and its handle returned, noted
-// among the open files. Where open_create would make the file, would_create is set and the
-// directory judged instead: -1 with no pending code when it allows a new file, else the code. Any
-// other failure is open_named's: -1 with the pending code set.
-int open_named_unwritten(const char* name, int mode, bool& would_create);
+// file is opened for reading and writing, as open_named opens it (waiting for another program's
+// hold until by), and its handle returned, noted among the open files. Where open_create would
+// make the file, would_create is set and the directory judged instead: -1 with no pending code
+// when it allows a new file, else the code. Any other failure is open_named's: -1 with the
+// pending code set.
+int open_named_unwritten(const char* name, int mode, Deadline by, bool& would_create);
 // The directory that holds a host path: all before its last '/', "/" for a file at the root, "."
 // for a bare name. Returns false when it does not fit out_size.
 bool host_directory_of(const char* path, char* out, size_t out_size);

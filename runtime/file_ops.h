@@ -25,10 +25,19 @@ constexpr int64_t lock_offset = int64_t{1} << 62;
 constexpr int64_t lock_length = 1;
 // What try_lock gives when another handle holds the lock.
 constexpr int lock_busy = 1;
-// What open gives while another program has the file open without sharing it (a backup, a
-// virus scanner, the BBS writing a record): Windows only; POSIX opens never see it. It lies far
-// below any negated host error. The wait for it is open_with_wait (lock_wait.h).
+// What open gives while another program holds the file so that the open must wait: on Windows
+// an open without sharing (a backup, a virus scanner, the BBS writing a record), on POSIX a lease
+// (Samba's kernel oplocks) that the open has just begun to break. It lies far below any negated
+// host error. The wait for it is open_with_wait (lock_wait.h).
 constexpr int open_busy = -(1 << 30);
+
+// A symbolic link (on Windows a reparse point that names another file) as read_link finds it.
+constexpr size_t link_target_max = 1024;
+struct LinkInfo {
+  bool trusted;                    // owned by the run's own user or the system's (root; Administrators)
+  char owner[64];                  // the owner as the host names it: "uid 1000 (bbs)"
+  char target[link_target_max];    // where it points, as the link holds it
+};
 
 // One entry of the table. It has no default, so a table that leaves an entry out does not build.
 template <class Signature>
@@ -43,10 +52,14 @@ struct Entry<R(A...)> {
 
 struct FileOps {
   // Opens a host path without blocking, whatever it names. A directory, a FIFO or a socket is
-  // refused (access denied); so is writing to a file that existed read-only. A file this call
-  // creates can be written by its owner whatever the umask. Returns a handle >= 0, open_busy
-  // while another program holds the file unshared, or -error; open_create gives the host's
-  // "exists" error when another run made the file meanwhile.
+  // refused (access denied); so is writing to a file that existed read-only, or to anything but
+  // an ordinary file or a character device (a block device). Links on the way to the last
+  // component are followed; a link that is the last component (and each link it leads to) only
+  // when trusted (LinkInfo), each checked where it is followed, with no gap: another user's link
+  // is access denied, and nothing is opened through it. A file this call creates can be written
+  // by its owner whatever the umask; nothing is created through a link. Returns a handle >= 0,
+  // open_busy while another program holds the file (see open_busy), or -error; open_create
+  // gives the host's "exists" error when another run made the file meanwhile.
   Entry<int(const char* path, int mode)> open;
   // Closes a handle. Returns 0, or -error.
   Entry<int(int handle)> close;
@@ -82,6 +95,10 @@ struct FileOps {
   // Whether a new file could be made in the directory at a host path, judged without making
   // one: the caller's own rights, a read-only file system and the like. Returns 0, or -error.
   Entry<int(const char* directory)> may_create;
+  // Whether the last component of a host path is a symbolic link, not following it (links on the
+  // way are followed). Returns 1 with info filled, 0 when it is something else, or -error
+  // (the host's "no such entry" when there is nothing of that name).
+  Entry<int(const char* path, LinkInfo* info)> read_link;
 };
 static_assert(!std::is_default_constructible_v<FileOps>, "every table names all its entries");
 

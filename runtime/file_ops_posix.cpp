@@ -5,10 +5,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace runtime {
 
@@ -18,14 +21,19 @@ namespace runtime {
 static_assert(sizeof(off_t) == 8, "off_t must be 64 bits: build with _FILE_OFFSET_BITS=64");
 
 // Refuses what a record or text file cannot be: a directory (access denied, as under DOS), a FIFO
-// or a socket (they would block or lose the data), and writing to a regular file without any
-// write bit, which stands for the DOS read-only attribute and refuses even root. Returns 0 or an errno.
+// or a socket (they would block or lose the data), anything written that is neither a regular
+// file nor a character device (a block device would have its first bytes overwritten), and
+// writing to a regular file without any write bit, which stands for the DOS read-only attribute
+// and refuses even root. Returns 0 or an errno.
 static int refusal_of(int fd, int mode, bool created) {
   struct stat st;
   if (fstat(fd, &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return EACCES;
-  if (!S_ISREG(st.st_mode)) return 0;  // devices such as /dev/null and /dev/full work as they are
+  if (!S_ISREG(st.st_mode)) {
+    // Character devices such as /dev/null and /dev/full work as they are.
+    return mode == open_read || S_ISCHR(st.st_mode) ? 0 : EACCES;
+  }
   if (created) {
     // A DOS create never sets the read-only attribute: the owner may write whatever the umask.
     if ((st.st_mode & S_IWUSR) == 0 && fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0) return errno;
@@ -35,29 +43,80 @@ static int refusal_of(int fd, int mode, bool created) {
   return 0;
 }
 
+// The kernel's own rule (fs.protected_symlinks) trusts the owner of a sticky directory; a BBS tree
+// is owned by exactly the user who must not lead root out of it. So a link is trusted only when
+// it is this run's user's or root's.
+static bool trusted_owner(uid_t owner) { return owner == 0 || owner == geteuid(); }
+
+// The link that is a path's last component, held open by itself (O_PATH), so that its owner and
+// its target are that one link's: a link's text never changes, and a link put in its place
+// meanwhile is not this one. Returns the descriptor, or -errno; -EINVAL when it is no link.
+static int open_link(const char* path, struct stat* st) {
+  int fd = ::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  int e = fstatat(fd, "", st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0 ? errno : S_ISLNK(st->st_mode) ? 0 : EINVAL;
+  if (e == 0) return fd;
+  ::close(fd);
+  return -e;
+}
+
+// The target of the link held by fd, as the next path to open: as it is when absolute, else
+// beside the link (in path's directory). Returns 0 or an errno.
+static int next_in_chain(int fd, const char* path, char (&next)[link_target_max * 2]) {
+  char target[link_target_max];
+  ssize_t n = readlinkat(fd, "", target, sizeof target - 1);
+  if (n < 0) return errno;
+  if (static_cast<size_t>(n) >= sizeof target - 1) return ENAMETOOLONG;
+  target[n] = '\0';
+  const char* slash = std::strrchr(path, '/');
+  int dir_length = target[0] == '/' || slash == nullptr ? 0 : static_cast<int>(slash - path + 1);
+  int w = std::snprintf(next, sizeof next, "%.*s%s", dir_length, path, target);
+  return w < 0 || static_cast<size_t>(w) >= sizeof next ? ENAMETOOLONG : 0;
+}
+
 // Opens with O_CLOEXEC so a handle never leaks into a child, and with O_NONBLOCK so a FIFO in a
 // file's place cannot hold the run before it is looked at; blocking comes back after the checks.
-// Creating makes only a file that is not there, with O_EXCL, so the call knows it made it;
-// EEXIST when another run made it between the two calls (the caller decides whether to retry).
+// The last component is opened with O_NOFOLLOW: a link there is held by itself, judged, and its
+// target opened the same way in turn, so each link of a chain is the one judged (the kernel
+// follows the directories on the way, as it always has). A lease that the open starts to break
+// gives EWOULDBLOCK at once (O_NONBLOCK): busy, not refused. Creating makes only a file that is
+// not there, with O_EXCL, and never through a link, so the call knows it made it; EEXIST when
+// another run made it between the two calls (the caller decides whether to retry).
 static int host_open(const char* path, int mode) {
-  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
   switch (mode) {
     case open_read: flags |= O_RDONLY; break;
     case open_read_write: flags |= O_RDWR; break;
     case open_create: flags |= O_RDWR; break;
     default: return -EINVAL;
   }
+  char chain[2][link_target_max * 2];
+  const char* at = path;
   bool created = false;
-  int fd = ::open(path, flags);
-  if (fd < 0 && errno == ENOENT && mode == open_create) {
-    fd = ::open(path, flags | O_CREAT | O_EXCL, 0666);
-    created = fd >= 0;
+  int fd = -1;
+  for (int links = 0;; ++links) {
+    fd = ::open(at, flags);
+    if (fd < 0 && errno == ENOENT && mode == open_create && links == 0) {
+      fd = ::open(at, flags | O_CREAT | O_EXCL, 0666);
+      created = fd >= 0;
+    }
+    if (fd >= 0 || errno != ELOOP) break;
+    // ELOOP under O_NOFOLLOW: the last component is a link (or the way holds a loop).
+    if (links == 40) return -ELOOP;
+    struct stat st;
+    int link = open_link(at, &st);
+    if (link < 0) return link == -EINVAL ? -ELOOP : link;
+    int e = trusted_owner(st.st_uid) ? next_in_chain(link, at, chain[links % 2]) : EACCES;
+    ::close(link);
+    if (e != 0) return -e;
+    at = chain[links % 2];
   }
   if (fd < 0) {
-    // A FIFO without a reader, or a socket, gives ENXIO before it can be looked at.
     int e = errno;
+    if (e == EWOULDBLOCK || e == EAGAIN) return open_busy;
+    // A FIFO without a reader, or a socket, gives ENXIO before it can be looked at.
     struct stat st;
-    if (e == ENXIO && stat(path, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return -EACCES;
+    if (e == ENXIO && lstat(at, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return -EACCES;
     return -e;
   }
   int refusal = refusal_of(fd, mode, created);
@@ -172,17 +231,23 @@ static int host_kind(const char* path) {
   return entry_other;
 }
 
-// opendir(3) and readdir(3), without "." and "..".
+// opendir(3) and readdir(3), without "." and "..". readdir gives null at the end and on an error
+// alike; errno tells them apart, and a listing cut short by an error is that error, not a
+// shorter list.
 static int host_list_dir(const char* path, void (*each)(void* ctx, const char* name), void* ctx) {
   DIR* d = opendir(path);
   if (d == nullptr) return -errno;
-  while (struct dirent* e = readdir(d)) {
+  for (;;) {
+    errno = 0;
+    struct dirent* e = readdir(d);
+    if (e == nullptr) break;
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
     each(ctx, n);
   }
+  int e = errno;
   closedir(d);
-  return 0;
+  return e == 0 ? 0 : -e;
 }
 
 // F_OFD_GETLK answers for every other open file, this process's too; F_GETLK only for others.
@@ -203,11 +268,34 @@ static int host_may_create(const char* directory) {
   return faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : -errno;
 }
 
+// The link held by itself, as the open judges it; its owner named by the user database.
+static int host_read_link(const char* path, LinkInfo* info) {
+  struct stat st;
+  int fd = open_link(path, &st);
+  if (fd == -EINVAL) return 0;
+  if (fd < 0) return fd;
+  char next[link_target_max * 2];
+  int e = next_in_chain(fd, "", next);
+  ::close(fd);
+  if (e != 0) return -e;
+  std::snprintf(info->target, sizeof info->target, "%.*s", static_cast<int>(sizeof info->target - 1), next);
+  info->trusted = trusted_owner(st.st_uid);
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  char buffer[1024];
+  if (getpwuid_r(st.st_uid, &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+    std::snprintf(info->owner, sizeof info->owner, "uid %u (%.40s)", static_cast<unsigned>(st.st_uid), pw.pw_name);
+  else
+    std::snprintf(info->owner, sizeof info->owner, "uid %u", static_cast<unsigned>(st.st_uid));
+  return 1;
+}
+
 const FileOps host_file_ops = {.open = host_open, .close = host_close, .read_at = host_read_at,
                                .write_at = host_write_at, .size = host_size, .truncate = host_truncate,
                                .sync = host_sync, .sync_dir = host_sync_dir, .try_lock = host_try_lock,
                                .unlock = host_unlock, .kind = host_kind, .list_dir = host_list_dir,
-                               .lock_held = host_lock_held, .may_create = host_may_create};
+                               .lock_held = host_lock_held, .may_create = host_may_create,
+                               .read_link = host_read_link};
 
 FileOps file_ops = host_file_ops;
 

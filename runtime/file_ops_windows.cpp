@@ -249,13 +249,16 @@ int host_may_create(const char* directory) {
   return 0;
 }
 
+int host_read_link(const char*, LinkInfo*) { return 0; }
+
 }  // namespace
 
 const FileOps host_file_ops = {.open = host_open, .close = host_close, .read_at = host_read_at,
                                .write_at = host_write_at, .size = host_size, .truncate = host_truncate,
                                .sync = host_sync, .sync_dir = host_sync_dir, .try_lock = host_try_lock,
                                .unlock = host_unlock, .kind = host_kind, .list_dir = host_list_dir,
-                               .lock_held = host_lock_held, .may_create = host_may_create};
+                               .lock_held = host_lock_held, .may_create = host_may_create,
+                               .read_link = host_read_link};
 
 FileOps file_ops = host_file_ops;
 

@@ -43,6 +43,12 @@ bool host_error_is_exists(int host_error) {
   return false;
 }
 
+bool host_error_is_absent(int host_error) {
+  for (size_t i = 0; i < host_absent_error_count; ++i)
+    if (host_absent_errors[i] == host_error) return true;
+  return false;
+}
+
 bool host_error_is_unsyncable(int host_error) {
   for (size_t i = 0; i < host_unsyncable_error_count; ++i)
     if (host_unsyncable_errors[i] == host_error) return true;

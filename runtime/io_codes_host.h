@@ -18,6 +18,9 @@ int16_t unnamed_host_error_code(int host_error);
 // The host's errors for "that name exists already".
 extern const int host_exists_errors[];
 extern const size_t host_exists_error_count;
+// The host's errors of a lookup for "no such entry here".
+extern const int host_absent_errors[];
+extern const size_t host_absent_error_count;
 // The host's errors of a sync for "this file cannot be synced" (a device, a file system without sync).
 extern const int host_unsyncable_errors[];
 extern const size_t host_unsyncable_error_count;

@@ -37,6 +37,9 @@ int16_t unnamed_host_error_code(int) { return io_general_failure; }
 const int host_exists_errors[] = {EEXIST};
 const size_t host_exists_error_count = 1;
 
+const int host_absent_errors[] = {ENOENT, ENOTDIR};
+const size_t host_absent_error_count = 2;
+
 // EINVAL from a character device or a pipe, ENOTSUP (EOPNOTSUPP, the same number on Linux) from a
 // file system that has no sync.
 const int host_unsyncable_errors[] = {EINVAL, ENOTSUP, EOPNOTSUPP};

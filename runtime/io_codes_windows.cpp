@@ -51,6 +51,11 @@ int16_t unnamed_host_error_code(int host_error) {
 const int host_exists_errors[] = {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS};
 const size_t host_exists_error_count = 2;
 
+// No such entry, or a name on the way that is no directory: what the table's kind takes for absent.
+const int host_absent_errors[] = {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY, ERROR_INVALID_NAME,
+                                  ERROR_BAD_NETPATH, ERROR_BAD_NET_NAME};
+const size_t host_absent_error_count = sizeof host_absent_errors / sizeof host_absent_errors[0];
+
 // What a file system without a flush answers FlushFileBuffers with, and the table's sync for a
 // device (file_ops_windows.cpp).
 const int host_unsyncable_errors[] = {ERROR_INVALID_FUNCTION, ERROR_NOT_SUPPORTED};

@@ -9,17 +9,24 @@ namespace runtime {
 
 void assign(RecordFile& f, const char* name) {
   assign_name(f.name, name);
+  f.directory = nullptr;
   f.handle = -1;
   f.record_size = 0;
   f.position = 0;
   f.unsynced = false;
 }
 
+void assign_in(RecordFile& f, const char* host_directory, const char* name) {
+  assign(f, name);
+  f.directory = host_directory;
+}
+
 // Creating takes the lock before the cut, so a run changing the file meanwhile finishes first.
 static void open_as(RecordFile& f, int32_t record_size, bool creating) {
   if (f.handle >= 0) close(f);
   if (io_pending() != 0) return;
-  int handle = open_named(f.name, creating ? open_create : open_read_write, creating, deadline_after(lock_wait_ms));
+  int handle = open_named(f.name, creating ? open_create : open_read_write, creating, deadline_after(lock_wait_ms),
+                          f.directory);
   if (handle < 0 || (creating && !cut_whole(handle))) return;
   f.handle = handle;
   f.record_size = record_size;
@@ -101,7 +108,7 @@ void rewrite_unwritten(RecordFile& f, int32_t record_size, bool& would_create) {
   would_create = false;
   if (f.handle >= 0) close(f);
   if (io_pending() != 0) return;
-  int handle = open_named_unwritten(f.name, open_create, would_create);
+  int handle = open_named_unwritten(f.name, open_create, deadline_after(lock_wait_ms), would_create);
   if (handle < 0) return;
   f.handle = handle;
   f.record_size = record_size;

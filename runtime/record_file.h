@@ -7,6 +7,7 @@ namespace runtime {
 
 struct RecordFile {
   char name[256];        // the assigned name, whole (at most 255 characters)
+  const char* directory; // the host directory the name is looked up in alone, or null (see assign_in)
   int handle;            // -1 when closed
   int32_t record_size;
   int32_t position;      // record index of the next read or write
@@ -15,6 +16,9 @@ struct RecordFile {
 
 // Gives f a name of up to 255 characters; f is closed.
 void assign(RecordFile& f, const char* name);
+// Gives f a name that is one component in a host directory that resolve_dos_directory gave; the
+// directory's text must outlive f's opens.
+void assign_in(RecordFile& f, const char* host_directory, const char* name);
 // Opens the existing file for reading and writing at record 0 (closes it first when open).
 void reset(RecordFile& f, int32_t record_size);
 // Creates the file, an existing one cut to length 0, at record 0. The cut comes after the file's

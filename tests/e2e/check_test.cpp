@@ -278,11 +278,10 @@ TEST(CheckOption, HelpComesFirstAndUnwrittenTextEndsWithOne) {
     EXPECT_EQ(read_file(out).rfind(name, 0), 0u) << read_file(out);
     for (const char* option : {"--help", "-?", "/?", "--version", "--check"})
       EXPECT_EQ(shell_status(in_scratch + " '" + option + "' >/dev/full"), 1) << option;
-    // Spelt otherwise it is an ignored argument, and the run starts (here it ends at the
-    // missing torvane.cfg, or Kelpward makes its file): not the check's lines.
-    EXPECT_EQ(shell_status(in_scratch + " --CHECK </dev/null >'" + out + "' 2>&1"),
-              std::string(name) == "torvane" ? 2 : 0);
+    // Spelt otherwise it is refused, by either tool, before the check or a run starts.
+    EXPECT_EQ(shell_status(in_scratch + " --CHECK </dev/null >'" + out + "' 2>&1"), 87);
     EXPECT_EQ(read_file(out).find("verdict: "), std::string::npos) << read_file(out);
+    EXPECT_EQ(e2e::names_in(scratch.path), std::vector<std::string>{"out"});
   }
   remove_temp_dir(scratch);
 }

@@ -1,6 +1,7 @@
 // The help and version options, answered before anything else: on a pipe and in a terminal,
-// with no screen drawn and no file of the BBS opened, created or changed. Other arguments stay
-// ignored.
+// with no screen drawn and no file of the BBS opened, created or changed. Kelpward refuses every
+// other argument, Torvane every "--" one and its options spelt otherwise, just as early, with exit
+// code 87; Torvane still ignores the rest.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -37,6 +38,9 @@ std::vector<OptionCase> option_cases() {
       // An option counts wherever it stands among ignored arguments.
       {"help_after_other", "", {"foo", "--help"}, true},
       {"version_among_others", "", {"NODE1", "-V", "extra"}, false},
+      // Even before or after an argument that is refused.
+      {"help_after_refused", "", {"/check", "--help"}, true},
+      {"version_before_refused", "", {"-V", "--chek"}, false},
   };
   std::vector<OptionCase> cases;
   for (const char* program : {"torvane", "kelpward"})
@@ -153,28 +157,128 @@ INSTANTIATE_TEST_SUITE_P(Options, CommandLine, ::testing::ValuesIn(option_cases(
                            return std::string(i.param.program) + "_" + i.param.name;
                          });
 
-// Batch files may pass arguments: anything that is no option is ignored and the run goes on.
-struct OtherArguments : e2e::BbsTest<> {};
+struct RefusedCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> args;
+  std::string shown;  // the refused argument as the line shows it
+};
 
-TEST_F(OtherArguments, KelpwardStillCreatesItsFile) {
-  std::string dir = bbs.main + "/NEW";
-  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-  e2e::ProcessPlan plan = e2e::process_plan("kelpward", dir, "", e2e::sunday_0007);
-  plan.args = {"foo", "-x", "--helpme"};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<RefusedCase> refused_cases() {
+  return {
+      // Kelpward takes its options only: a DOS habit or a directory costs the file otherwise.
+      {"slash_check", "kelpward", {"/check"}, "/check"},
+      {"dash_check", "kelpward", {"-check"}, "-check"},
+      {"slash_h", "kelpward", {"/h"}, "/h"},
+      {"dash_c", "kelpward", {"-c"}, "-c"},
+      {"Check", "kelpward", {"--Check"}, "--Check"},
+      {"slash_V", "kelpward", {"/V"}, "/V"},
+      {"a_directory", "kelpward", {"DATA"}, "DATA"},
+      {"a_word", "kelpward", {"1"}, "1"},
+      {"foreign_switch", "kelpward", {"/N1"}, "/N1"},
+      {"empty", "kelpward", {""}, ""},
+      {"after_check", "kelpward", {"--check", "x"}, "x"},
+      {"the_first_of_two", "kelpward", {"foo", "-x"}, "foo"},
+      // Torvane: its own options in any other spelling, case or cut, and any "--" argument.
+      {"slash_check", "torvane", {"/check"}, "/check"},
+      {"dash_check", "torvane", {"-check"}, "-check"},
+      {"CHECK", "torvane", {"/CHECK"}, "/CHECK"},
+      {"chek", "torvane", {"--chek"}, "--chek"},
+      {"dash_c", "torvane", {"-c"}, "-c"},
+      {"slash_c", "torvane", {"/c"}, "/c"},
+      {"slash_h", "torvane", {"/h"}, "/h"},
+      {"H", "torvane", {"-H"}, "-H"},
+      {"help_one_dash", "torvane", {"-Help"}, "-Help"},
+      {"slash_v", "torvane", {"/v"}, "/v"},
+      {"dash_v", "torvane", {"-v"}, "-v"},
+      {"dash_version", "torvane", {"-version"}, "-version"},
+      {"ver", "torvane", {"/VER"}, "/VER"},
+      {"double_dash", "torvane", {"--"}, "--"},
+      {"double_dash_word", "torvane", {"--node=1"}, "--node=1"},
+      {"among_ignored", "torvane", {"1", "/N1", "--Check"}, "--Check"},
+      {"with_check", "torvane", {"--check", "-c"}, "-c"},
+      // A control in the argument is shown as an escape, not sent to the terminal.
+      {"controls", "torvane", {"--\x1b]0;x\x07\n"}, "--\\033]0;x\\a\\n"},
+  };
+}
+
+// The one line of a refusal: the tool, the argument, the way to the help.
+std::string refusal_line(const RefusedCase& c) {
+  std::string kind = !c.shown.empty() && (c.shown[0] == '-' || c.shown[0] == '/') ? "option" : "argument";
+  return std::string(c.program) + ": unknown " + kind + " '" + c.shown + "'; nothing was read or changed. Try '" +
+         c.program + " --help'.\n";
+}
+
+struct Refused : e2e::BbsTest<::testing::TestWithParam<RefusedCase>> {
+  std::string directory() const { return std::string(GetParam().program) == "kelpward" ? bbs.data : bbs.main; }
+};
+
+TEST_P(Refused, EndsWith87BeforeAnythingIsReadOrWritten) {
+  const RefusedCase& c = GetParam();
+  e2e::Tree before = e2e::tree_of(bbs.temp.path);
+  Watch watch({bbs.main, bbs.data});
+  ASSERT_TRUE(watch.ok());
+  e2e::ProcessPlan plan = e2e::process_plan(c.program, directory(), "yy", e2e::sunday_0007);
+  plan.args = c.args;
   e2e::ProcessResult r = e2e::run_process(plan);
   ASSERT_EQ(r.failure, "");
-  EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_EQ(read_file(dir + "/laston.dat"), e2e::kelpward_record("12:07a", 0));
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  EXPECT_EQ(r.exit_code, 87) << r.output;
+  EXPECT_EQ(r.output, refusal_line(c));
+  EXPECT_EQ(watch.events(), "") << "the BBS's directories were touched";
+  EXPECT_EQ(read_file(bbs.data + "/LASTON.DAT"), bbs.laston);
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(bbs.temp.path)), "");
 }
+
+// In a terminal too: no screen, the terminal's settings never touched.
+TEST_P(Refused, LeavesTheTerminalAlone) {
+  const RefusedCase& c = GetParam();
+  e2e::Tree before = e2e::tree_of(bbs.temp.path);
+  e2e::RunPlan plan = e2e::plan_for(c.program, directory(), e2e::sunday_0007);
+  plan.args = c.args;
+  auto r = std::make_unique<e2e::RunResult>();
+  e2e::run_in_terminal(plan, *r);
+  ASSERT_EQ(r->failure, "");
+  ASSERT_TRUE(r->exited) << "signal " << r->signal;
+  EXPECT_EQ(r->exit_code, 87);
+  std::string line = refusal_line(c);
+  line.insert(line.size() - 1, "\r");
+  EXPECT_EQ(r->output, line);
+  EXPECT_TRUE(e2e::same_settings(r->before, r->after))
+      << "before: " << e2e::describe_settings(r->before) << "\nafter:  " << e2e::describe_settings(r->after);
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(bbs.temp.path)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, Refused, ::testing::ValuesIn(refused_cases()),
+                         [](const ::testing::TestParamInfo<RefusedCase>& i) {
+                           return std::string(i.param.program) + "_" + i.param.name;
+                         });
+
+// Batch files may pass arguments: Torvane ignores words and foreign switches, and the run goes on.
+struct OtherArguments : e2e::BbsTest<> {};
 
 TEST_F(OtherArguments, TorvaneStillRecordsTheLogon) {
   e2e::ProcessPlan plan = e2e::process_plan("torvane", bbs.main, "yy", e2e::sunday_0007);
-  plan.args = {"foo", "-v", "help"};
+  plan.args = {"1", "/N1", "foo", "help", "-x", "/?x"};
   e2e::ProcessResult r = e2e::run_process(plan);
   ASSERT_EQ(r.failure, "");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(read_file(bbs.data + "/LASTON.DAT"), e2e::sunday_record(e2e::fixture_sysop) + bbs.laston);
   EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), e2e::history_counted(bbs, 1));
+}
+
+// Kelpward with its one run option, --check, and nothing else still checks.
+TEST_F(OtherArguments, KelpwardTakesItsCheck) {
+  e2e::Tree before = e2e::tree_of(bbs.temp.path);
+  e2e::ProcessPlan plan = e2e::process_plan("kelpward", bbs.data);
+  plan.args = {"--check"};
+  e2e::ProcessResult r = e2e::run_process(plan);
+  ASSERT_EQ(r.failure, "");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("\nverdict: "), std::string::npos) << r.output;
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(bbs.temp.path)), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/e2e/process_runs.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -96,6 +97,9 @@ Process::Process(const ProcessPlan& plan, const int* gate) : timeout_ms_(plan.ti
     dup2(sink, 2);
     setsid();  // no controlling terminal: the run cannot reach the test's
     if (plan.umask >= 0) umask(static_cast<mode_t>(plan.umask));
+    if (plan.run_as_uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(plan.run_as_gid)) != 0 ||
+                                 setuid(static_cast<uid_t>(plan.run_as_uid)) != 0))
+      _exit(125);
     if (chdir(plan.directory.c_str()) != 0) _exit(126);
     for (int fd : plan.closed_fds) close(fd);
     execve(argv.get()[0], argv.get(), envp.get());

@@ -21,6 +21,8 @@ struct ProcessPlan {
   bool keep_output = true;             // standard output and error into a pipe, else /dev/null
   int timeout_ms = 15000;              // the run is killed after this and fails
   std::vector<int> closed_fds{};       // standard descriptors (0, 1, 2) the program starts without
+  int run_as_uid = -1;                 // when >= 0 (a test run as root): the child drops to this user
+  int run_as_gid = -1;                 // and group, with no supplementary groups, before it execs
 };
 
 struct ProcessResult {

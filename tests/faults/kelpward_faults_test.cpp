@@ -102,18 +102,6 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
         const std::vector<FsEvent>& events = fs_events();
         EXPECT_NE(access("ERROR.LOG", F_OK), 0);  // Kelpward keeps no error log
 
-        if (target.op == FsOp::kind || target.op == FsOp::list_dir) {
-          // A name that cannot be looked up is created as asked: the run goes on.
-          ++seen_lookup;
-          EXPECT_EQ(r.status, 0);
-          EXPECT_EQ(r.message, "");
-          std::string created;
-          for (const FsEvent& e : events)
-            if (e.op == FsOp::open) created = e.path;
-          EXPECT_EQ(read_file(created), record) << created;
-          continue;
-        }
-
         // A run-time error: the standard message with its code and the address of the check.
         EXPECT_EQ(r.status, v->code);
         EXPECT_EQ(runtime::termination.exit_code, v->code);
@@ -128,6 +116,15 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
 
         const std::string file = read_file(kept_name);
         switch (target.op) {
+          case FsOp::kind:
+          case FsOp::list_dir:
+            // A look that fails is no "not there": nothing is created beside a file that may be
+            // there, and an old file stays as it was.
+            ++seen_lookup;
+            EXPECT_EQ(file, s.contents);
+            EXPECT_EQ(row_of("Creating file"), 0);
+            for (const FsEvent& e : events) EXPECT_NE(e.op, FsOp::open) << describe(e);
+            break;
           case FsOp::open:
             // Refused: an old file stays as it was, and nothing was said about creating.
             ++seen_open;

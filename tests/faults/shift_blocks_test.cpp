@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_device.h"
+#include "testkit/memory_device.h"
 #include "logon/records.h"
 #include "runtime/record_file.h"
 #include "runtime/run_end.h"

@@ -105,11 +105,6 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-bool is_directory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The error log's own operations: its lookups (a listing of the current directory among them),
 // its opens and what is done on its handle.
 bool log_event(const FsEvent& e) {
@@ -243,7 +238,7 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
 
   enum Phase { nothing_written, shifting, shifted, counting, counted, phases };
   int seen[phases] = {};
-  int lookups_seen[3] = {};  // absorbed, fatal, run-time error
+  int lookups_seen = 0;
   int syncs_seen = 0;
   const Files& old = before;
 
@@ -286,50 +281,11 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
         ASSERT_EQ(o.events[i].path, clean[i].path) << i;
       }
 
-      int16_t code = v.code;
-      bool absorbed = false, fatal = false;
-      if (target.op == FsOp::kind || target.op == FsOp::list_dir) {
-        // A lookup is no file operation of its own. A directory on the way that cannot be looked
-        // at is a path not found (3); a failed listing finds nothing (2); a file whose own lookup
-        // failed is taken by the name asked for, and the open decides: it works when that name
-        // exists, else 2. In the existence test of torvane.cfg after the first Y every "not
-        // found", and a failure of the test's own lookup, is the fatal message.
-        const bool existence_test = static_cast<long>(k) > setup_close && static_cast<long>(k) < first_renegade;
-        const bool own_test = static_cast<long>(k) == first_renegade - 1;
-        if (target.op == FsOp::kind && is_directory(target.path)) {
-          code = 3;
-        } else if (existence_test) {
-          if (own_test || target.op == FsOp::list_dir || !exists(target.path)) fatal = true;
-          else absorbed = true;
-        } else if (target.op == FsOp::kind && exists(target.path)) {
-          absorbed = true;
-        } else {
-          code = 2;
-        }
-      }
-
-      if (absorbed) {
-        ++lookups_seen[0];
-        EXPECT_EQ(o.run.status, 0);
-        EXPECT_TRUE(same_bytes(o.files.laston, done.laston));
-        EXPECT_TRUE(same_bytes(o.files.history, done.history));
-        EXPECT_TRUE(same_bytes(o.files.renegade, done.renegade));
-        EXPECT_FALSE(o.files.log_exists);
-        continue;
-      }
-      if (fatal) {
-        ++lookups_seen[1];
-        EXPECT_EQ(o.run.status, 1);
-        EXPECT_EQ(o.run.message, "");
-        EXPECT_TRUE(o.fatal_shown);
-        EXPECT_EQ(m.pauses_ms, (std::vector<uint64_t>{100, 1000}));
-        EXPECT_TRUE(same_bytes(o.files.laston, old.laston));
-        EXPECT_TRUE(same_bytes(o.files.history, old.history));
-        EXPECT_TRUE(same_bytes(o.files.renegade, old.renegade));
-        EXPECT_FALSE(o.files.log_exists);
-        continue;
-      }
-      if (target.op == FsOp::kind || target.op == FsOp::list_dir) ++lookups_seen[2];
+      // A look that fails (a stat or a listing, for a file to open or in the existence test of
+      // torvane.cfg after the first Y) is a run-time error with the look's own code: refused
+      // (a listing: the name cannot be known) 5, an I/O error 162. None means "not there".
+      const int16_t code = v.code;
+      if (target.op == FsOp::kind || target.op == FsOp::list_dir) ++lookups_seen;
 
       // A run-time error: its code, one report, the panel, no standard message.
       EXPECT_EQ(o.run.status, code);
@@ -391,9 +347,7 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
   // The table reached every phase, and lookups of every outcome.
   for (int p = 0; p < phases; ++p) EXPECT_GT(seen[p], 0) << "phase " << p;
   EXPECT_EQ(syncs_seen, 3);  // laston.dat, renegade.dat, history.dat: each written, each synced
-  EXPECT_GT(lookups_seen[0], 0);
-  EXPECT_GT(lookups_seen[1], 0);
-  EXPECT_GT(lookups_seen[2], 0);
+  EXPECT_GT(lookups_seen, 0);
 }
 
 // The error log's own failures, each after a first fault of the run: the write of the new

@@ -173,13 +173,20 @@ int fault_may_create(const char* directory) {
   return static_cast<int>(finish(runtime::host_file_ops.may_create(directory)));
 }
 
+int fault_read_link(const char* path, runtime::LinkInfo* info) {
+  const FaultRule* f = begin(FsOp::read_link, path, 0, 0, 0);
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
+  return static_cast<int>(finish(runtime::host_file_ops.read_link(path, info)));
+}
+
 const runtime::FileOps fault_file_ops = {.open = fault_open, .close = fault_close, .read_at = fault_read,
                                          .write_at = fault_write, .size = fault_size,
                                          .truncate = fault_truncate, .sync = fault_sync,
                                          .sync_dir = fault_sync_dir, .try_lock = fault_try_lock,
                                          .unlock = fault_unlock, .kind = fault_kind,
                                          .list_dir = fault_list_dir,
-                                         .lock_held = fault_lock_held, .may_create = fault_may_create};
+                                         .lock_held = fault_lock_held, .may_create = fault_may_create,
+                                         .read_link = fault_read_link};
 
 }  // namespace
 
@@ -233,6 +240,7 @@ const char* fs_op_name(FsOp op) {
     case FsOp::may_create: return "may_create";
     case FsOp::kind: return "kind";
     case FsOp::list_dir: return "list_dir";
+    case FsOp::read_link: return "read_link";
   }
   return "?";
 }
@@ -289,6 +297,10 @@ const std::vector<FaultVariant> sync_failures = {
     {"disk full", FaultKind::error, host_errors.disk_full, 0, 101},
     {"quota or the other disk-full code", FaultKind::error, host_errors.disk_full_other, 0, 101},
 };
-const std::vector<FaultVariant> lookup_failures = {{"access denied", FaultKind::error, host_errors.access_denied, 0, 0}};
+// A look refused is a refusal and an I/O error its own code: neither says the name is absent.
+const std::vector<FaultVariant> lookup_failures = {
+    {"access denied", FaultKind::error, host_errors.access_denied, 0, 5},
+    {"I/O error", FaultKind::error, host_errors.device_fault, 0, 162},
+};
 
 }  // namespace testing_support

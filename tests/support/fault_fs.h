@@ -12,7 +12,7 @@ namespace testing_support {
 
 // The entries of runtime::FileOps (lock is try_lock: one event per try); size is the record
 // count's (and the append's) size query; sync_dir's path is the directory's.
-enum class FsOp : uint8_t { open, close, read, write, size, truncate, sync, sync_dir, lock, unlock, kind, list_dir, lock_held, may_create };
+enum class FsOp : uint8_t { open, close, read, write, size, truncate, sync, sync_dir, lock, unlock, kind, list_dir, lock_held, may_create, read_link };
 
 struct FsEvent {
   FsOp op;
@@ -64,7 +64,7 @@ extern const std::vector<FaultVariant> record_read_failures;  // a device fault,
 extern const std::vector<FaultVariant> write_failures;        // a device fault, full disks, torn writes
 extern const std::vector<FaultVariant> device_failures;       // a device fault (closes, sizes, text reads)
 extern const std::vector<FaultVariant> sync_failures;         // a device fault, full disks and quotas
-extern const std::vector<FaultVariant> lookup_failures;       // a directory search refused
+extern const std::vector<FaultVariant> lookup_failures;       // a look or a listing refused, an I/O error
 
 // A rule for the n-th operation of the run, whatever it is.
 FaultRule fault_at(long n, FaultKind kind, int host_errno, size_t partial_bytes = 0);

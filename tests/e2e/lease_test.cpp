@@ -1,0 +1,118 @@
+// A read lease on laston.dat, as Samba's kernel oplocks take one for a file that a Windows node
+// has open: the run's open for writing starts the lease's break and is tried again under the lock
+// wait's bound. A holder that gives the lease back 0.4 s after its SIGIO lets the run through; one
+// that never does ends it with 5 once the bound has passed (the kernel's own break time, 45 s by
+// default, is far longer).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "tests/e2e/e2e_bbs.h"
+#include "tests/e2e/process_runs.h"
+#include "tests/support/bbs_fixture.h"
+
+namespace {
+
+// A child that holds a read lease on a file until it is told to break it, then gives it back
+// after give_back_ms, or never (give_back_ms < 0).
+class LeaseHolder {
+ public:
+  LeaseHolder(const std::string& path, int give_back_ms) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    sigset_t io;
+    sigemptyset(&io);
+    sigaddset(&io, SIGIO);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      sigprocmask(SIG_BLOCK, &io, nullptr);
+      int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      int e = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 0 : errno;
+      if (write(ready[1], &e, sizeof e) != sizeof e) _exit(2);
+      if (e != 0) _exit(1);
+      siginfo_t info;
+      while (sigwaitinfo(&io, &info) < 0) {
+      }
+      if (give_back_ms < 0) {
+        for (;;) pause();
+      }
+      struct timespec wait = {give_back_ms / 1000, (give_back_ms % 1000) * 1000000L};
+      nanosleep(&wait, nullptr);
+      fcntl(fd, F_SETLEASE, F_UNLCK);
+      _exit(0);
+    }
+    close(ready[1]);
+    int e = -1;
+    if (pid_ > 0 && read(ready[0], &e, sizeof e) == sizeof e) error_ = e;
+    close(ready[0]);
+  }
+  ~LeaseHolder() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  // 0 once the lease is held, else the errno of taking it.
+  int error() const { return error_; }
+
+ private:
+  pid_t pid_ = -1;
+  int error_ = -1;
+};
+
+struct Lease : e2e::BbsTest<::testing::Test> {
+  e2e::ProcessResult run(const std::vector<std::string>& args = {}) {
+    e2e::ProcessPlan plan = e2e::process_plan("torvane", bbs.main, "yy", e2e::sunday_0007);
+    plan.args = args;
+    return e2e::run_process(plan);
+  }
+};
+
+TEST_F(Lease, GivenBackWithinTheBoundTheRunWaitsAndSucceeds) {
+  LeaseHolder holder(bbs.data + "/LASTON.DAT", 400);
+  ASSERT_EQ(holder.error(), 0) << "F_SETLEASE: " << std::strerror(holder.error());
+  e2e::ProcessResult r = run();
+  ASSERT_EQ(r.failure, "") << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_GE(r.elapsed_ms, 350);  // it waited for the holder, not failing at once
+  EXPECT_LT(r.elapsed_ms, 5000);
+  EXPECT_EQ(read_file(bbs.data + "/LASTON.DAT"), e2e::sunday_record(e2e::fixture_sysop) + bbs.laston);
+  EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), e2e::history_counted(bbs, 1));
+}
+
+TEST_F(Lease, NeverGivenBackEndsWithFiveAfterTheBound) {
+  LeaseHolder holder(bbs.data + "/LASTON.DAT", -1);
+  ASSERT_EQ(holder.error(), 0) << "F_SETLEASE: " << std::strerror(holder.error());
+  e2e::ProcessResult r = run();
+  ASSERT_EQ(r.failure, "") << r.output;
+  EXPECT_EQ(r.exit_code, 5) << r.output;
+  EXPECT_GE(r.elapsed_ms, 4900);
+  EXPECT_LT(r.elapsed_ms, 12000);
+  EXPECT_EQ(read_file(bbs.data + "/LASTON.DAT"), bbs.laston);
+  EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), bbs.history);
+  std::string problem;
+  EXPECT_EQ(e2e::whole_reports(read_file(bbs.main + "/ERROR.LOG"), 5, "DOS ERROR      File access denied", &problem),
+            1);
+  EXPECT_EQ(problem, "");
+}
+
+// --check's own trial open starts the break; it says so, then waits as a run would.
+TEST_F(Lease, CheckSaysALeaseIsHeldAndARunWaits) {
+  LeaseHolder holder(bbs.data + "/LASTON.DAT", 400);
+  ASSERT_EQ(holder.error(), 0) << "F_SETLEASE: " << std::strerror(holder.error());
+  e2e::ProcessResult r = run({"--check"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("laston.dat: lease held by another program; a run waits up to 5 s\n"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("history.dat: lease"), std::string::npos) << r.output;
+  EXPECT_EQ(read_file(bbs.data + "/LASTON.DAT"), bbs.laston);
+}
+
+}  // namespace

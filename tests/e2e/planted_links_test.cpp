@@ -1,0 +1,214 @@
+// Links in the BBS tree, made by the test in a world-writable directory that is not sticky and
+// given to another user with lchown: a run as root follows none of them, reads and writes nothing
+// behind them, and ends with 5 (105 when it is ERROR.LOG's); root's own links are followed, one
+// after another. A written file that turns out to be a block device is refused as well.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "tests/e2e/e2e_bbs.h"
+#include "tests/e2e/process_runs.h"
+#include "tests/support/bbs_fixture.h"
+
+namespace {
+
+constexpr uid_t other_user = 65534;  // nobody
+constexpr gid_t other_group = 65534;
+
+enum class Place { main, data };
+
+struct PlantedCase {
+  const char* name;
+  const char* program;
+  Place place;
+  const char* entry;   // replaced by the planted link
+  bool history_gone;   // so that the run fails and writes a report
+  int code;
+  bool report;         // ERROR.LOG holds one report of the code; else the standard message shows
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+
+const PlantedCase planted_cases[] = {
+    {"SetupFile", "torvane", Place::main, "TORVANE.CFG", false, 5, true},
+    {"SystemRecord", "torvane", Place::main, "RENEGADE.DAT", false, 5, true},
+    {"History", "torvane", Place::data, "HISTORY.DAT", false, 5, true},
+    {"Laston", "torvane", Place::data, "LASTON.DAT", false, 5, true},
+    // Each of the 15 appends is refused: the report is lost and nothing reaches the file behind.
+    {"ErrorLog", "torvane", Place::main, "ERROR.LOG", true, 105, false},
+    {"KelpwardLaston", "kelpward", Place::data, "LASTON.DAT", false, 5, false},
+};
+
+// What a run as root could reach through a link: a file of root's, outside the tree, mode 600.
+const std::string secret = std::string("root's own first line\r\nsecond\r\n") + std::string(9600, 's');
+
+struct LinkTest : e2e::BbsTest<::testing::Test> {
+  void SetUp() override {
+    e2e::BbsTest<::testing::Test>::SetUp();
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a link to another user (lchown)";
+    // World-writable and not sticky, as a careless group-writable tree is for its group.
+    ASSERT_EQ(chmod(bbs.main.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(bbs.data.c_str(), 0777), 0);
+    secret_path = std::string(bbs.temp.path) + "/secret";
+    write_file(secret_path, secret);
+    ASSERT_EQ(chmod(secret_path.c_str(), 0600), 0);
+  }
+
+  // A link at path to target, owned by owner.
+  void link_as(const std::string& target, const std::string& path, uid_t owner, gid_t group) {
+    std::remove(path.c_str());
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << std::strerror(errno);
+    ASSERT_EQ(lchown(path.c_str(), owner, group), 0) << std::strerror(errno);
+  }
+
+  // The secret's bytes and times as they were.
+  void expect_secret_untouched(const struct stat& before) {
+    EXPECT_EQ(read_file(secret_path), secret);
+    struct stat now {};
+    ASSERT_EQ(stat(secret_path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(now.st_size, before.st_size);
+  }
+
+  e2e::ProcessResult run(const char* program, const std::vector<std::string>& args = {}) {
+    bool torvane = std::string(program) == "torvane";
+    e2e::ProcessPlan plan = e2e::process_plan(program, torvane ? bbs.main : bbs.data, "yy", e2e::sunday_0007);
+    plan.args = args;
+    plan.timeout_ms = 12000;
+    return e2e::run_process(plan);
+  }
+
+  std::string secret_path;
+};
+
+struct PlantedLink : LinkTest, ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedLink, IsRefusedAndNothingBehindItIsReadOrWritten) {
+  const PlantedCase& c = GetParam();
+  std::string path = (c.place == Place::main ? bbs.main : bbs.data) + "/" + c.entry;
+  ASSERT_NO_FATAL_FAILURE(link_as(secret_path, path, other_user, other_group));
+  if (c.history_gone) {
+    ASSERT_EQ(std::remove((bbs.data + "/HISTORY.DAT").c_str()), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(stat(secret_path.c_str(), &before), 0);
+
+  e2e::ProcessResult r = run(c.program);
+  ASSERT_EQ(r.failure, "") << r.output;
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  EXPECT_EQ(r.exit_code, c.code) << r.output;
+  expect_secret_untouched(before);
+  EXPECT_EQ(r.output.find("root's own"), std::string::npos) << r.output;
+
+  struct stat st {};
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+  if (std::string(c.entry) != "HISTORY.DAT" && !c.history_gone) {
+    EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), bbs.history);
+  }
+  if (std::string(c.entry) != "LASTON.DAT") {
+    EXPECT_EQ(read_file(bbs.data + "/LASTON.DAT"), bbs.laston);
+  }
+  if (c.report) {
+    std::string problem;
+    EXPECT_EQ(e2e::whole_reports(read_file(bbs.main + "/ERROR.LOG"), c.code, "DOS ERROR      File access denied",
+                                 &problem),
+              1);
+    EXPECT_EQ(problem, "");
+  } else {
+    char message[32];
+    std::snprintf(message, sizeof message, "Runtime error %03d at ", c.code);
+    EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlantedLink, ::testing::ValuesIn(planted_cases),
+                         [](const ::testing::TestParamInfo<PlantedCase>& i) { return std::string(i.param.name); });
+
+// --check names the link, its owner and its target, and predicts the refusal; it shows nothing of
+// what lies behind.
+TEST_F(LinkTest, CheckNamesTheLinkAndPredictsTheRefusal) {
+  ASSERT_NO_FATAL_FAILURE(link_as(secret_path, bbs.main + "/TORVANE.CFG", other_user, other_group));
+  e2e::ProcessResult r = run("torvane", {"--check"});
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 5) << r.output;
+  EXPECT_NE(r.output.find("torvane.cfg: a symbolic link owned by uid 65534 (nobody) to " + secret_path +
+                          ": another user's link, which a run refuses"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("verdict: a run would fail at torvane.cfg with code 5"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("root's own"), std::string::npos) << r.output;
+
+  ASSERT_NO_FATAL_FAILURE(link_as(secret_path, bbs.data + "/LASTON.DAT", other_user, other_group));
+  r = run("kelpward", {"--check"});
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 5) << r.output;
+  EXPECT_NE(r.output.find("laston.dat: a symbolic link owned by uid 65534 (nobody) to " + secret_path),
+            std::string::npos)
+      << r.output;
+}
+
+// Root's links are followed as they always were: the first of a chain and the second.
+TEST_F(LinkTest, RootsOwnLinksAreFollowedAlongAChain) {
+  std::string real = std::string(bbs.temp.path) + "/laston.real";
+  write_file(real, bbs.laston);
+  std::string middle = bbs.data + "/laston.middle";
+  ASSERT_NO_FATAL_FAILURE(link_as(real, middle, 0, 0));
+  ASSERT_NO_FATAL_FAILURE(link_as("laston.middle", bbs.data + "/LASTON.DAT", 0, 0));
+
+  e2e::ProcessResult r = run("torvane");
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(read_file(real), e2e::sunday_record(e2e::fixture_sysop) + bbs.laston);
+  EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), e2e::history_counted(bbs, 1));
+
+  r = run("torvane", {"--check"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("laston.dat: which is a symbolic link owned by uid 0 (root) to " + real +
+                          ": a run follows it"),
+            std::string::npos)
+      << r.output;
+}
+
+// A chain is judged link by link: root's first link does not vouch for another user's second.
+TEST_F(LinkTest, AnotherUsersLinkSecondInAChainIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(link_as(secret_path, bbs.data + "/planted", other_user, other_group));
+  ASSERT_NO_FATAL_FAILURE(link_as("planted", bbs.data + "/LASTON.DAT", 0, 0));
+  struct stat before {};
+  ASSERT_EQ(stat(secret_path.c_str(), &before), 0);
+  for (const char* program : {"torvane", "kelpward"}) {
+    SCOPED_TRACE(program);
+    e2e::ProcessResult r = run(program);
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.exit_code, 5) << r.output;
+    expect_secret_untouched(before);
+  }
+  EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), bbs.history);
+}
+
+// A written file must be a regular file or a character device: a block device behind root's own
+// link is refused, while /dev/null still takes the record (odd_files_test).
+TEST_F(LinkTest, ABlockDeviceIsNeverWritten) {
+  std::string node = std::string(bbs.temp.path) + "/block";
+  ASSERT_EQ(mknod(node.c_str(), S_IFBLK | 0600, makedev(7, 7)), 0) << std::strerror(errno);
+  ASSERT_NO_FATAL_FAILURE(link_as(node, bbs.data + "/LASTON.DAT", 0, 0));
+  for (const char* program : {"torvane", "kelpward"}) {
+    SCOPED_TRACE(program);
+    e2e::ProcessResult r = run(program);
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.exit_code, 5) << r.output;
+  }
+  EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), bbs.history);
+  EXPECT_EQ(read_file(bbs.main + "/RENEGADE.DAT"), bbs.renegade);
+}
+
+}  // namespace
