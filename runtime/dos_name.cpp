@@ -172,13 +172,16 @@ void note_error(int16_t code, NameFault fault, size_t at, size_t length, const P
   ++last.error_count;
 }
 
-// Notes a step's failure on a component as the lookup that stopped a walk, and gives the code.
-int16_t note_step(int16_t code, size_t at, size_t length, const Path& in, size_t in_length) {
+// Notes a step's failure on a component as the lookup that stopped a walk, and gives the code;
+// a directory that is missing is a path not found.
+int16_t note_step(int16_t code, bool directory, size_t at, size_t length, const Path& in, size_t in_length) {
   NameFault fault = code == io_file_not_found ? fault_missing
                     : code == name_unknown    ? fault_unlisted
                     : code == io_path_not_found ? fault_too_long
                                                 : fault_look;
-  int16_t noted = code == name_unknown ? int16_t{io_access_denied} : code;
+  int16_t noted = code == name_unknown                   ? int16_t{io_access_denied}
+                  : directory && code == io_file_not_found ? int16_t{io_path_not_found}
+                                                           : code;
   note_error(noted, fault, at, length, in, in_length);
   return code;
 }
@@ -200,7 +203,7 @@ int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
         return io_path_not_found;
       }
       if (code != 0) {
-        note_step(code, i, j - i, p, before);
+        note_step(code, true, i, j - i, p, before);
         return code == io_file_not_found ? int16_t{io_path_not_found} : code;
       }
     }
@@ -220,12 +223,12 @@ int16_t walk_code(int16_t code) { return code == name_unknown ? int16_t{io_acces
 int16_t finish(Path& p, const char* file, size_t n, size_t file_at, bool creating, char* out, size_t out_size) {
   size_t before = p.length;
   keep_directory(last.directory, p, before);
-  if (n == 0) return note_step(io_file_not_found, file_at, 0, p, before);
+  if (n == 0) return note_step(io_file_not_found, false, file_at, 0, p, before);
   int kind = entry_none;
   int16_t code = step(p, file, n, &kind, creating);
   if (code == io_file_not_found && creating) code = 0;
-  if (code != 0) return walk_code(note_step(code, file_at, n, p, before));
-  if (p.length + 1 > out_size) return note_step(io_path_not_found, file_at, n, p, before);
+  if (code != 0) return walk_code(note_step(code, false, file_at, n, p, before));
+  if (p.length + 1 > out_size) return note_step(io_path_not_found, false, file_at, n, p, before);
   std::memcpy(out, p.text, p.length + 1);
   std::memcpy(last.path, p.text, p.length + 1);
   return 0;
