@@ -83,7 +83,7 @@ windows:
 # the real programs in a pseudo-terminal, driven by a Linux test program built in $(BUILD) as
 # make check configures it. GoogleTest is cross-built from Debian's source package into
 # the tree; the wine prefix lies in it too. Then the 32-bit programs once under a 32-bit wine
-# (installed with the i386 architecture). First, two more clean builds of the 64-bit zip, in two
+# (installed with the i386 architecture). First, two more clean builds of each zip, in two
 # directories at once, must give the same bytes.
 check-windows: windows
 	JOBS=$(JOBS) packaging/windows/zip-test.sh . $(BUILD)-windows-zips
