@@ -30,6 +30,9 @@ namespace console {
 //     set_background, tone_on, tone_off,
 //     get_date, get_time, find_entry
 //   text_buffer, screen_model                   -                -                -
+//   a wait for a held file (each try),          the key 3;       at each try      at each try
+//     through runtime::during_file_wait         with break_check
+//                                               off dropped
 //
 // The state all that needs lives here, once; use_device puts every piece of it back.
 
@@ -44,6 +47,7 @@ static Shadow shadow;
 static Device device;
 
 static void take_signal();
+static void during_file_wait();
 
 static void emit(const char* bytes, size_t n) { device.terminal.write(bytes, n); }
 
@@ -84,6 +88,7 @@ void use_device(const Device& d) {
   keys_reset(input);
   runtime::before_run_end = finish_output;
   runtime::before_text_read = take_signal;  // a setup file that never ends still obeys a signal
+  runtime::during_file_wait = during_file_wait;
 }
 
 [[noreturn]] static void end_by_break(bool show) {
@@ -110,18 +115,28 @@ static void take_signal() {
 
 void hold_breaks() { breaks_held = true; }
 
+// The bytes less every break key (3), moved up in place. Returns how many are left.
+static int without_breaks(uint8_t* bytes, int n) {
+  int kept = 0;
+  for (int i = 0; i < n; ++i)
+    if (bytes[i] != 3) bytes[kept++] = bytes[i];
+  return kept;
+}
+
 // Takes what input is waiting, so a break key pressed since the last call is seen now, also
-// one that a key read earlier brought along.
+// one that a key read earlier brought along. Where a break ends nothing (break_check off) its
+// key is dropped; the other keys stay for the next read.
 static void poll_break() {
   for (;;) {
     uint8_t got[input_room_min * 4];
     int r = device.terminal.read(got, static_cast<int>(sizeof got), 0);
     if (r == input_interrupted) take_signal();
     if (r < 0) break;
+    if (!break_check) r = without_breaks(got, r);
     keys_append(input, got, r);
-    if (!breaks_held && std::memchr(got, 3, static_cast<size_t>(r)) != nullptr) break_run();
+    if (break_check && !breaks_held && std::memchr(got, 3, static_cast<size_t>(r)) != nullptr) break_run();
   }
-  if (!breaks_held && keys_break_waiting(input)) break_run();
+  if (break_check && !breaks_held && keys_break_waiting(input)) break_run();
 }
 
 // Done at the start of each service: a signal ends the run at any of them.
@@ -137,6 +152,13 @@ static void enter_output() {
 }
 
 void check_break() { enter_output(); }
+
+// At each try of a wait for a held file: a signal or a break key is taken as at a console
+// call, and the key leaves the console even where it ends nothing.
+static void during_file_wait() {
+  enter();
+  poll_break();
+}
 
 void write_text(const void* chars, size_t n) {
   enter_output();

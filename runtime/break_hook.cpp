@@ -3,5 +3,6 @@
 namespace runtime {
 
 void (*before_text_read)() = nullptr;
+void (*during_file_wait)() = nullptr;
 
 }  // namespace runtime

@@ -8,4 +8,10 @@ namespace runtime {
 // and may end the run from it; nullptr asks nothing.
 extern void (*before_text_read)();
 
+// Called at each try of a bounded wait for a held file (lock_wait.cpp), so that a break key
+// pressed meanwhile is taken from the console at once, as a console call would take it, and
+// never stays there for the next command. The console fills it and may end the run from it;
+// nullptr asks nothing.
+extern void (*during_file_wait)();
+
 }  // namespace runtime

@@ -21,9 +21,10 @@ void set_io_error(int16_t code) {
 
 void clear_io_error() { pending = 0; }
 
-// A write stores data; so does a cut of a file's length (HostOp::write too), and a sync, which
-// puts on the disk what the writes left in memory.
-static bool stores_data(HostOp op) { return op == HostOp::write || op == HostOp::sync; }
+// A write stores data; so does a cut of a file's length (HostOp::write too), a sync, which puts
+// on the disk what the writes left in memory, and a close, where a network file system reports
+// the writes it delayed.
+static bool stores_data(HostOp op) { return op == HostOp::write || op == HostOp::sync || op == HostOp::close; }
 
 int16_t host_error_code(int host_error, HostOp op) {
   for (size_t i = 0; i < host_error_row_count; ++i) {

@@ -24,8 +24,9 @@ enum IoCode : int16_t {
 };
 
 // Which kind of operation a host error came from. Only whether it stores data changes the
-// code: a full disk is 101 on a write (and on a cut of the file's length) and on a sync, which
-// stores what the writes left in memory; a refusal (5) elsewhere.
+// code: a full disk is 101 on a write (and on a cut of the file's length), on a sync, which
+// stores what the writes left in memory, and on a close, where NFS reports delayed write errors;
+// a refusal (5) elsewhere.
 enum class HostOp { open, read, write, size, lock, close, sync };
 
 // Maps a host error (an errno on POSIX, a Windows error code on Windows) to its I/O error code,

@@ -1,10 +1,17 @@
 #include "runtime/lock_wait.h"
 
+#include "runtime/break_hook.h"
 #include "runtime/clock.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 
 namespace runtime {
+
+// Between two tries: the console takes a break key or a signal that came meanwhile.
+static void wait_a_poll() {
+  if (during_file_wait != nullptr) during_file_wait();
+  sleep_ms(lock_poll_ms);
+}
 
 Deadline deadline_after(uint32_t ms) { return {monotonic_ms() + ms}; }
 
@@ -14,7 +21,7 @@ int16_t lock_with_wait(int handle, Deadline by) {
     if (r == 0) return io_ok;
     if (r < 0) return host_error_code(-r, HostOp::lock);
     if (monotonic_ms() >= by.at_ms) return io_access_denied;
-    sleep_ms(lock_poll_ms);
+    wait_a_poll();
   }
 }
 
@@ -28,7 +35,7 @@ int open_with_wait(const char* path, int mode, Deadline by) {
     int r = file_ops.open(path, mode);
     if (r == open_busy) open_waited = true;
     if (r != open_busy || monotonic_ms() >= by.at_ms) return r;
-    sleep_ms(lock_poll_ms);
+    wait_a_poll();
   }
 }
 

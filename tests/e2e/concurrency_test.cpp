@@ -370,4 +370,27 @@ TEST_F(LockOnLaston, TorvaneGivesUpAfterFiveSecondsAsAccessDenied) {
   EXPECT_EQ(read_file(bbs.main + "/RENEGADE.DAT"), bbs.renegade);
 }
 
+// Ctrl-C while Kelpward waits for the lock of laston.dat: the wait takes the key at its next
+// try, and the run ends as at any break, "^C" and 255, long before the bound, the file untouched.
+TEST_F(LockOnLaston, KelpwardEndsAtABreakDuringTheWait) {
+  lock = std::make_unique<HeldLock>(laston());
+  ASSERT_TRUE(lock->held());
+  long long key_ms = 0;
+  e2e::KeyStep during_wait{"Replaces laston.dat", "\x03", "", [&](e2e::StepControl&) {
+                             usleep(300 * 1000);  // into the wait, which began after the banner
+                             key_ms = e2e::monotonic_ms();
+                             return std::string();
+                           }};
+  auto r = std::make_unique<e2e::RunResult>();
+  e2e::run_in_terminal(e2e::plan_for("kelpward", bbs.data, e2e::sunday_0007, {during_wait}), *r);
+  long long after_key_ms = e2e::monotonic_ms() - key_ms;
+  ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
+  EXPECT_EQ(r->exit_code, 255) << e2e::screen_dump(*r);
+  EXPECT_NE(e2e::row_of(*r, "^C"), 0) << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::row_of(*r, "Creating file"), 0) << e2e::screen_dump(*r);
+  EXPECT_LT(after_key_ms, 3000) << "the break waited for the bound";
+  EXPECT_EQ(read_file(laston()), bbs.laston);
+  std::printf("[ measured ] Kelpward ended %lld ms after the key, the lock still held\n", after_key_ms);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The syncs of the real programs, seen by strace in the pseudo-terminal: each file a run wrote
 // gets its fdatasync after its last pwrite64 and before its close; a created file's directory
 // its fsync right after the create; a file only read none; and Kelpward's "Done" comes after the
-// record is on the disk.
+// record is on the disk. A full disk or quota that the close of a written file reports (as NFS
+// does for the writes it delayed), injected by strace, ends the run with 101.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -133,18 +134,25 @@ class SyncTrace : public e2e::BbsTest<> {
     if (strace.empty()) FAIL() << "strace is missing: run tools/ensure-deps.sh (Debian package strace)";
     trace = std::string(bbs.temp.path) + "/trace.txt";
   }
-  // Runs program under strace in the terminal, in dir, with these steps; the trace's calls.
-  std::vector<Call> traced(const char* program, const std::string& dir, std::vector<e2e::KeyStep> steps) {
+  // Runs program under strace in the terminal, in dir, with these steps and any further strace
+  // options (an injection); the trace's calls. The run must end with expected_exit.
+  std::vector<Call> traced(const char* program, const std::string& dir, std::vector<e2e::KeyStep> steps,
+                           const std::vector<std::string>& strace_options = {}, int expected_exit = 0) {
     e2e::RunPlan plan = e2e::plan_for(program, dir, "", std::move(steps));
-    plan.args = {"-f", "-o", trace, "-s", "64", "-e", "trace=openat,pwrite64,fdatasync,fsync,close,write",
-                 plan.program};
+    plan.args = {"-f", "-o", trace, "-s", "64", "-e", "trace=openat,pwrite64,fdatasync,fsync,close,write"};
+    plan.args.insert(plan.args.end(), strace_options.begin(), strace_options.end());
+    plan.args.push_back(plan.program);
     plan.program = strace;
     // A sanitizer build's leak check cannot run under ptrace; the rest of the suite runs it.
     plan.extra_env = {"LSAN_OPTIONS=detect_leaks=0"};
+    r = std::make_unique<e2e::RunResult>();
     e2e::run_in_terminal(plan, *r);
-    EXPECT_EQ(r->failure, "") << e2e::screen_dump(*r);
+    // A failing run never shows its later questions; that is no failure of the harness.
+    if (expected_exit == 0 || r->failure.rfind("the program ended before showing", 0) != 0) {
+      EXPECT_EQ(r->failure, "") << e2e::screen_dump(*r);
+    }
     EXPECT_TRUE(r->exited) << "signal " << r->signal;
-    EXPECT_EQ(r->exit_code, 0) << r->output;
+    EXPECT_EQ(r->exit_code, expected_exit) << r->output;
     return parse_trace(read_file(trace));
   }
   std::string strace, trace;
@@ -179,5 +187,65 @@ TEST_F(SyncTrace, KelpwardSyncsTheRecordBeforeDone) {
   for (long i = f.last_pwrite + 1; i < f.datasync; ++i) EXPECT_NE(calls[static_cast<size_t>(i)].path, "laston.dat");
   EXPECT_EQ(read_file(bbs.data + "/laston.dat").size(), 92u);
 }
+
+// The number (1 for the first) among the run's close calls of the close of the file name.
+long close_number(const std::vector<Call>& calls, const std::string& name) {
+  long n = 0;
+  for (const Call& c : calls)
+    if (c.name == "close") {
+      ++n;
+      if (is_file(c, name)) return n;
+    }
+  return -1;
+}
+
+struct CloseCase {
+  const char* name;
+  const char* program;
+  const char* file;
+  const char* error;  // as strace names it
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+struct FullDiskAtClose : SyncTrace, ::testing::WithParamInterface<CloseCase> {};
+
+// The close of the written laston.dat fails: the run ends with 101, as at a write or a sync,
+// not with 5.
+TEST_P(FullDiskAtClose, EndsWith101) {
+  const CloseCase& c = GetParam();
+  const bool torvane = std::string(c.program) == "torvane";
+  const std::string& dir = torvane ? bbs.main : bbs.data;
+  std::vector<e2e::KeyStep> steps;
+  if (torvane) steps = {{"logon localy? (y/n) :", "y"}, {"update files? (y/n) :", "y"}};
+  // A clean run first, to learn which close is the file's: the runs make the same calls.
+  std::vector<Call> clean = traced(c.program, dir, steps);
+  ASSERT_FALSE(HasFailure());
+  long k = close_number(clean, c.file);
+  ASSERT_GT(k, 0) << "no close of " << c.file;
+  FileCalls written = calls_on(clean, c.file);
+  ASSERT_GT(written.pwrites, 0) << c.file << " was not written";
+
+  std::vector<Call> calls = traced(c.program, dir, steps,
+                                   {"-e", "inject=close:error=" + std::string(c.error) + ":when=" + std::to_string(k)}, 101);
+  ASSERT_FALSE(HasFailure());
+  long failed = -1;
+  for (size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].name == "close" && is_file(calls[i], c.file) && calls[i].result < 0) failed = static_cast<long>(i);
+  EXPECT_GE(failed, 0) << "the close of " << c.file << " did not fail\n" << listing(calls, c.file);
+  if (torvane) {
+    EXPECT_NE(read_file(bbs.main + "/ERROR.LOG").find("Exitcode = 101"), std::string::npos);
+  } else {
+    EXPECT_NE(r->output.find("Runtime error 101 at "), std::string::npos) << r->output;
+  }
+  std::printf("[ measured ] %s: close #%ld of the run injected with %s, exit %d\n", c.file, k, c.error, r->exit_code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, FullDiskAtClose,
+                         ::testing::Values(CloseCase{"kelpward_enospc", "kelpward", "LASTON.DAT", "ENOSPC"},
+                                           CloseCase{"kelpward_edquot", "kelpward", "LASTON.DAT", "EDQUOT"},
+                                           CloseCase{"torvane_enospc", "torvane", "LASTON.DAT", "ENOSPC"},
+                                           CloseCase{"torvane_edquot", "torvane", "HISTORY.DAT", "EDQUOT"}),
+                         [](const ::testing::TestParamInfo<CloseCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
         case FsOp::write: variants = &write_failures; break;
         case FsOp::sync:
         case FsOp::sync_dir: variants = &sync_failures; break;
-        case FsOp::close: variants = &device_failures; break;
+        case FsOp::close: variants = &close_failures; break;
         case FsOp::kind:
         case FsOp::list_dir: break;
         default: FAIL() << "Kelpward does not " << describe(target);
@@ -184,7 +184,7 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
   EXPECT_EQ(seen_open, 3 * open_failures.size());
   EXPECT_EQ(seen_lock_or_cut, 2 * 3 * device_failures.size());
   EXPECT_EQ(seen_write, 3 * write_failures.size());
-  EXPECT_EQ(seen_close, 3u);
+  EXPECT_EQ(seen_close, 3 * close_failures.size());
   EXPECT_GT(seen_lookup, 3u);
   // Every run syncs the directory after its create and the file after its write, once each.
   EXPECT_EQ(seen_dir_sync, 3 * sync_failures.size());

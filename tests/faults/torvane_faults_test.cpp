@@ -264,6 +264,7 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
       case FsOp::read: variants = record_file ? &record_read_failures : &device_failures; break;
       case FsOp::write: variants = &write_failures; break;
       case FsOp::sync: variants = &sync_failures; break;
+      case FsOp::close: variants = &close_failures; break;
       case FsOp::kind:
       case FsOp::list_dir: variants = &lookup_failures; break;
       default: break;

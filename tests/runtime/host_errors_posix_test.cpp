@@ -105,7 +105,8 @@ TEST_F(HostErrors, NoHandleLeftIsTooManyOpenFiles) {
 }
 
 // The faults the host cannot be brought to here, a few rows of each rule: each errno once, and
-// a full disk or quota as 101 on a write (a cut of the length too) and as a refusal (5) elsewhere.
+// a full disk or quota as 101 on a write (a cut of the length, a sync and a close too) and as a
+// refusal (5) elsewhere.
 TEST_F(HostErrors, FaultsThisHostCannotMake) {
   using testing_support::FaultKind;
   using testing_support::FsOp;
@@ -123,7 +124,10 @@ TEST_F(HostErrors, FaultsThisHostCannotMake) {
       {"ENOSPC at a write", FsOp::write, ENOSPC, 101},
       {"ENOSPC at an open", FsOp::open, ENOSPC, 5},
       {"EDQUOT at a write", FsOp::write, EDQUOT, 101},
-      {"EDQUOT at the close", FsOp::close, EDQUOT, 5},
+      // The close of a written file stores too: NFS reports its delayed write errors there.
+      {"ENOSPC at the close", FsOp::close, ENOSPC, 101},
+      {"EDQUOT at the close", FsOp::close, EDQUOT, 101},
+      {"EIO at the close", FsOp::close, EIO, 162},
       {"ENOSPC at the cut", FsOp::truncate, ENOSPC, 101},
       {"ENOSPC at the lock", FsOp::lock, ENOSPC, 5},
       {"ENOSPC at the size", FsOp::size, ENOSPC, 5},

@@ -74,6 +74,8 @@ TEST_F(HostErrorsWindows, TheRulesForWhatCannotBeMadeHere) {
       // A sync stores what the writes left in memory: a full disk there is 101 too.
       {ERROR_HANDLE_DISK_FULL, HostOp::sync, 101}, {ERROR_DISK_FULL, HostOp::sync, 101},
       {ERROR_GEN_FAILURE, HostOp::sync, 162},
+      // So does a close, where a network redirector reports the writes it delayed.
+      {ERROR_HANDLE_DISK_FULL, HostOp::close, 101}, {ERROR_DISK_FULL, HostOp::close, 101},
   };
   for (const auto& c : cases)
     EXPECT_EQ(runtime::host_error_code(static_cast<int>(c.error), c.op), c.code) << "error " << c.error;

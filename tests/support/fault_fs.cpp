@@ -297,6 +297,12 @@ const std::vector<FaultVariant> sync_failures = {
     {"disk full", FaultKind::error, host_errors.disk_full, 0, 101},
     {"quota or the other disk-full code", FaultKind::error, host_errors.disk_full_other, 0, 101},
 };
+// A close stores too: NFS reports there the writes it delayed.
+const std::vector<FaultVariant> close_failures = {
+    {"I/O error", FaultKind::error, host_errors.device_fault, 0, 162},
+    {"disk full", FaultKind::error, host_errors.disk_full, 0, 101},
+    {"quota or the other disk-full code", FaultKind::error, host_errors.disk_full_other, 0, 101},
+};
 // A look refused is a refusal and an I/O error its own code: neither says the name is absent.
 const std::vector<FaultVariant> lookup_failures = {
     {"access denied", FaultKind::error, host_errors.access_denied, 0, 5},

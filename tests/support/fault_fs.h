@@ -62,7 +62,8 @@ size_t partial_bytes_for(const FaultVariant& v, size_t asked);
 extern const std::vector<FaultVariant> open_failures;         // refusals of an open or a create
 extern const std::vector<FaultVariant> record_read_failures;  // a device fault, short reads
 extern const std::vector<FaultVariant> write_failures;        // a device fault, full disks, torn writes
-extern const std::vector<FaultVariant> device_failures;       // a device fault (closes, sizes, text reads)
+extern const std::vector<FaultVariant> device_failures;       // a device fault (sizes, text reads)
+extern const std::vector<FaultVariant> close_failures;        // a device fault, full disks and quotas
 extern const std::vector<FaultVariant> sync_failures;         // a device fault, full disks and quotas
 extern const std::vector<FaultVariant> lookup_failures;       // a look or a listing refused, an I/O error
 

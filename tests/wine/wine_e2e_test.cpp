@@ -540,6 +540,35 @@ INSTANTIATE_TEST_SUITE_P(Holds, KelpwardHeld, ::testing::Values("lock", "exclusi
                                                                     : std::string("WithoutSharing");
                          });
 
+// Ctrl-C while Kelpward waits for a LASTON.DAT that another program holds without sharing: the
+// wait takes the key from the console at its next try and the run ends as at any break, "^C"
+// and 255, long before the bound and with the file untouched; the key is not left in the
+// console for the next command. The key goes once the banner shows and the wait has begun.
+TEST_F(Kelpward, ABreakDuringTheWaitForAHeldFileEndsItWith255) {
+  std::string here = at("DATA");
+  const std::string old(laston_size * 2, 'o');
+  put_file(here + "/LASTON.DAT", old);
+  Holder holder(here, "LASTON.DAT", "exclusive", 0);
+  ASSERT_NO_FATAL_FAILURE(holder.start());
+  long long key_ms = 0;
+  e2e::RunPlan plan = console_run("kelpward.exe", here, {keys_at("Laston.dat Creater", "\x03", [&] {
+                                                          usleep(500 * 1000);
+                                                          key_ms = e2e::monotonic_ms();
+                                                        })});
+  plan.timeout_ms = 60000;
+  auto r = run_console(plan);
+  long long ended_after_key_ms = e2e::monotonic_ms() - key_ms;
+  holder.finish();
+  ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
+  expect_exit(*r, 255);
+  EXPECT_NE(e2e::row_of(*r, "^C"), 0) << "no ^C on the screen\n" << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::row_of(*r, "Runtime error"), 0) << "the wait ran to its bound\n" << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::row_of(*r, "Creating file"), 0) << e2e::screen_dump(*r);
+  EXPECT_LT(ended_after_key_ms, 4000) << "the break was not taken during the wait";
+  std::printf("[ measured ] the run ended %lld ms after the key\n", ended_after_key_ms);
+  EXPECT_EQ(read_file(here + "/LASTON.DAT"), old) << "laston.dat changed";
+}
+
 TEST_F(Kelpward, StandardMessageEndsInOneCrLf) {
   // Standard output is binary: the message's own CR LF comes out as it is, not as CR CR LF. A
   // read-only LASTON.DAT (no write bit: the read-only attribute under wine) is access denied.
@@ -669,6 +698,31 @@ TEST_F(Kelpward, OwnsTheScrolledWindowOfATallBuffer) {
   EXPECT_EQ(read_file(here + "/LASTON.DAT").size(), laston_size) << "Kelpward did not run";
 }
 
+// A refused argument under Windows: exit code 87, one line on standard error (CR LF, as a
+// text-mode stream ends it) that names the argument, and nothing read or written.
+TEST_F(WineRun, RefusedArgumentsEndWith87AndTouchNothing) {
+  DosBbs b = rg_bbs(4);
+  struct Case {
+    const char* exe;
+    const char* arg;
+    const char* line;
+  } cases[] = {
+      {"kelpward.exe", "/check", "kelpward: unknown option '/check'; nothing was read or changed. Try 'kelpward --help'.\r\n"},
+      {"kelpward.exe", "DATA", "kelpward: unknown argument 'DATA'; nothing was read or changed. Try 'kelpward --help'.\r\n"},
+      {"torvane.exe", "/C", "torvane: unknown option '/C'; nothing was read or changed. Try 'torvane --help'.\r\n"},
+      {"torvane.exe", "--chek", "torvane: unknown option '--chek'; nothing was read or changed. Try 'torvane --help'.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.exe) + " " + c.arg);
+    e2e::Tree before = e2e::tree_of(scratch_.path);
+    e2e::ProcessResult r = e2e::run_process(plain_run(c.exe, std::string(c.exe) == "torvane.exe" ? b.main : b.data, {c.arg}));
+    EXPECT_EQ(r.failure, "");
+    EXPECT_TRUE(r.exited && r.exit_code == 87) << "exit code " << r.exit_code;
+    EXPECT_EQ(r.output, c.line) << shown(r.output);
+    EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "");
+  }
+}
+
 // --help shows the usage and touches nothing, whichever program.
 class Help : public WineRun, public ::testing::WithParamInterface<const char*> {};
 
@@ -676,12 +730,15 @@ TEST_P(Help, ShowsTheUsageAndTouchesNothing) {
   std::string program = GetParam();
   DosBbs b = rg_bbs(5);
   e2e::Tree before = e2e::tree_of(scratch_.path);
-  auto r = run_console(console_run(program + ".exe", b.main, {}, {"--help"}));
+  e2e::RunPlan plan = console_run(program + ".exe", b.main, {}, {"--help"});
+  plan.rows = 40;  // the whole usage, with the rule for other arguments, on one screen
+  auto r = run_console(plan);
   expect_exit(*r, 0);
   EXPECT_NE(e2e::row_of(*r, "Usage: " + program), 0) << "no usage\n" << e2e::screen_dump(*r);
   // The Windows usage: the manual is the zip's README.txt, not a man page the system lacks.
   EXPECT_NE(e2e::row_of(*r, "README.txt, beside " + program + ".exe"), 0) << e2e::screen_dump(*r);
   EXPECT_EQ(e2e::row_of(*r, "man " + program), 0) << e2e::screen_dump(*r);
+  EXPECT_NE(e2e::row_of(*r, "refused with exit code 87"), 0) << e2e::screen_dump(*r);
   if (program == "torvane") {
     EXPECT_NE(e2e::row_of(*r, "C:\\RG\\DATA\\ is that very directory"), 0) << e2e::screen_dump(*r);
     EXPECT_NE(e2e::row_of(*r, "\\\\server\\share\\RG\\DATA\\ is that share's"), 0) << e2e::screen_dump(*r);
