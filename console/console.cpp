@@ -53,7 +53,7 @@ static void emit(const char* bytes, size_t n) { device.terminal.write(bytes, n);
 
 static void present() {
   if (device.terminal.paint != nullptr) {
-    device.terminal.paint(screen);
+    device.terminal.paint(screen, shadow.no_colour);
   } else {
     render(screen, shadow, emit);
   }

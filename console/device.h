@@ -46,8 +46,9 @@ struct Terminal {
   // signal_pending, or the screen must be drawn again, see repaint_pending).
   int (*read)(uint8_t* bytes, int room, int wait_ms);
   // On a console with a cell API: shows the text buffer and the cursor itself, in place of the
-  // ANSI bytes that write would get, and consumes s.scrolls and s.bells. nullptr: ANSI to write.
-  void (*paint)(Screen& s);
+  // ANSI bytes that write would get, and consumes s.scrolls and s.bells; no_colour is the answer
+  // no_colour gave when the device was put in place. nullptr: ANSI to write.
+  void (*paint)(Screen& s, bool no_colour);
   // True when the user asked for no colour (NO_COLOR): texts, places and the cursor as before.
   bool (*no_colour)();
 };

@@ -1,6 +1,6 @@
-// The console device on a Windows console. All host calls of the console live here. The text
-// buffer is painted cell by cell (WriteConsoleOutputW), keys come as input records
-// (ReadConsoleInputW), and the console's own break handling is off, so Ctrl-C is the key 3.
+// The console device on a Windows console. All host calls of the console live here but the
+// painter's (painter_windows.cpp), which shows the text buffer cell by cell. Keys come as input
+// records (ReadConsoleInputW), and the console's own break handling is off, so Ctrl-C is the key 3.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/painter_windows.h"
 #include "console/terminal_device.h"
 #include "console/terminal_windows.h"
 #include "runtime/clock.h"
@@ -30,13 +31,6 @@ bool started = false;
 // so here, and a read hands each out as the key 3. Events of the host, like keys still in the
 // console's input, not input the console has read ahead.
 volatile LONG breaks_waiting = 0;
-
-// What the console shows of the 80 x 25 buffer, at origin (the window's top left at the first
-// paint, when the whole visible window is blanked).
-CHAR_INFO shown[screen_rows * screen_columns];
-bool painted = false;
-COORD origin{0, 0};
-COORD shown_cursor{-1, -1};
 
 // Tone state: Beep sounds it during the next pause.
 uint16_t tone_hz = 0;
@@ -95,7 +89,7 @@ int console_read(uint8_t* bytes, int room, int wait_ms) {
     int taken = take_input(bytes, room);
     if (taken == took_nothing) return input_end;
     if (taken == took_resize) {
-      painted = false;
+      paint_all_next();
       repaint_pending = 1;
       return input_interrupted;
     }
@@ -106,101 +100,6 @@ int console_read(uint8_t* bytes, int room, int wait_ms) {
 // Output goes to the console through paint; this only carries what a device without paint
 // would send, and there is none here.
 void console_write(const char*, size_t) {}
-
-// The light grey on black of a blank cell, as console_cell gives it for a blank of attribute 7.
-constexpr WORD blank_attribute = 0x07;
-
-// Blanks every cell of the visible window, wherever the buffer is scrolled, so nothing from
-// before the run stays beside or below the screen. The cursor goes to the window's bottom left
-// first: a real console only moves it, but wine's console on a terminal believes its cursor
-// starts at the top left and sends moves relative to that until it is sent a position, so this
-// move makes it place the blanks where it means them. Returns false when the window was not
-// blanked whole.
-bool blank_window(const SMALL_RECT& window) {
-  SetConsoleCursorPosition(console_out, COORD{window.Left, window.Bottom});
-  DWORD width = static_cast<DWORD>(window.Right - window.Left + 1);
-  bool whole = true;
-  for (SHORT row = window.Top; row <= window.Bottom; ++row) {
-    DWORD put = 0;
-    COORD from{window.Left, row};
-    whole = FillConsoleOutputAttribute(console_out, blank_attribute, width, from, &put) && put == width && whole;
-    whole = FillConsoleOutputCharacterW(console_out, L' ', width, from, &put) && put == width && whole;
-  }
-  return whole;
-}
-
-// The window's top left, moved up where fewer than 25 rows lie below it; a buffer smaller than
-// 80 x 25 is made that large. Then the visible window is blanked. Returns true when the console
-// holds blanks under the whole screen now.
-bool place_origin() {
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(console_out, &info)) return false;
-  COORD size = info.dwSize;
-  if (size.X < screen_columns || size.Y < screen_rows) {
-    COORD bigger{size.X < screen_columns ? static_cast<SHORT>(screen_columns) : size.X,
-                 size.Y < screen_rows ? static_cast<SHORT>(screen_rows) : size.Y};
-    if (SetConsoleScreenBufferSize(console_out, bigger)) size = bigger;
-  }
-  origin.X = info.srWindow.Left + screen_columns > size.X ? 0 : info.srWindow.Left;
-  origin.Y = info.srWindow.Top + screen_rows > size.Y ? static_cast<SHORT>(size.Y - screen_rows) : info.srWindow.Top;
-  if (origin.Y < 0) origin.Y = 0;
-  // The screen lies within the window only where the window is at least 80 x 25 and not moved.
-  bool covers = origin.X == info.srWindow.Left && origin.Y == info.srWindow.Top &&
-                info.srWindow.Right - info.srWindow.Left + 1 >= screen_columns &&
-                info.srWindow.Bottom - info.srWindow.Top + 1 >= screen_rows;
-  return blank_window(info.srWindow) && covers;
-}
-
-void console_paint(Screen& s) {
-  s.scrolls = 0;  // the cells say what a scroll changed
-  uint32_t bells = s.bells;
-  s.bells = 0;
-  if (console_out == INVALID_HANDLE_VALUE) return;
-  bool plain = no_colour_asked();
-  // After the window is blanked only the cells that are not blank need painting.
-  bool known = painted;
-  if (!painted) {
-    known = place_origin();
-    if (known)
-      for (CHAR_INFO& cell : shown) cell = console_cell(' ', blank_attribute, plain);
-    shown_cursor = COORD{-1, -1};  // blanking the window moved it
-  }
-  for (int row = 1; row <= screen_rows; ++row) {
-    CHAR_INFO line[screen_columns];
-    int first = -1, last = -1;
-    for (int c = 0; c < screen_columns; ++c) {
-      const uint8_t* cell = s.cells + cell_offset(c + 1, row);
-      line[c] = console_cell(cell[0], cell[1], plain);
-      const CHAR_INFO& was = shown[(row - 1) * screen_columns + c];
-      if (known && was.Char.UnicodeChar == line[c].Char.UnicodeChar && was.Attributes == line[c].Attributes)
-        continue;
-      if (first < 0) first = c;
-      last = c;
-    }
-    if (first < 0) continue;
-    SMALL_RECT where{static_cast<SHORT>(origin.X + first), static_cast<SHORT>(origin.Y + row - 1),
-                     static_cast<SHORT>(origin.X + last), static_cast<SHORT>(origin.Y + row - 1)};
-    COORD from{static_cast<SHORT>(first), 0};
-    WriteConsoleOutputW(console_out, line, COORD{screen_columns, 1}, from, &where);
-    for (int c = first; c <= last; ++c) shown[(row - 1) * screen_columns + c] = line[c];
-  }
-  if (!painted && cursor_saved) {
-    CONSOLE_CURSOR_INFO visible = saved_cursor;
-    visible.bVisible = TRUE;
-    SetConsoleCursorInfo(console_out, &visible);
-  }
-  painted = true;
-  COORD cursor{static_cast<SHORT>(origin.X + s.column - 1), static_cast<SHORT>(origin.Y + s.row - 1)};
-  if (cursor.X != shown_cursor.X || cursor.Y != shown_cursor.Y) {
-    SetConsoleCursorPosition(console_out, cursor);
-    shown_cursor = cursor;
-  }
-  // The console sounds its bell for BEL without moving the cursor; a few are enough.
-  for (uint32_t i = 0; i < bells && i < 3; ++i) {
-    DWORD put = 0;
-    WriteConsoleW(console_out, L"\a", 1, &put, nullptr);
-  }
-}
 
 void console_now(DateTime* out) {
   SYSTEMTIME t;
@@ -238,14 +137,6 @@ void console_tone_off() { tone_hz = 0; }
 
 }  // namespace
 
-CHAR_INFO console_cell(uint8_t ch, uint8_t attribute, bool no_colour) {
-  CHAR_INFO cell{};
-  cell.Char.UnicodeChar = static_cast<WCHAR>(cp437_unicode[ch]);
-  // The console's attribute bits are the PC's: foreground 0-3, background 4-6; bit 7 is the
-  // bright background, which is how blink shows where nothing blinks.
-  cell.Attributes = no_colour ? static_cast<WORD>((attribute & 0x80) | 0x07) : attribute;
-  return cell;
-}
 
 // The console's keys as the terminal sequences console/keys.cpp decodes, so one table of PC scan
 // codes serves both hosts.
@@ -376,8 +267,7 @@ void terminal_start() {
     out_mode_saved = GetConsoleMode(console_out, &saved_out_mode) != 0;
     cursor_saved = GetConsoleCursorInfo(console_out, &saved_cursor) != 0;
   }
-  painted = false;
-  shown_cursor = COORD{-1, -1};
+  paint_on(console_out, cursor_saved ? &saved_cursor : nullptr);
 }
 
 void terminal_stop() {
@@ -388,15 +278,15 @@ void terminal_stop() {
   in_mode_saved = out_mode_saved = cursor_saved = false;
   // What the shell says next starts a line of its own.
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (painted && GetConsoleScreenBufferInfo(console_out, &info) && info.dwCursorPosition.X != 0) {
+  if (painter_painted() && GetConsoleScreenBufferInfo(console_out, &info) && info.dwCursorPosition.X != 0) {
     DWORD put = 0;
     WriteConsoleW(console_out, L"\r\n", 2, &put, nullptr);
   }
-  painted = false;
+  paint_on(console_out, nullptr);
 }
 
 const Device terminal_device = {
-    {console_write, console_read, console_paint, no_colour_asked},
+    {console_write, console_read, paint_console, no_colour_asked},
     {console_now, console_sleep_ms},
     {console_tone_on, console_tone_off},
 };

@@ -6,10 +6,6 @@
 
 namespace console {
 
-// The console cell for a text-buffer cell: the CP437 glyph as Unicode, the attribute byte as the
-// console's (blink as the bright background); with no_colour light grey on black, blink kept.
-CHAR_INFO console_cell(uint8_t ch, uint8_t attribute, bool no_colour);
-
 // The bytes a key event of the console stands for, in the terminal forms decode_key reads (keys
 // without a character as CSI sequences, Alt as a leading ESC, characters in code page 437).
 // down: a key press (a release gives a character only for Alt and the keypad digits). out has

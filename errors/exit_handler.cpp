@@ -17,6 +17,12 @@ runtime::Str<60> program_title = {};
 
 namespace {
 
+// The log's open is tried up to 15 times in a row, without a pause: the report is the one record
+// of the error and the run is ending, so an open refused only for a moment (on Windows a log that
+// another program is deleting or replacing just then, or a network share that drops a request)
+// must not lose it, while a refusal that lasts (read-only, a directory) costs only 15 quick
+// failures. Waiting is not theirs: a held lock, or an unshared hold on Windows, is waited out
+// under the one deadline all of them share (open_error_log), so it costs lock_wait_ms in all.
 constexpr int open_attempts = 15;
 constexpr int dump_rows = 23;
 constexpr uint16_t halt_pause_ms = 1000;

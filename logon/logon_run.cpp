@@ -26,18 +26,19 @@ static void ran(bool step_ok) {
   if (!step_ok) runtime::end_on_failure(run_failed);
 }
 
-// Waits for Y or N in either case; every other key is ignored without a sound.
-static uint8_t key_loop() {
-  for (;;) {
-    uint8_t ch = console::read_key();
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
-    if (ch == 'Y' || ch == 'N') return ch;
+// Asks question at the start of row, waits for Y or N in either case (every other key is
+// ignored without a sound), and echoes the answer on its own line. Returns 'Y' or 'N'.
+static uint8_t ask(int row, const char* question) {
+  console::move_cursor(1, row);
+  console::colour_write(question);
+  uint8_t answer = 0;
+  while (answer != 'Y' && answer != 'N') {
+    answer = console::read_key();
+    if (answer >= 'a' && answer <= 'z') answer = static_cast<uint8_t>(answer - 'a' + 'A');
   }
-}
-
-static void echo_answer(uint8_t answer) {
   console::write_text(answer == 'Y' ? "Yes" : "No");
   console::write_line_end();
+  return answer;
 }
 
 static void alarm_tones() {
@@ -241,10 +242,7 @@ void run_torvane() {
   ran(read_setup(state, run_failed));
 
   banner();
-  console::move_cursor(1, 5);
-  console::colour_write("|03Do you wish to logon localy? |08(|14y|10/|14n|08) |05: ");
-  state.answer = key_loop();
-  echo_answer(state.answer);
+  state.answer = ask(5, "|03Do you wish to logon localy? |08(|14y|10/|14n|08) |05: ");
   if (state.answer == 'N') {
     console::write_line_end();
     alarm_tones();
@@ -257,10 +255,7 @@ void run_torvane() {
 
   record_logon();
 
-  console::move_cursor(1, 6);
-  console::colour_write("|03Do you wish to update files? |08(|14y|10/|14n|08) |05: ");
-  state.answer = key_loop();
-  echo_answer(state.answer);
+  state.answer = ask(6, "|03Do you wish to update files? |08(|14y|10/|14n|08) |05: ");
   if (state.answer == 'N') {
     alarm_tones();
     console::write_line_end();

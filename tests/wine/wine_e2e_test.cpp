@@ -477,6 +477,34 @@ TEST_F(Kelpward, ReplacesLastonWithItsOneRecord) {
       << "laston.dat is not the one new record: " << shown(laston);
 }
 
+// NO_COLOR set and not empty: the console reads it once and the painter draws the same screen in
+// light grey on black; set but empty, in colour as always.
+TEST_F(Kelpward, NoColourDrawsTheSameScreenInGrey) {
+  std::string here = at("DATA");
+  auto run = [&](const char* no_color) {
+    put_file(here + "/LASTON.DAT", std::string(laston_size * 3, 'x'));
+    e2e::RunPlan plan = console_run("kelpward.exe", here);
+    plan.extra_env.push_back(no_color);
+    auto r = run_console(plan);
+    expect_exit(*r, 0);
+    return r;
+  };
+  auto coloured = run("NO_COLOR=");
+  auto plain = run("NO_COLOR=1");
+  ASSERT_FALSE(HasFailure());
+  int coloured_cells = 0;
+  for (int row = 1; row <= e2e::screen_rows; ++row) {
+    EXPECT_EQ(e2e::row_text(*plain, row, false), e2e::row_text(*coloured, row, false)) << "row " << row;
+    for (int column = 1; column <= e2e::screen_columns; ++column) {
+      const e2e::Cell& p = e2e::cell_at(*plain, column, row);
+      const e2e::Cell& k = e2e::cell_at(*coloured, column, row);
+      EXPECT_TRUE(p.fg == 7 && p.bg == 0) << "column " << column << ", row " << row << ": " << p.fg << " on " << p.bg;
+      if (k.glyph != " " && (k.fg != 7 || k.bg != 0)) ++coloured_cells;
+    }
+  }
+  EXPECT_GT(coloured_cells, 0) << "the usual run shows no colour\n" << e2e::screen_dump(*coloured);
+}
+
 // No console and every standard stream closed, as a scheduler may start it: the one record all
 // the same.
 TEST_F(Kelpward, CreatesTheFileWithEveryStandardStreamClosed) {
