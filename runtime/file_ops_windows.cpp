@@ -3,7 +3,10 @@
 // back to the callers, which decide them in one place each. Errors are Windows error codes
 // (GetLastError), which carry on the numbering of DOS.
 #include <windows.h>
+#include <aclapi.h>
+#include <winioctl.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/file_ops.h"
@@ -45,12 +48,136 @@ OVERLAPPED at_offset(int64_t offset) {
 
 DWORD chunk(size_t n) { return n > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<DWORD>(n); }
 
-// Refuses what a record or text file cannot be: a pipe (it would block or lose the data), and
-// writing to a file with the read-only attribute, which the system does not refuse everywhere by
-// itself (wine as root). Returns 0 or a Windows error code.
-int refusal_of(HANDLE h, bool writing_existing) {
+// The reparse data of a symbolic link or a mount point (junction), as FSCTL_GET_REPARSE_POINT
+// gives it; the system's own declaration lives in the driver kit's headers.
+struct ReparseData {
+  DWORD tag;
+  WORD data_length;
+  WORD reserved;
+  WORD substitute_offset, substitute_length, print_offset, print_length;
+  union {
+    struct {
+      ULONG flags;
+      WCHAR path[1];
+    } symlink;
+    struct {
+      WCHAR path[1];
+    } mount_point;
+  };
+};
+
+// Whether a SID is the user this process runs as, the Administrators group (which owns what an
+// elevated administrator makes) or the system: the owners whose links a run follows.
+bool trusted_sid(PSID owner) {
+  if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid)) return true;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  alignas(8) unsigned char buffer[256];
+  DWORD got = 0;
+  bool same = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &got) &&
+              EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+  CloseHandle(token);
+  return same;
+}
+
+// What an open handle stands for: 1 when it is a name surrogate (a symbolic link or a junction)
+// opened as itself, 0 when it is anything else. Returns -error when that cannot be asked.
+int is_link(HANDLE h) {
+  if (GetFileType(h) != FILE_TYPE_DISK) return 0;  // a device (NUL, CON) is no link
+  // What has no file information (a device that passes for a disk file, as wine shows a Unix
+  // one) is no link either; a link opened as itself always has it.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return 0;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return 0;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) return failure();
+  return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(tag.ReparseTag) ? 1 : 0;
+}
+
+// The owner and the target of the link a handle holds, read from that handle, so both are that
+// one link's whatever the name meanwhile stands for. target: the next path to open, as UTF-8,
+// beside the link (path's directory) when the link is relative. Returns 0 or a Windows error.
+int link_of(HANDLE h, const char* path, bool* trusted, char* owner_name, size_t owner_size, char* target,
+            size_t target_size) {
+  HANDLE again = ReOpenFile(h, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+  if (again == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  DWORD e = GetSecurityInfo(again, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &sd);
+  CloseHandle(again);
+  if (e != ERROR_SUCCESS) return static_cast<int>(e);
+  *trusted = trusted_sid(owner);
+  if (owner_name != nullptr) {
+    wchar_t name[128], domain[128];
+    DWORD name_n = 128, domain_n = 128;
+    SID_NAME_USE use;
+    owner_name[0] = '\0';
+    if (LookupAccountSidW(nullptr, owner, name, &name_n, domain, &domain_n, &use)) {
+      char n[256], d[256];
+      WideCharToMultiByte(CP_UTF8, 0, name, -1, n, sizeof n, nullptr, nullptr);
+      WideCharToMultiByte(CP_UTF8, 0, domain, -1, d, sizeof d, nullptr, nullptr);
+      std::snprintf(owner_name, owner_size, "%s\\%s", d, n);
+    } else {
+      std::snprintf(owner_name, owner_size, "an unknown account");
+    }
+  }
+  LocalFree(sd);
+
+  alignas(8) unsigned char buffer[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
+  DWORD got = 0;
+  if (!DeviceIoControl(h, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer, sizeof buffer, &got, nullptr))
+    return static_cast<int>(GetLastError());
+  const ReparseData& r = *reinterpret_cast<const ReparseData*>(buffer);
+  const WCHAR* names = nullptr;
+  bool relative = false;
+  if (r.tag == IO_REPARSE_TAG_SYMLINK) {
+    names = r.symlink.path;
+    relative = (r.symlink.flags & SYMLINK_FLAG_RELATIVE) != 0;
+  } else if (r.tag == IO_REPARSE_TAG_MOUNT_POINT) {
+    names = r.mount_point.path;
+  } else {
+    return ERROR_ACCESS_DENIED;  // another kind of name surrogate: not followed
+  }
+  // The substitute name is what the system follows: "\??\C:\dir\file", "\??\UNC\server\share\...",
+  // or a relative name.
+  wchar_t wide[wide_path_max];
+  size_t n = r.substitute_length / sizeof(WCHAR);
+  const WCHAR* s = names + r.substitute_offset / sizeof(WCHAR);
+  if (n >= 4 && s[0] == L'\\' && s[1] == L'?' && s[2] == L'?' && s[3] == L'\\') {
+    s += 4;
+    n -= 4;
+    if (n >= 4 && s[0] == L'U' && s[1] == L'N' && s[2] == L'C' && s[3] == L'\\') {
+      s += 3;
+      n -= 3;
+      wide[0] = L'\\';
+      if (n + 2 > wide_path_max) return ERROR_FILENAME_EXCED_RANGE;
+      std::memcpy(wide + 1, s, n * sizeof(WCHAR));
+      ++n;
+      s = wide;
+    }
+  }
+  if (n + 1 > wide_path_max) return ERROR_FILENAME_EXCED_RANGE;
+  if (s != wide) std::memcpy(wide, s, n * sizeof(WCHAR));
+  wide[n] = L'\0';
+  char utf8[wide_path_max * 3];
+  if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr) <= 0) return ERROR_INVALID_NAME;
+  size_t keep = 0;
+  if (relative && path != nullptr)
+    for (size_t i = 0; path[i] != '\0'; ++i)
+      if (path[i] == '/' || path[i] == '\\') keep = i + 1;
+  int w = std::snprintf(target, target_size, "%.*s%s", static_cast<int>(keep), path == nullptr ? "" : path, utf8);
+  return w < 0 || static_cast<size_t>(w) >= target_size ? ERROR_FILENAME_EXCED_RANGE : 0;
+}
+
+// Refuses what a record or text file cannot be: a pipe (it would block or lose the data),
+// anything written that is neither a disk file nor a character device (NUL), and writing to a
+// file with the read-only attribute, which the system does not refuse everywhere by itself (wine
+// as root). Returns 0 or a Windows error code.
+int refusal_of(HANDLE h, bool writing, bool writing_existing) {
   DWORD type = GetFileType(h);
   if (type == FILE_TYPE_PIPE) return ERROR_ACCESS_DENIED;
+  if (writing && type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) return ERROR_ACCESS_DENIED;
   if (type != FILE_TYPE_DISK || !writing_existing) return 0;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h, &info)) return static_cast<int>(GetLastError());
@@ -59,9 +186,13 @@ int refusal_of(HANDLE h, bool writing_existing) {
 }
 
 // Opens with sharing for reading, writing and deleting, so the BBS and other programs keep
-// using the file meanwhile; a program that holds it without sharing makes the open busy. The read-only attribute refuses writing (access denied); a directory
-// cannot be opened without backup semantics, so it is refused the same way. Devices such as NUL
-// work as they are.
+// using the file meanwhile; a program that holds it without sharing makes the open busy. The
+// read-only attribute refuses writing (access denied); a directory cannot be opened without
+// backup semantics, so it is refused the same way. Devices such as NUL work as they are.
+// The last component is opened as itself (FILE_FLAG_OPEN_REPARSE_POINT): a symbolic link there
+// is judged by its owner and its target opened the same way in turn, each read from the link's
+// own handle, so each link of a chain is the one judged; a link of another owner is access
+// denied. Nothing is created through a link: a missing target is file not found.
 int host_open(const char* path, int mode) {
   DWORD access = 0;
   DWORD disposition = OPEN_EXISTING;
@@ -71,22 +202,40 @@ int host_open(const char* path, int mode) {
     case open_create: access = GENERIC_READ | GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
     default: return -ERROR_INVALID_PARAMETER;
   }
-  wchar_t wide[wide_path_max];
-  if (int e = wide_path(path, wide, wide_path_max)) return -e;
   int slot = 0;
   while (slot < max_handles && handle_used[slot]) ++slot;
   if (slot == max_handles) return -ERROR_TOO_MANY_OPEN_FILES;
-  // OPEN_ALWAYS makes a missing file and never cuts one: callers cut after taking the lock.
-  // A file made here has no attributes, so it can be written.
-  HANDLE h = CreateFileW(wide, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    DWORD e = GetLastError();
-    // Another program has it open without sharing what we ask: busy, not refused.
-    return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION ? open_busy : -static_cast<int>(e);
+  char chain[2][wide_path_max * 3];
+  const char* at = path;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  bool created = false;
+  for (int links = 0;; ++links) {
+    wchar_t wide[wide_path_max];
+    if (int e = wide_path(at, wide, wide_path_max)) return -e;
+    // OPEN_ALWAYS makes a missing file and never cuts one: callers cut after taking the lock.
+    // A file made here has no attributes, so it can be written.
+    h = CreateFileW(wide, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    links == 0 ? disposition : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                    nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD e = GetLastError();
+      // Another program has it open without sharing what we ask: busy, not refused.
+      return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION ? open_busy : -static_cast<int>(e);
+    }
+    created = links == 0 && disposition == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS;
+    int link = is_link(h);
+    if (link == 0) break;
+    bool trusted = false;
+    int e = link < 0 ? -link
+            : links == 40 ? ERROR_CANT_RESOLVE_FILENAME
+                          : link_of(h, at, &trusted, nullptr, 0, chain[links % 2], sizeof chain[0]);
+    CloseHandle(h);
+    if (e == 0 && !trusted) e = ERROR_ACCESS_DENIED;
+    if (e != 0) return -e;
+    at = chain[links % 2];
   }
-  bool created = disposition == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS;
-  int refusal = refusal_of(h, (access & GENERIC_WRITE) != 0 && !created);
+  bool writing = (access & GENERIC_WRITE) != 0;
+  int refusal = refusal_of(h, writing, writing && !created);
   if (refusal != 0) {
     CloseHandle(h);
     return -refusal;
@@ -249,7 +398,21 @@ int host_may_create(const char* directory) {
   return 0;
 }
 
-int host_read_link(const char*, LinkInfo*) { return 0; }
+// The last component opened as itself; a name surrogate's owner and target, as the open judges them.
+int host_read_link(const char* path, LinkInfo* info) {
+  wchar_t wide[wide_path_max];
+  if (int e = wide_path(path, wide, wide_path_max)) return -e;
+  HANDLE h = CreateFileW(wide, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failure();
+  int link = is_link(h);
+  int e = link <= 0 ? 0
+                    : link_of(h, nullptr, &info->trusted, info->owner, sizeof info->owner, info->target,
+                              sizeof info->target);
+  CloseHandle(h);
+  if (link < 0) return link;
+  return e != 0 ? -e : link;
+}
 
 }  // namespace
 

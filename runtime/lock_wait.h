@@ -1,5 +1,6 @@
 // The bounded waits, once for every host: for the lock between runs (lock_offset in
-// file_ops.h), and for an open that another program's unshared hold makes busy (Windows). The
+// file_ops.h), and for an open that another program makes busy (open_busy: an unshared hold on
+// Windows, a lease being broken on POSIX). The
 // table's entries try once; these try again until a deadline on the monotonic clock (clock.h).
 // A deadline is a value, so several attempts can share one bound.
 #pragma once

@@ -12,6 +12,7 @@
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 #include "testkit/portable.h"
+#include "tests/support/host_error_values.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_host.h"
 
@@ -356,6 +357,69 @@ TEST_F(DosNames, HostPathsAndSharesByTheirOwnRules) {
   EXPECT_EQ(r.rule, runtime::rule_unc);
   EXPECT_STREQ(r.base, "");
   EXPECT_EQ(r.error_count, 0);
+}  // namespace
+
+namespace {
+
+// One directory whose listing, or one path whose look, fails with a host error.
+std::string failing_list, failing_kind;
+int failing_error = 0;
+int list_failing(const char* path, void (*each)(void*, const char*), void* ctx) {
+  if (path == failing_list) return -failing_error;
+  return runtime::host_file_ops.list_dir(path, each, ctx);
+}
+int kind_failing(const char* path) {
+  if (path == failing_kind) return -failing_error;
+  return runtime::host_file_ops.kind(path);
+}
+
+// Only "no such entry" is an absence. An exact name absent from a directory that cannot be listed
+// is unknown there: 5, also when creating, and in the search upwards when a match higher up would
+// be taken (none anywhere: 3); any other failure of a look is its own code.
+TEST_F(DosNames, ALookThatFailsIsNoAbsence) {
+  if (!testing_support::posix_host)
+    GTEST_SKIP() << "where case does not count every name is found without a listing";
+  const int refused = testing_support::host_errors.access_denied;
+  const int broken = testing_support::host_errors.device_fault;
+  const int absent = testing_support::host_errors.no_such_entry;
+  runtime::file_ops.list_dir = list_failing;
+  runtime::file_ops.kind = kind_failing;
+  struct Case {
+    const char* cwd;
+    const char* name;
+    bool creating;
+    std::string list, kind;  // what fails, below t
+    int error;
+    int code;
+    const char* found;  // below t, when the code is 0
+  } cases[] = {
+      // The nearest directory cannot be listed: its rg may be the real RG.
+      {"/BBS/NODE1", "C:\\rg\\data\\laston.dat", false, "/BBS/NODE1", "", refused, 5, ""},
+      {"/BBS/NODE1", "C:\\rg\\data\\laston.dat", false, "", "", 0, 0, "/BBS/RG/DATA/LASTON.DAT"},
+      {"/BBS/NODE1", "C:\\NONE\\DATA\\X.DAT", false, "/BBS/NODE1", "", refused, 3, ""},
+      {"/BBS/NODE1", "C:\\rg\\data\\laston.dat", false, "/BBS/NODE1", "", broken, 162, ""},
+      {"/BBS/NODE1", "C:\\RG\\DATA\\LASTON.DAT", false, "", "/BBS/NODE1/RG", broken, 162, ""},
+      {"/BBS/NODE1", "C:\\RG\\DATA\\LASTON.DAT", false, "", "/BBS/NODE1/RG", absent, 0, "/BBS/RG/DATA/LASTON.DAT"},
+      // A file in a directory that cannot be listed: unknown, so neither found nor made anew.
+      {"/BBS/DATA", "laston.dat", false, ".", "", refused, 5, ""},
+      {"/BBS/DATA", "laston.dat", true, ".", "", refused, 5, ""},
+      {"/BBS/DATA", "none.dat", true, ".", "", refused, 5, ""},
+      {"/BBS/DATA", "LASTON.DAT", true, ".", "", refused, 0, "/BBS/DATA/LASTON.DAT"},  // exact: no listing
+      {"/BBS/DATA", "none.dat", true, ".", "", broken, 162, ""},
+      {"/BBS/DATA", "none.dat", true, "", "", 0, 0, "/BBS/DATA/none.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cwd) + " " + c.name + (c.creating ? " creating" : ""));
+    cd(c.cwd);
+    failing_list = c.list.empty() || c.list == "." ? c.list : t + c.list;
+    failing_kind = c.kind.empty() ? c.kind : t + c.kind;
+    failing_error = c.error;
+    auto [code, path] = resolve(c.name, c.creating);
+    EXPECT_EQ(code, c.code);
+    if (c.code == 0) {
+      EXPECT_TRUE(same_entry(path, t + c.found)) << path;
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -179,6 +180,53 @@ TEST_F(FileOps, KindsAndListing) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"A.DAT", "SUB"}));  // no "." or ".."
   EXPECT_EQ(host_file_ops.list_dir(path("none").c_str(), collect, &names), -ENOENT);
+}
+
+// The open judges a link at the last component by its owner, link by link; read_link tells what
+// the open meets. Links of the test's own user are followed (root's too), and a link into a
+// missing file is never a way to create one.
+TEST_F(FileOps, LinksAreFollowedWhenTheirOwnerIsTrusted) {
+  write_file(path("real"), "real bytes");
+  ASSERT_EQ(symlink("real", path("one").c_str()), 0);
+  ASSERT_EQ(symlink(path("one").c_str(), path("two").c_str()), 0);
+  ASSERT_EQ(symlink("gone", path("dangling").c_str()), 0);
+  runtime::LinkInfo info{};
+  EXPECT_EQ(host_file_ops.read_link(path("real").c_str(), &info), 0);
+  EXPECT_EQ(host_file_ops.read_link(path("none").c_str(), &info), -ENOENT);
+  ASSERT_EQ(host_file_ops.read_link(path("two").c_str(), &info), 1);
+  EXPECT_STREQ(info.target, path("one").c_str());
+  EXPECT_TRUE(info.trusted);
+  EXPECT_EQ(std::string(info.owner).rfind("uid " + std::to_string(geteuid()), 0), 0u) << info.owner;
+
+  int fd = host_file_ops.open(path("two").c_str(), runtime::open_read_write);
+  ASSERT_GE(fd, 0);
+  char got[16] = {};
+  EXPECT_EQ(host_file_ops.read_at(fd, got, sizeof got, 0), 10);
+  EXPECT_STREQ(got, "real bytes");
+  host_file_ops.close(fd);
+  EXPECT_EQ(host_file_ops.open(path("dangling").c_str(), runtime::open_create), -ENOENT);
+  EXPECT_NE(access(path("gone").c_str(), F_OK), 0);
+
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user (lchown)";
+  ASSERT_EQ(lchown(path("one").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(host_file_ops.read_link(path("one").c_str(), &info), 1);
+  EXPECT_FALSE(info.trusted);
+  for (int mode : {runtime::open_read, runtime::open_read_write, runtime::open_create})
+    EXPECT_EQ(host_file_ops.open(path("two").c_str(), mode), -EACCES) << mode;  // the second link of the chain
+  EXPECT_EQ(read_file(path("real")), "real bytes");
+}
+
+// What is written must be a regular file or a character device; a block device is only read.
+TEST_F(FileOps, ABlockDeviceIsNeverOpenedForWriting) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a block device node (mknod)";
+  ASSERT_EQ(mknod(path("block").c_str(), S_IFBLK | 0600, makedev(7, 7)), 0);
+  EXPECT_EQ(host_file_ops.open(path("block").c_str(), runtime::open_read_write), -EACCES);
+  EXPECT_EQ(host_file_ops.open(path("block").c_str(), runtime::open_create), -EACCES);
+  int fd = host_file_ops.open("/dev/null", runtime::open_read_write);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) {
+    host_file_ops.close(fd);
+  }
 }
 
 TEST(FileOpsTable, StartsAsTheHostTable) {

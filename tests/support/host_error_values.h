@@ -14,6 +14,7 @@ struct HostErrorValues {
   int disk_full_other;      // the host's other disk-full code (a quota): 101 as well
   int cannot_sync;          // a sync of a device or of a file system without sync: no error
   int exists;               // a create that another run beat to the name
+  int no_such_entry;        // a look that finds nothing: the one answer that means absent
 };
 
 extern const HostErrorValues host_errors;

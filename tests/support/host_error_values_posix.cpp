@@ -4,6 +4,6 @@
 
 namespace testing_support {
 
-const HostErrorValues host_errors = {EACCES, EMFILE, EROFS, ENXIO, EIO, ENOSPC, EDQUOT, EINVAL, EEXIST};
+const HostErrorValues host_errors = {EACCES, EMFILE, EROFS, ENXIO, EIO, ENOSPC, EDQUOT, EINVAL, EEXIST, ENOENT};
 
 }  // namespace testing_support
