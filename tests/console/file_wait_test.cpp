@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/memory_device.h"
+#include "testkit/memory_device.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"

@@ -357,6 +357,8 @@ TEST_F(DosNames, HostPathsAndSharesByTheirOwnRules) {
   EXPECT_EQ(r.rule, runtime::rule_unc);
   EXPECT_STREQ(r.base, "");
   EXPECT_EQ(r.error_count, 0);
+}
+
 }  // namespace
 
 namespace {
