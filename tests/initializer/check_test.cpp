@@ -9,44 +9,34 @@
 #include <string>
 #include <vector>
 
-#include "console/check_report.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/host_error_values.h"
+#include "tests/support/report_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace testing_support;
 
-std::vector<std::string> lines_out;
-
-bool capture(const char* bytes, size_t n) {
-  lines_out.emplace_back(bytes, n);
-  return true;
-}
-
 struct KelpwardCheck : ::testing::Test {
   TempDir dir{};
   char saved_cwd[1024] = {};
-  bool (*saved_output)(const char*, size_t) = nullptr;
+  ReportCapture report;
   void SetUp() override {
     make_temp_dir(dir);
     ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
     ASSERT_EQ(chdir(dir.path), 0);
-    saved_output = console::report_output;
-    console::report_output = capture;
-    lines_out.clear();
   }
   void TearDown() override {
-    console::report_output = saved_output;
     fault_fs_stop();
     EXPECT_EQ(chdir(saved_cwd), 0);
     remove_temp_dir(dir);
   }
   // The lines after "current directory: ", and what the file system saw.
   std::vector<std::string> check(int expected_code, const std::vector<FaultRule>& faults = {}) {
+    report.lines.clear();
     fault_fs_start(faults);
     EXPECT_EQ(initializer::run_check(), expected_code);
     for (const FsEvent& e : fs_events()) {
@@ -58,7 +48,7 @@ struct KelpwardCheck : ::testing::Test {
       }
     }
     fault_fs_stop();
-    return std::vector<std::string>(lines_out.begin() + 1, lines_out.end());
+    return std::vector<std::string>(report.lines.begin() + 1, report.lines.end());
   }
 };
 
@@ -67,7 +57,6 @@ TEST_F(KelpwardCheck, AMissingFileWouldBeMadeWhereTheDirectoryAllows) {
                           "laston.dat: none in the current directory (any case); a run would create it\n",
                           "laston.dat: the current directory allows a new file\n",
                           "verdict: a run here would replace laston.dat with one fresh record (exit code 0)\n"}));
-  lines_out.clear();
   std::vector<std::string> refused =
       check(5, {fault_matching(FsOp::may_create, "", 0, 1, FaultKind::error, host_errors.access_denied)});
   ASSERT_EQ(refused.size(), 3u);
@@ -86,13 +75,11 @@ TEST_F(KelpwardCheck, AnOldFileIsOpenedAsTheRunOpensItAndItsLockAsked) {
   int other = runtime::file_ops.open((std::string(dir.path) + "/LASTON.DAT").c_str(), runtime::open_read_write);
   ASSERT_GE(other, 0);
   ASSERT_EQ(runtime::file_ops.try_lock(other), 0);
-  lines_out.clear();
   std::vector<std::string> held = check(5);
   runtime::file_ops.close(other);
   ASSERT_EQ(held.size(), 5u);
   EXPECT_EQ(held[3].rfind("laston.dat: lock held by another run now", 0), 0u) << held[3];
 
-  lines_out.clear();
   std::vector<std::string> refused =
       check(5, {fault_matching(FsOp::open, "LASTON.DAT", 0, 1, FaultKind::error, host_errors.access_denied)});
   ASSERT_EQ(refused.size(), 3u);

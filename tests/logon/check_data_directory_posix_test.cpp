@@ -9,24 +9,18 @@
 #include "logon/check.h"
 #include "testkit/portable.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/report_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace testing_support;
 
-std::vector<std::string> lines_out;
-
-bool capture(const char* bytes, size_t n) {
-  lines_out.emplace_back(bytes, n);
-  return true;
-}
-
 struct CheckDataDirectory : ::testing::Test {
   TempDir dir{};
   std::string main_dir;
   char saved_cwd[1024] = {};
-  bool (*saved_output)(const char*, size_t) = nullptr;
+  ReportCapture report;
 
   void SetUp() override {
     make_temp_dir(dir);
@@ -38,11 +32,8 @@ struct CheckDataDirectory : ::testing::Test {
     write_file(main_dir + "/DATA/LASTON.DAT", laston_file(2));
     ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
     ASSERT_EQ(chdir(main_dir.c_str()), 0);
-    saved_output = console::report_output;
-    console::report_output = capture;
   }
   void TearDown() override {
-    console::report_output = saved_output;
     EXPECT_EQ(chdir(saved_cwd), 0);
     remove_temp_dir(dir);
   }
@@ -82,12 +73,9 @@ TEST_F(CheckDataDirectory, EachRuleInItsOwnWords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.data_path);
     write_file(main_dir + "/RENEGADE.DAT", system_record(c.data_path, 7));
-    lines_out.clear();
+    report.lines.clear();
     EXPECT_EQ(logon::run_check(), c.exit_code);
-    std::string found;
-    for (const std::string& l : lines_out)
-      if (l.rfind("data directory: ", 0) == 0) found = l;
-    EXPECT_EQ(found, c.line + "\n");
+    EXPECT_EQ(report.starting("data directory: "), c.line + "\n");
   }
 }
 

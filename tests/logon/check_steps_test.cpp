@@ -20,24 +20,18 @@
 #include "testkit/portable.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/fault_fs.h"
+#include "tests/support/report_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace testing_support;
 
-std::vector<std::string> lines_out;
-
-bool capture(const char* bytes, size_t n) {
-  lines_out.emplace_back(bytes, n);
-  return true;
-}
-
 struct CheckSteps : ::testing::Test {
   TempDir dir{};
   std::string main_dir, data_dir;
   char saved_cwd[1024] = {};
-  bool (*saved_output)(const char*, size_t) = nullptr;
+  ReportCapture report;
   logon::RunState s{};
 
   void SetUp() override {
@@ -52,12 +46,8 @@ struct CheckSteps : ::testing::Test {
     write_file(data_dir + "/LASTON.DAT", laston_file(2));
     ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
     ASSERT_EQ(chdir(main_dir.c_str()), 0);
-    saved_output = console::report_output;
-    console::report_output = capture;
-    lines_out.clear();
   }
   void TearDown() override {
-    console::report_output = saved_output;
     runtime::file_ops = runtime::host_file_ops;
     for (runtime::RecordFile* f : {&s.renegade, &s.history_file, &s.laston})
       if (f->handle >= 0) runtime::close(*f);
@@ -79,11 +69,7 @@ struct CheckSteps : ::testing::Test {
     return failed;
   }
 
-  std::string line_starting(const std::string& start) const {
-    for (const std::string& l : lines_out)
-      if (l.rfind(start, 0) == 0) return l;
-    return "";
-  }
+  std::string line_starting(const std::string& start) const { return report.starting(start); }
 };
 
 // Each way the steps can fail, in the run's order: its code, and an address in logon_run.cpp that
