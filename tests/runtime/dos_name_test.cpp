@@ -424,4 +424,34 @@ TEST_F(DosNames, ALookThatFailsIsNoAbsence) {
   }
 }
 
+// The record names what stopped the walk: a listing refused, or a look that failed, with its
+// code and the directory it was met in.
+TEST_F(DosNames, TheResolutionNamesARefusedListingAndAFailedLook) {
+  if (!testing_support::posix_host)
+    GTEST_SKIP() << "where case does not count every name is found without a listing";
+  const runtime::NameResolution& r = runtime::last_resolution();
+  runtime::file_ops.list_dir = list_failing;
+  runtime::file_ops.kind = kind_failing;
+  cd("/BBS");
+  failing_list = "DATA";  // as the walk names it, below the current directory
+  failing_kind = "";
+  failing_error = testing_support::host_errors.access_denied;
+  EXPECT_EQ(resolve("DATA\\laston.dat").first, 5);
+  ASSERT_EQ(r.error_count, 1);
+  EXPECT_EQ(r.errors[0].fault, runtime::fault_unlisted);
+  EXPECT_EQ(r.errors[0].code, 5);
+  EXPECT_STREQ(r.errors[0].in, "DATA");
+  EXPECT_STREQ(r.directory, "DATA");
+  failing_list = "";
+  failing_kind = "DATA";
+  failing_error = testing_support::host_errors.device_fault;
+  EXPECT_EQ(resolve("DATA\\laston.dat").first, 162);
+  ASSERT_EQ(r.error_count, 1);
+  EXPECT_EQ(r.errors[0].fault, runtime::fault_look);
+  EXPECT_EQ(r.errors[0].code, 162);
+  EXPECT_EQ(r.errors[0].at, 0);
+  EXPECT_EQ(r.errors[0].length, 4);
+  EXPECT_STREQ(r.directory, "");
+}
+
 }  // namespace
