@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/cp437.h"
 #include "console/report_out.h"
 #include "runtime/host_text.h"
 
@@ -12,6 +11,7 @@ namespace console {
 static bool output_failed = false;
 
 bool (*report_output)(const char* bytes, size_t n) = report_out_write;
+OutputEncoding (*report_encoding)() = report_out_encoding;
 
 static void put(ReportLine& line, const char* bytes, size_t n) {
   size_t room = sizeof line.text - line.length;
@@ -22,6 +22,7 @@ static void put(ReportLine& line, const char* bytes, size_t n) {
 
 void report_start(ReportLine& line, const char* label) {
   line.length = 0;
+  line.encoding = report_encoding();
   report_add(line, label);
 }
 
@@ -29,14 +30,16 @@ void report_add(ReportLine& line, const char* text) { put(line, text, std::strle
 
 void report_add_host(ReportLine& line, const char* text) {
   char escaped[sizeof line.text + 1];
-  size_t n = runtime::escape_host_text(text, escaped, sizeof line.text - line.length + 1);
+  size_t room = sizeof line.text - line.length + 1;
+  size_t n = line.encoding == encoding_cp437 ? runtime::escape_host_text_ascii(text, escaped, room)
+                                             : runtime::escape_host_text(text, escaped, room);
   put(line, escaped, n);
 }
 
 void report_add_cp437(ReportLine& line, const uint8_t* bytes, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     char glyph[4];
-    int length = cp437_utf8(bytes[i], glyph);
+    int length = encode_glyph(line.encoding, bytes[i], glyph);
     put(line, glyph, static_cast<size_t>(length));
   }
 }

@@ -81,6 +81,7 @@ void use_device(const Device& d) {
   screen_reset(screen);
   shadow_reset(shadow);
   shadow.no_colour = d.terminal.no_colour != nullptr && d.terminal.no_colour();
+  shadow.encoding = d.terminal.encoding != nullptr ? d.terminal.encoding() : encoding_utf8;
   break_check = true;
   breaks_held = false;
   signal_pending = 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "console/output_encoding.h"
 #include "console/screen.h"
 
 namespace console {
@@ -51,6 +52,9 @@ struct Terminal {
   void (*paint)(Screen& s, bool no_colour);
   // True when the user asked for no colour (NO_COLOR): texts, places and the cursor as before.
   bool (*no_colour)();
+  // What the ANSI bytes carry the glyphs in (see output_encoding.h); nullptr, or a device that
+  // paints itself, leaves them UTF-8.
+  OutputEncoding (*encoding)() = nullptr;
 };
 
 struct Clock {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "console/cp437.h"
 #include "console/seq.h"
 
 namespace console {
@@ -150,14 +149,15 @@ void set_attribute(Out& o, Shadow& sh, uint8_t attribute) {
   sh.attribute = attribute;
 }
 
-void put_glyph(Out& o, uint8_t ch) {
-  char utf8[3];
-  put(o, utf8, static_cast<size_t>(cp437_utf8(ch, utf8)));
+// The last step: a cell's CP437 byte as the terminal takes it.
+void put_glyph(Out& o, const Shadow& sh, uint8_t ch) {
+  char bytes[3];
+  put(o, bytes, static_cast<size_t>(encode_glyph(sh.encoding, ch, bytes)));
 }
 
-int glyph_length(uint8_t ch) {
-  char utf8[3];
-  return cp437_utf8(ch, utf8);
+int glyph_length(const Shadow& sh, uint8_t ch) {
+  char bytes[3];
+  return encode_glyph(sh.encoding, ch, bytes);
 }
 
 bool screen_is_blank(const Screen& s) {
@@ -209,7 +209,7 @@ int rewrite_cost(const Shadow& sh, int column, int row) {
   for (int c = sh.column; c < column; ++c) {
     int at = cell_offset(c, row);
     if (sh.cells[at + 1] != sh.attribute) return -1;
-    cost += glyph_length(sh.cells[at]);
+    cost += glyph_length(sh, sh.cells[at]);
   }
   return cost;
 }
@@ -221,7 +221,7 @@ void reach(Out& o, Shadow& sh, int column, int row) {
     int cost = rewrite_cost(sh, column, row);
     Seq rel = relative_move(sh.column, sh.row, column, row);
     if (cost >= 0 && cost <= rel.n) {
-      for (int c = sh.column; c < column; ++c) put_glyph(o, sh.cells[cell_offset(c, row)]);
+      for (int c = sh.column; c < column; ++c) put_glyph(o, sh, sh.cells[cell_offset(c, row)]);
       sh.column = column;
       return;
     }
@@ -332,7 +332,7 @@ void render(Screen& s, Shadow& sh, Emit emit) {
       }
       reach(o, sh, column, row);
       set_attribute(o, sh, s.cells[at + 1]);
-      put_glyph(o, s.cells[at]);
+      put_glyph(o, sh, s.cells[at]);
       sh.cells[at] = s.cells[at];
       sh.cells[at + 1] = s.cells[at + 1];
       // After column 80 terminals differ (pending wrap or not): the cursor is unknown.

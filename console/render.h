@@ -1,8 +1,10 @@
-// Turns the screen model into terminal bytes: ANSI sequences and CP437 glyphs as UTF-8.
+// Turns the screen model into terminal bytes: ANSI sequences and CP437 glyphs, as UTF-8 or as
+// the CP437 bytes themselves.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "console/output_encoding.h"
 #include "console/screen.h"
 
 namespace console {
@@ -14,6 +16,7 @@ struct Shadow {
   int column, row;      // terminal cursor, 0 when unknown (after a write into column 80)
   int attribute;        // terminal SGR state as a DOS attribute, -1 when unknown
   bool no_colour;       // draw without colour (NO_COLOR); kept by shadow_reset
+  OutputEncoding encoding;  // what the glyphs go out as; kept by shadow_reset
 };
 
 using Emit = void (*)(const char* bytes, size_t n);

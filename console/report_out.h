@@ -3,10 +3,17 @@
 #pragma once
 #include <cstddef>
 
+#include "console/output_encoding.h"
+
 namespace console {
 
-// Writes one whole line of UTF-8 text, ending in "\n", to standard output: to a console as the
-// characters it stands for, to anything else (a pipe, a file) as its bytes. Returns false when it
+// What the lines for standard output carry the BBS's glyphs in: on POSIX a terminal's encoding
+// (terminal_encoding) when standard output is one, else UTF-8 (a pipe or a file); on Windows
+// always UTF-8, which report_out_write gives a console as its characters.
+OutputEncoding report_out_encoding();
+
+// Writes one whole line, ending in "\n", in report_out_encoding to standard output: to a Windows
+// console as the characters it stands for, to anything else as its bytes. Returns false when it
 // could not be written.
 bool report_out_write(const char* bytes, size_t n);
 // Writes out what report_out_write left buffered. Returns false when that failed.

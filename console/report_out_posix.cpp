@@ -1,9 +1,15 @@
-// The lines of --check on POSIX: a terminal shows UTF-8 as it is, so every output gets the bytes.
+// The lines of --check on POSIX: every output gets the bytes; a terminal that takes CP437 gets the
+// BBS's glyphs as CP437 bytes, anything else as UTF-8.
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "console/report_out.h"
+#include "console/terminal_posix.h"
 
 namespace console {
+
+OutputEncoding report_out_encoding() { return isatty(STDOUT_FILENO) ? terminal_encoding() : encoding_utf8; }
 
 bool report_out_write(const char* bytes, size_t n) { return std::fwrite(bytes, 1, n, stdout) == n; }
 

@@ -13,6 +13,8 @@
 
 namespace console {
 
+OutputEncoding report_out_encoding() { return encoding_utf8; }
+
 int report_console_text(const char* bytes, size_t n, wchar_t* out, size_t room) {
   size_t length = 0;
   size_t from = 0;

@@ -1,7 +1,9 @@
 // The console device on the controlling terminal. All host calls of the console live here.
 #include "console/terminal_device.h"
+#include "console/terminal_posix.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -9,8 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <initializer_list>
 
@@ -278,7 +282,33 @@ void install(int sig, void (*handler)(int), int flags) {
 
 void stop_at_exit() { terminal_stop(); }
 
+// The character set of the locale the environment names, into out; "" when it names none that
+// is installed. The process keeps the locale it had (the C locale).
+void environment_codeset(char* out, size_t room) {
+  out[0] = '\0';
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  char saved[256] = "C";
+  if (current != nullptr && std::strlen(current) < sizeof saved) std::strcpy(saved, current);
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset != nullptr && std::strlen(codeset) < room) std::strcpy(out, codeset);
+  }
+  std::setlocale(LC_CTYPE, saved);
+}
+
 }  // namespace
+
+OutputEncoding terminal_encoding() {
+  static bool chosen = false;
+  static OutputEncoding encoding = encoding_utf8;
+  if (!chosen) {
+    char codeset[64];
+    environment_codeset(codeset, sizeof codeset);
+    encoding = encoding_for(std::getenv("TERM"), codeset);
+    chosen = true;
+  }
+  return encoding;
+}
 
 void terminal_start() {
   // Handlers first, so no signal can come between raw mode and the means to undo it.
@@ -308,7 +338,7 @@ void terminal_stop() {
 }
 
 const Device terminal_device = {
-    {terminal_write, terminal_read, nullptr, no_colour_asked},
+    {terminal_write, terminal_read, nullptr, no_colour_asked, terminal_encoding},
     {terminal_now, terminal_sleep_ms},
     {terminal_tone_on, terminal_tone_off},
 };

@@ -80,4 +80,21 @@ size_t escape_host_text(const char* text, char* out, size_t out_size) {
   return escape_host_text(text, std::strlen(text), out, out_size);
 }
 
+size_t escape_host_text_ascii(const char* text, char* out, size_t out_size) {
+  size_t written = 0;
+  for (const uint8_t* s = reinterpret_cast<const uint8_t*>(text); *s != 0; ++s) {
+    char piece[4];
+    size_t piece_length = 1;
+    if (*s < 0x20 || *s >= 0x7f)
+      piece_length = escape_byte(*s, piece);
+    else
+      piece[0] = static_cast<char>(*s);
+    if (written + piece_length + 1 > out_size) break;
+    std::memcpy(out + written, piece, piece_length);
+    written += piece_length;
+  }
+  out[written] = '\0';
+  return written;
+}
+
 }  // namespace runtime

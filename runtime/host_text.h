@@ -21,4 +21,9 @@ size_t escape_host_text(const char* text, size_t n, char* out, size_t out_size);
 // The same for a NUL-ended text.
 size_t escape_host_text(const char* text, char* out, size_t out_size);
 
+// The same for a terminal that takes CP437 bytes: there a host name's bytes above 0x7F mean
+// nothing (they are not CP437), so each of them becomes its octal escape as well ("\303\204"),
+// and what comes out is printable ASCII.
+size_t escape_host_text_ascii(const char* text, char* out, size_t out_size);
+
 }  // namespace runtime

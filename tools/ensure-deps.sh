@@ -25,8 +25,9 @@ want_foreign() {
 [ $# -eq 0 ] && set -- check
 for group in "$@"; do
   case "$group" in
-    check) want cmake g++ libgtest-dev libvterm-dev faketime strace man-db groff-base build-essential debhelper lintian devscripts ;;
-    sanitize) want cmake clang libclang-rt-14-dev libgtest-dev libvterm-dev faketime strace man-db groff-base dpkg-dev ;;
+    # locales: the end-to-end tests make an IBM437 locale with localedef.
+    check) want cmake g++ libgtest-dev libvterm-dev faketime strace locales man-db groff-base build-essential debhelper lintian devscripts ;;
+    sanitize) want cmake clang libclang-rt-14-dev libgtest-dev libvterm-dev faketime strace locales man-db groff-base dpkg-dev ;;
     fuzz) want cmake clang libclang-rt-14-dev ;;
     bench) want cmake g++ libbenchmark-dev ;;
     package) want cmake build-essential debhelper ;;
@@ -45,7 +46,7 @@ for group in "$@"; do
     # make check-cross: the 32-bit PC tree runs every suite natively, the Raspberry Pi trees their
     # unit and fault suites (armhf) or the programs (both) under qemu-user; the test libraries
     # and the clock-setting libfaketime come as the architecture's own packages.
-    cross-i386) want crossbuild-essential-i386
+    cross-i386) want crossbuild-essential-i386 locales
       want_foreign i386 libc6 libstdc++6 libgtest-dev libvterm-dev libfaketime ;;
     cross-armhf) want crossbuild-essential-armhf qemu-user-static
       want_foreign armhf libc6 libstdc++6 libgtest-dev libvterm-dev libfaketime ;;

@@ -1,5 +1,6 @@
 // The lines of --check as the writer hands them on: whole, one call a line, code page 437 bytes as
-// the screen's glyphs in UTF-8, the tools' own words and host paths as they are.
+// the screen's glyphs in UTF-8 (or as themselves for a PC-ANSI terminal), the tools' own words and
+// host paths as they are.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,22 +13,32 @@ namespace {
 
 std::vector<std::string> lines_out;
 bool output_fails = false;
+console::OutputEncoding lines_encoding = console::encoding_utf8;
 
 bool capture(const char* bytes, size_t n) {
   lines_out.emplace_back(bytes, n);
   return !output_fails;
 }
 
+console::OutputEncoding chosen_encoding() { return lines_encoding; }
+
 class CheckReport : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = console::report_output;
+    saved_encoding_ = console::report_encoding;
     console::report_output = capture;
+    console::report_encoding = chosen_encoding;
+    lines_encoding = console::encoding_utf8;
     lines_out.clear();
     output_fails = false;
   }
-  void TearDown() override { console::report_output = saved_; }
+  void TearDown() override {
+    console::report_output = saved_;
+    console::report_encoding = saved_encoding_;
+  }
   bool (*saved_)(const char*, size_t) = nullptr;
+  console::OutputEncoding (*saved_encoding_)() = nullptr;
 };
 
 TEST_F(CheckReport, Cp437BytesComeOutAsTheScreensGlyphsInUtf8) {
@@ -51,6 +62,57 @@ TEST_F(CheckReport, Cp437BytesComeOutAsTheScreensGlyphsInUtf8) {
     console::report_finish(line);
     ASSERT_EQ(lines_out.size(), 1u) << c.bytes;
     EXPECT_EQ(lines_out[0], std::string("sysop name: ") + c.utf8 + " in C:\\RG\xC3\x84\\\n") << c.bytes;
+  }
+}
+
+// For a PC-ANSI terminal the BBS's names go out as their CP437 bytes, controls as look-alikes.
+TEST_F(CheckReport, Cp437BytesStayCp437ForAPcAnsiTerminal) {
+  struct Case {
+    const char* bytes;
+    const char* sent;
+  };
+  static const Case cases[] = {
+      {"J\xE1rgen \x8E", "J\xE1rgen \x8E"},
+      {"\xC9\xCD\xBB", "\xC9\xCD\xBB"},
+      {"|09Plain", "|09Plain"},
+      {"\x01\x0A\x1B[2J", "o\xDB<[2J"},  // no control byte passes, ESC least of all
+  };
+  lines_encoding = console::encoding_cp437;
+  for (const Case& c : cases) {
+    lines_out.clear();
+    console::ReportLine line;
+    console::report_start(line, "sysop name: ");
+    const std::string b = c.bytes;
+    console::report_add_cp437(line, reinterpret_cast<const uint8_t*>(b.data()), b.size());
+    console::report_finish(line);
+    ASSERT_EQ(lines_out.size(), 1u) << c.bytes;
+    EXPECT_EQ(lines_out[0], std::string("sysop name: ") + c.sent + "\n") << c.bytes;
+  }
+}
+
+// A host path beside a BBS name: its UTF-8 passes in a UTF-8 line, but in a CP437 line its bytes
+// above 0x7F (no CP437 text) are escaped, while the name's CP437 bytes stay.
+TEST_F(CheckReport, HostBytesAboveAsciiAreEscapedInACp437Line) {
+  const uint8_t name[] = {'S', 0x8E, 'M'};  // SÄM in CP437
+  struct Case {
+    console::OutputEncoding encoding;
+    const char* line;
+  };
+  static const Case cases[] = {
+      {console::encoding_utf8, "S\xC3\x84M in /srv/b\xC3\xA4r\\033\n"},
+      {console::encoding_cp437, "S\x8EM in /srv/b\\303\\244r\\033\n"},
+  };
+  for (const Case& c : cases) {
+    lines_out.clear();
+    lines_encoding = c.encoding;
+    console::ReportLine line;
+    console::report_start(line, "");
+    console::report_add_cp437(line, name, sizeof name);
+    console::report_add(line, " in ");
+    console::report_add_host(line, "/srv/b\xC3\xA4r\x1B");
+    console::report_finish(line);
+    ASSERT_EQ(lines_out.size(), 1u);
+    EXPECT_EQ(lines_out[0], c.line) << "encoding " << int(c.encoding);
   }
 }
 

@@ -21,13 +21,20 @@ using console::Shadow;
 VTerm* vt = nullptr;
 std::string last_output;  // what the latest render emitted
 bool add_carriage_returns = false;  // play a terminal whose output still turns LF into CR LF
+bool decode_cp437 = false;          // play a PC-ANSI terminal: each byte above 0x7F is a CP437 glyph
 
 void feed(const char* bytes, size_t n) {
   last_output.append(bytes, n);
   if (vt == nullptr) return;
   for (size_t i = 0; i < n; ++i) {
     if (bytes[i] == '\n' && add_carriage_returns) vterm_input_write(vt, "\r", 1);
-    vterm_input_write(vt, bytes + i, 1);
+    uint8_t b = static_cast<uint8_t>(bytes[i]);
+    if (decode_cp437 && b >= 0x80) {
+      char glyph[3];
+      vterm_input_write(vt, glyph, static_cast<size_t>(console::cp437_utf8(b, glyph)));
+    } else {
+      vterm_input_write(vt, bytes + i, 1);
+    }
   }
 }
 
@@ -55,6 +62,7 @@ class RenderTest : public ::testing::Test {
   }
   void TearDown() override {
     add_carriage_returns = false;
+    decode_cp437 = false;
     vterm_free(vt);
     vt = nullptr;
   }
@@ -74,6 +82,21 @@ class RenderTest : public ::testing::Test {
     return c;
   }
 
+  // What the terminal shows for a cell's byte: its glyph, or on a CP437 terminal the glyph of
+  // the byte sent in place of a control.
+  uint32_t expected_glyph(uint8_t ch) {
+    char sent[3];
+    if (sh_.encoding == console::encoding_cp437 && console::encode_glyph(sh_.encoding, ch, sent) == 1)
+      ch = static_cast<uint8_t>(sent[0]);
+    return console::cp437_unicode[ch];
+  }
+
+  // Play a PC-ANSI terminal, which the renderer sends the CP437 bytes.
+  void use_cp437_terminal() {
+    sh_.encoding = console::encoding_cp437;
+    decode_cp437 = true;
+  }
+
   // Every cell and the cursor of the terminal against the model; stops at the first difference.
   void expect_terminal_matches(const char* when) {
     for (int row = 1; row <= console::screen_rows; ++row) {
@@ -85,7 +108,7 @@ class RenderTest : public ::testing::Test {
         ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&c.fg) && VTERM_COLOR_IS_INDEXED(&c.bg))
             << when << ": default colours at " << column << "," << row;
         int fg = dos_colour(c.fg.indexed.idx), bg = dos_colour(c.bg.indexed.idx);
-        ASSERT_EQ(glyph, console::cp437_unicode[ch])
+        ASSERT_EQ(glyph, expected_glyph(ch))
             << when << ": glyph at " << column << "," << row << " byte " << int(ch);
         ASSERT_EQ(fg, attribute & 0x0F) << when << ": foreground at " << column << "," << row;
         ASSERT_EQ(bg, (attribute >> 4) & 0x07) << when << ": background at " << column << "," << row;
@@ -257,6 +280,28 @@ TEST_F(RenderTest, AllByteValuesShowTheirGlyphs) {
   EXPECT_EQ(glyph_at(28, 4), 0x2588u);  // 0xDB
   EXPECT_EQ(glyph_at(34, 4), 0x00DFu);  // 0xE1
   EXPECT_EQ(glyph_at(64, 4), 0x00A0u);  // 0xFF
+}
+
+// On a PC-ANSI terminal each cell is one byte, drawn as the same glyph; a control's glyph goes out
+// as its look-alike, so no cell moves the cursor.
+TEST_F(RenderTest, Cp437TerminalGetsEachGlyphAsOneByte) {
+  use_cp437_terminal();
+  for (int b = 0; b < 256; ++b) {
+    int at = console::cell_offset(1 + b % 64, 1 + b / 64);
+    s_.cells[at] = static_cast<uint8_t>(b);
+    s_.cells[at + 1] = static_cast<uint8_t>(0x1F ^ b);
+  }
+  render();
+  ASSERT_NO_FATAL_FAILURE(expect_terminal_matches("256 bytes on a CP437 terminal"));
+  std::string high;
+  for (char c : last_output)
+    if (static_cast<uint8_t>(c) >= 0x80) high += c;
+  std::string want = "\xF9\xDB\xDB\xDC\xC0";  // the look-alikes of • ◘ ◙ ▬ ∟
+  for (int b = 0x80; b < 0x100; ++b) want += static_cast<char>(b);
+  EXPECT_EQ(high, want) << "the bytes above 0x7F, each once and in order";
+  EXPECT_EQ(glyph_at(49, 3), 0x2591u);  // 0xB0 as itself
+  EXPECT_EQ(glyph_at(28, 1), 0x3Cu);    // ESC's arrow as '<', not a sequence
+  EXPECT_EQ(glyph_at(64, 2), 0x5Eu);    // 0x7F's house as '^'
 }
 
 TEST(Cp437, Utf8Forms) {
@@ -557,6 +602,11 @@ class RandomRenderTest : public RenderTest {
 };
 
 TEST_F(RandomRenderTest, RandomOperationsStayInStep) { random_operations(437); }
+
+TEST_F(RandomRenderTest, RandomOperationsStayInStepOnACp437Terminal) {
+  use_cp437_terminal();
+  random_operations(850);
+}
 
 // Standard input redirected while standard output is a terminal: no raw mode, so the terminal
 // still adds a carriage return to each line feed.

@@ -1,6 +1,7 @@
 #include "tests/e2e/pty_harness.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -105,15 +106,57 @@ long long now_ms() {
       .count();
 }
 
+// What a PC-ANSI terminal draws for the bytes 0x80 to 0xFF, as UTF-8 for libvterm, from glibc's
+// own IBM437 table (not the programs' one).
+struct Cp437Glyphs {
+  std::string high[128];
+};
+
+// Fills g; "" or why it could not.
+std::string load_cp437_glyphs(Cp437Glyphs& g) {
+  iconv_t cd = iconv_open("UTF-8", "IBM437");
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    return "iconv cannot convert from IBM437 (glibc's gconv module IBM437.so is missing)";
+  std::string failed;
+  for (int b = 0x80; b < 0x100 && failed.empty(); ++b) {
+    char in = static_cast<char>(b), out[8];
+    char* from = &in;
+    char* to = out;
+    size_t in_left = 1, out_left = sizeof out;
+    if (iconv(cd, &from, &in_left, &to, &out_left) == static_cast<size_t>(-1))
+      failed = "iconv has no IBM437 glyph for byte " + std::to_string(b);
+    g.high[b - 0x80].assign(out, sizeof out - out_left);
+  }
+  iconv_close(cd);
+  return failed;
+}
+
+// Hands the terminal's bytes to libvterm, through the CP437 glyphs when they are given.
+void to_terminal(VTerm* vt, const char* bytes, size_t n, const Cp437Glyphs* cp437) {
+  if (cp437 == nullptr) {
+    vterm_input_write(vt, bytes, n);
+    return;
+  }
+  std::string decoded;
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t b = static_cast<uint8_t>(bytes[i]);
+    if (b < 0x80)
+      decoded += bytes[i];
+    else
+      decoded += cp437->high[b - 0x80];
+  }
+  vterm_input_write(vt, decoded.data(), decoded.size());
+}
+
 // Reads what is there without blocking; true when something came.
-bool drain(int master, VTerm* vt, RunResult& r) {
+bool drain(int master, VTerm* vt, RunResult& r, const Cp437Glyphs* cp437) {
   bool any = false;
   char buf[4096];
   for (;;) {
     ssize_t n = read(master, buf, sizeof buf);
     if (n > 0) {
       r.output.append(buf, static_cast<size_t>(n));
-      vterm_input_write(vt, buf, static_cast<size_t>(n));
+      to_terminal(vt, buf, static_cast<size_t>(n), cp437);
       any = true;
       continue;
     }
@@ -262,7 +305,8 @@ namespace {
 // The run as a step's action sees it.
 class TerminalRun final : public StepControl {
  public:
-  TerminalRun(RunResult& r, int master, int slave, VTerm* vt) : r_(r), master_(master), slave_(slave), vt_(vt) {}
+  TerminalRun(RunResult& r, int master, int slave, VTerm* vt, const Cp437Glyphs* cp437)
+      : r_(r), master_(master), slave_(slave), vt_(vt), cp437_(cp437) {}
   pid_t program() const override { return program_; }
   int slave() const override { return slave_; }
   const termios& before() const override { return r_.before; }
@@ -270,7 +314,7 @@ class TerminalRun final : public StepControl {
   bool wait_until(const std::function<bool()>& done, int timeout_ms) override {
     long long deadline = now_ms() + timeout_ms;
     for (;;) {
-      drain(master_, vt_, r_);
+      drain(master_, vt_, r_, cp437_);
       if (done()) return true;
       if (now_ms() > deadline) return false;
       pollfd p = {master_, POLLIN, 0};
@@ -291,6 +335,7 @@ class TerminalRun final : public StepControl {
   RunResult& r_;
   int master_, slave_;
   VTerm* vt_;
+  const Cp437Glyphs* cp437_;
 };
 
 // The child's side: the terminal as its controlling one, then the program; under job control,
@@ -347,6 +392,12 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
   }
   r.rows = plan.rows;
   r.columns = plan.columns;
+  Cp437Glyphs glyphs;
+  if (plan.cp437_terminal) {
+    r.failure = load_cp437_glyphs(glyphs);
+    if (!r.failure.empty()) return;
+  }
+  const Cp437Glyphs* cp437 = plan.cp437_terminal ? &glyphs : nullptr;
 
   // Everything the child needs is made before the fork.
   ExecList envp(environment_list(plan.fake_time, plan.extra_env));
@@ -386,7 +437,7 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
   vterm_screen_set_callbacks(screen, &callbacks, &r);
   vterm_screen_reset(screen, 1);
   vterm_input_write(vt, plan.earlier_screen.data(), plan.earlier_screen.size());
-  TerminalRun run(r, master, slave, vt);
+  TerminalRun run(r, master, slave, vt, cp437);
   run.program_ = pid;
   if (plan.job_control) {
     close(pid_pipe[1]);
@@ -415,7 +466,7 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
     }
     pollfd p = {master, POLLIN, 0};
     poll(&p, 1, 20);
-    drain(master, vt, r);
+    drain(master, vt, r, cp437);
     while (r.steps_taken < static_cast<int>(plan.steps.size()) &&
            screen_holds(vt, plan.steps[r.steps_taken].wait_for)) {
       if (!r.saw_during) {
@@ -449,7 +500,7 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
     for (;;) {
       pollfd p = {master, POLLIN, 0};
       if (poll(&p, 1, 60) <= 0) break;
-      if (!drain(master, vt, r)) break;
+      if (!drain(master, vt, r, cp437)) break;
     }
     if (r.failure.empty() && r.steps_taken < static_cast<int>(plan.steps.size()))
       r.failure = "the program ended before showing \"" + plan.steps[r.steps_taken].wait_for + "\"";

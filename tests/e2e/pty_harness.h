@@ -65,6 +65,10 @@ struct RunPlan {
   // What the terminal shows before the start, as a shell's earlier output would have left it.
   std::string earlier_screen{};
   std::vector<int> closed_fds{};  // descriptors of the terminal (0, 1, 2) the program starts without
+  // The terminal reads what it gets as code page 437, as a PC-ANSI terminal does: each byte above
+  // 0x7F is the glyph glibc's IBM437 conversion gives it; controls and sequences as ever. The
+  // program learns of it only from TERM or the locale (extra_env).
+  bool cp437_terminal = false;
 };
 
 // One emulated cell, colours mapped back to the PC text palette.

@@ -59,4 +59,30 @@ TEST(HostText, RoomForTheWorstCase) {
   EXPECT_EQ(escaped(worst, runtime::host_text_room(worst.size())).size(), 4 * worst.size());
 }
 
+// For a CP437 terminal every byte above 0x7F is escaped too, valid UTF-8 included: what comes out
+// is printable ASCII, which means the same in both encodings.
+TEST(HostText, ForACp437TerminalOnlyPrintableAsciiPasses) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"plain", "/srv/bbs/RG DATA/laston.dat", "/srv/bbs/RG DATA/laston.dat"},
+      {"UTF-8 letters", "/srv/b\xc3\xa4r/\xe2\x82\xac", "/srv/b\\303\\244r/\\342\\202\\254"},
+      {"Latin-1 byte", "caf\xe9", "caf\\351"},
+      {"C0 and DEL", "a\x1b[2J\n\x7f", "a\\033[2J\\n\\177"},
+      {"C1", "\x9b\xc2\x9b", "\\233\\302\\233"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    char out[256];
+    size_t n = runtime::escape_host_text_ascii(c.text, out, sizeof out);
+    EXPECT_EQ(std::string(out, n), c.shown) << c.name;
+    EXPECT_EQ(out[n], '\0') << c.name;
+  }
+  char small[6];
+  EXPECT_EQ(std::string(small, runtime::escape_host_text_ascii("ab\xc3\xa4", small, sizeof small)), "ab")
+      << "an escape fits whole or not at all";
+}
+
 }  // namespace
