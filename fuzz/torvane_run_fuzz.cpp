@@ -193,7 +193,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Expected e = expected_from(history, renegade);
 
   const int16_t code = runtime::termination.exit_code;
-  const bool run_time_error = f_log != nullptr;
+  // A fault on the handler's own look for ERROR.LOG loses the report without making a log (it is
+  // not known to be absent, so none is made beside it): the error address then lies in the handler.
+  const bool lost_in_handler =
+      f_log == nullptr && runtime::termination.error_segment == runtime::source_segment("exit_handler.cpp");
+  const bool run_time_error = f_log != nullptr || lost_in_handler;
   run_summary = "status " + std::to_string(status) + ", exit code " + std::to_string(code) + ", operations " +
                 std::to_string(fs.operations) + ", error log:\n" + (f_log ? f_log->bytes.substr(0, 400) : "(none)");
   if (!run_time_error) {
@@ -223,7 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } else {
     // A run-time error: its report, the exit code, and the files as far as the run got.
-    const std::string& log = f_log->bytes;
+    static const std::string no_log;
+    const std::string& log = f_log != nullptr ? f_log->bytes : no_log;
     std::string code_line = "Exitcode = " + std::to_string(code) + "\r\n";
     check(status == (static_cast<uint16_t>(code) & 0xFF), "the exit status is the error code");
     check(code != 0 && code != 1 && code != 255, "an error code is no answer's code");

@@ -342,6 +342,9 @@ int host_kind(const char* path) {
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME ||
         e == ERROR_BAD_NETPATH || e == ERROR_BAD_NET_NAME || e == ERROR_DIRECTORY)
       return entry_none;
+    // A device has no attributes to give (wine answers so for a Unix device): it is there, and
+    // no file; the open decides on it.
+    if (e == ERROR_INVALID_PARAMETER || e == ERROR_INVALID_FUNCTION) return entry_other;
     return -static_cast<int>(e);
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return entry_directory;

@@ -128,6 +128,24 @@ TEST_F(FileOpsWindows, KindsAndListingInUtf8) {
   EXPECT_LT(host_file_ops.list_dir(path("none").c_str(), collect, &names), 0);
 }
 
+// What is no link is none to read_link, NUL among it, and nothing there is the host's "no such
+// entry"; the open takes the last component as itself, which an ordinary file and a device pass.
+// (wine follows Unix links itself and makes no Windows ones, so the link paths run on Windows.)
+TEST_F(FileOpsWindows, WhatIsNoLinkIsOpenedAsItIs) {
+  write_file(path("A.DAT"), "abc");
+  runtime::LinkInfo info{};
+  EXPECT_EQ(host_file_ops.read_link(path("A.DAT").c_str(), &info), 0);
+  EXPECT_EQ(host_file_ops.read_link("NUL", &info), 0);
+  EXPECT_EQ(host_file_ops.read_link(path("none").c_str(), &info), -static_cast<int>(ERROR_FILE_NOT_FOUND));
+  for (const char* name : {"A.DAT", "NUL"}) {
+    int h = host_file_ops.open(name[0] == 'N' ? name : path(name).c_str(), runtime::open_read_write);
+    EXPECT_GE(h, 0) << name;
+    if (h >= 0) {
+      host_file_ops.close(h);
+    }
+  }
+}
+
 // A program holding the file without sharing it makes the open busy, not refused, in every mode;
 // the wait above the table opens it once the hold ends, and gives up at its deadline.
 TEST_F(FileOpsWindows, AnUnsharedHoldMakesTheOpenBusy) {
