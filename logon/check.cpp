@@ -58,8 +58,7 @@ void add_quoted_cp437(const uint8_t* bytes, size_t n) {
   add("\"");
 }
 
-// Runs a step from a clean start; returns its failure's code, 0 when it went through. The
-// resolution its open met is kept for the wording.
+// Runs a step from a clean start; returns its failure's code, 0 when it went through.
 template <class Step>
 int16_t run_step(Step step) {
   state.failed = {0, 0, 0};
