@@ -58,20 +58,6 @@ void report_add_path(console::ReportLine& line, const char* host_path) {
   console::report_add_host(line, host_path);
 }
 
-void directory_of(const char* host_path, char* out, size_t out_size) {
-  size_t n = std::strlen(host_path);
-  while (n > 0 && host_path[n - 1] != '/') --n;
-  if (n > 1) --n;  // the separator, but not a root's
-  if (n + 1 > out_size) n = out_size - 1;
-  std::memcpy(out, host_path, n);
-  out[n] = '\0';
-}
-
-int16_t creation_code(const char* directory) {
-  int r = runtime::file_ops.may_create(directory);
-  return r == 0 ? 0 : runtime::host_error_code(-r, runtime::HostOp::open);
-}
-
 int16_t report_links(const char* label, const char* host_path) {
   char one[runtime::link_target_max * 2], other[runtime::link_target_max * 2];
   char* path = one;
@@ -114,10 +100,7 @@ int16_t report_links(const char* label, const char* host_path) {
   return 0;
 }
 
-void report_busy(const char* label, const char* host_path, int mode) {
-  int handle = runtime::file_ops.open(host_path, mode);
-  if (handle >= 0) runtime::file_ops.close(handle);
-  if (handle != runtime::open_busy) return;
+void report_busy(const char* label) {
   console::ReportLine line;
   console::report_start(line, label);
   console::report_add(line, "lease held by another program; a run waits up to ");
@@ -126,26 +109,21 @@ void report_busy(const char* label, const char* host_path, int mode) {
   console::report_finish(line);
 }
 
-int16_t report_lock(const char* label, int handle) {
-  int held = runtime::file_ops.lock_held(handle);
+void report_lock(const char* label, int held, int16_t code) {
   console::ReportLine line;
   console::report_start(line, label);
-  int16_t code = 0;
   if (held == 0) {
     console::report_add(line, "lock free: no other run holds it now");
   } else if (held > 0) {
-    code = runtime::io_access_denied;
     console::report_add(line, "lock held by another run now: a run waits up to ");
     console::report_add_number(line, runtime::lock_wait_ms / 1000);
     console::report_add(line, " s for it, then gives up:");
     report_add_code(line, code);
   } else {
-    code = runtime::host_error_code(-held, runtime::HostOp::lock);
     console::report_add(line, "its lock cannot be asked about:");
     report_add_code(line, code);
   }
   console::report_finish(line);
-  return code;
 }
 
 }  // namespace errors

@@ -4,6 +4,8 @@
 #include "console/screen.h"
 #include "errors/error_classes.h"
 #include "errors/error_screen.h"
+#include "runtime/file_access.h"
+#include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"
 #include "runtime/run_end.h"
@@ -52,6 +54,8 @@ void log_line_of(char ch, int count) {
   log_line(line);
 }
 
+constexpr char log_name[] = "ERROR.LOG";
+
 // Appends to an existing log, else creates one; a log that exists is never recreated. A log that
 // may be there in another case, in a directory that cannot be listed (the look says 5), is
 // appended to as if it were there, never made a second time beside it; a look that fails
@@ -59,25 +63,42 @@ void log_line_of(char ch, int count) {
 // cleared) at once; what is left open, if anything, is used as is.
 // The attempts share one deadline for the log's lock: while another run holds it they wait
 // lock_wait_ms in all, not that long each, and once it has passed each tries the lock once.
-void open_error_log() {
-  runtime::assign(error_log, "ERROR.LOG");
+// With writing off (--check) the same open is only judged: nothing is made, cut or locked, and
+// the log is closed again at once; a failed look is then returned, not a run-time error.
+ErrorLogJudgment open_error_log(bool writing) {
+  ErrorLogJudgment j{false, false, 0};
+  runtime::assign(error_log, log_name);
   const runtime::Deadline lock_by = runtime::deadline_after(runtime::lock_wait_ms);
-  bool exists = entry_exists("ERROR.LOG");
+  j.exists = entry_exists(log_name);
   int16_t looked = runtime::io_result();
-  if (looked == runtime::io_access_denied) exists = true;
-  else runtime::set_io_error(looked);
-  RG_CHECK_IO();
-  if (exists) {
-    for (int i = 0; i < open_attempts; ++i) {
-      runtime::append(error_log, lock_by);
-      if (runtime::io_result() == 0) break;
-    }
+  if (looked == runtime::io_access_denied) {
+    j.exists = true;
+  } else if (looked != 0 && !writing) {
+    j.look_failed = true;
+    j.code = looked;
+    return j;
   } else {
-    for (int i = 0; i < open_attempts; ++i) {
-      runtime::create_or_append(error_log, lock_by);
-      if (runtime::io_result() == 0) break;
-    }
+    runtime::set_io_error(looked);
   }
+  RG_CHECK_IO();
+  if (!writing) {
+    bool would_create = false;
+    int handle = runtime::open_named_unwritten(
+        log_name, j.exists ? runtime::open_read_write : runtime::open_create, lock_by, would_create);
+    if (handle >= 0) runtime::drop(handle);
+    j.code = runtime::io_result();
+    return j;
+  }
+  for (int i = 0; i < open_attempts; ++i) {
+    if (j.exists) {
+      runtime::append(error_log, lock_by);
+    } else {
+      runtime::create_or_append(error_log, lock_by);
+    }
+    j.code = runtime::io_result();
+    if (j.code == 0) break;
+  }
+  return j;
 }
 
 void write_report(const console::Date& date, const ErrorClassification& error) {
@@ -126,7 +147,7 @@ void report_run_time_error() {
   console::hold_breaks();
   runtime::Termination& t = runtime::termination;
   console::Date date = console::get_date();
-  open_error_log();
+  open_error_log(true);
   ErrorClassification error = classify_error(t.exit_code);
   write_report(date, error);
   draw_error_screen(program_title, t.exit_code, error.class_label, error.description, hex_word(t.error_segment),
@@ -141,6 +162,8 @@ void report_run_time_error() {
 }
 
 }  // namespace
+
+ErrorLogJudgment judge_error_log() { return open_error_log(false); }
 
 bool entry_exists(const char* name) { return console::find_entry(name, console::attr_any); }
 

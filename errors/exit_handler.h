@@ -17,6 +17,15 @@ void install_exit_handler();
 // hook. A failing log write ends the run at once as a new run-time error.
 void exit_handler();
 
+// What the exit handler's own open of ERROR.LOG would meet, judged with writing switched off
+// for --check: nothing made, cut, locked or written; runtime::last_resolution says where it looked.
+struct ErrorLogJudgment {
+  bool exists;       // a report would be appended to the log there (else one would be made)
+  bool look_failed;  // the test for an existing log fails: a run-time error of its own
+  int16_t code;      // 0 when a report could go there, else what the look or the open gives
+};
+ErrorLogJudgment judge_error_log();
+
 // True when a directory entry of that name exists, whatever its attributes; a look that fails
 // sets the pending I/O code (console::find_entry).
 bool entry_exists(const char* name);

@@ -1,10 +1,9 @@
 #include "initializer/initializer_run.h"
 
-#include <type_traits>
-
 #include "console/colour_write.h"
 #include "console/console.h"
 #include "initializer/exit_codes.h"
+#include "initializer/steps.h"
 #include "initializer/version.h"
 #include "logon/records.h"
 #include "runtime/record_file.h"
@@ -17,14 +16,24 @@ constexpr char bbs_name[] = "|01(|09Renegade BBS|01)";
 constexpr char tool_name[] = "|01(|09Kelpward v" KELPWARD_VERSION "\xE1|01)";
 static_assert(sizeof bbs_name - 1 == 23 && sizeof tool_name - 1 == 26);
 
-struct RunState {
-  uint16_t hour, minute, day_of_week;
-  logon::LastCallerRecord record;
-  runtime::RecordFile laston;
-};
-static_assert(std::is_trivially_destructible_v<RunState>);
-
 static RunState state;
+static runtime::StepFailure run_failed;
+static runtime::StepMode writing{true, 0, false};
+
+bool open_laston(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed) {
+  runtime::assign(s.laston, "laston.dat");
+  if (mode.writing) {
+    runtime::rewrite(s.laston, logon::last_caller_record_size);
+    RG_STEP_IO(failed);
+    return true;
+  }
+  runtime::rewrite_unwritten(s.laston, logon::last_caller_record_size, mode.would_create);
+  RG_STEP_IO(failed);
+  if (s.laston.handle < 0) return true;
+  mode.lock_held = runtime::ask_lock(s.laston);
+  RG_STEP_IO(failed);
+  return true;
+}
 
 void run_kelpward() {
   console::clear_screen();
@@ -38,9 +47,7 @@ void run_kelpward() {
   state.minute = now.minute;
   state.day_of_week = console::get_date().day_of_week;
 
-  runtime::assign(state.laston, "laston.dat");
-  runtime::rewrite(state.laston, logon::last_caller_record_size);
-  RG_CHECK_IO();
+  if (!open_laston(state, writing, run_failed)) runtime::end_on_failure(run_failed);
   logon::compose_last_caller(state.record, {bbs_name, tool_name, state.hour, state.minute,
                                             state.day_of_week, 1});
   console::colour_write("|03Creating file : ");

@@ -4,13 +4,13 @@
 #include <type_traits>
 
 #include "errors/check_findings.h"
+#include "errors/exit_handler.h"
 #include "logon/records.h"
+#include "logon/steps.h"
 #include "runtime/command_line.h"
 #include "runtime/dos_name.h"
-#include "runtime/dos_name_host.h"
-#include "runtime/file_access.h"
-#include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
+#include "runtime/lock_wait.h"
 #include "runtime/record_file.h"
 #include "runtime/text_file.h"
 
@@ -18,23 +18,19 @@ namespace logon {
 
 namespace {
 
-// What the check found; the first problem is the one a run would end with.
+// What the check found; the first problem is the one a run would end with. The run's own steps
+// do the finding, in the run's state, with writing switched off.
 struct CheckState {
   int16_t problem;             // 0: none so far; 1: the setup message; else a run-time error code
   const char* problem_at;      // the file it concerns
   char cwd[runtime::host_path_max];
-  char path[runtime::host_path_max];
-  runtime::TextFile setup;
-  runtime::Text sysop_name, location;
-  runtime::RecordFile renegade, history, laston;
-  SystemRecord system;
-  HistoryRecord day;
-  runtime::Text name;
-  char host_name[256];
-  char data_directory[runtime::host_path_max];  // found once, as the run finds it
-  int16_t data_code;                            // what finding it gave
-  size_t file_at;                               // where a data file's own name begins in host_name
-  bool log_lookup_failed;                       // the exit handler's look for ERROR.LOG fails
+  RunState run;
+  runtime::StepMode mode;
+  runtime::StepFailure failed;
+  runtime::NameResolution found;  // how the step's open resolved its name
+  bool waited;                    // the step's open found the file held by another program
+  bool data_found;                // the step that finds the data directory went through
+  bool log_lookup_failed;         // the exit handler's look for ERROR.LOG fails
   console::ReportLine line;
 };
 static_assert(std::is_trivially_destructible_v<CheckState>);
@@ -62,6 +58,26 @@ void add_quoted_cp437(const uint8_t* bytes, size_t n) {
   add("\"");
 }
 
+// Runs a step from a clean start; returns its failure's code, 0 when it went through.
+template <class Step>
+int16_t run_step(Step step) {
+  state.failed = {0, 0, 0};
+  step();
+  return state.failed.code;
+}
+
+// What a step's open met, kept before anything else looks a name up or opens a file.
+void keep_resolution() {
+  state.found = runtime::last_resolution();
+  state.waited = runtime::last_open_waited();
+}
+
+// The links at the path a step's open found, and a hold that made it wait.
+void report_links_and_hold(const char* label, const char* path) {
+  errors::report_links(label, path);
+  if (state.waited) errors::report_busy(label);
+}
+
 // The size and record count of an open record file, as a run would count them.
 int64_t report_size(const char* label, runtime::RecordFile& f, int32_t record_size) {
   int64_t bytes = runtime::byte_size(f);
@@ -79,55 +95,42 @@ int64_t report_size(const char* label, runtime::RecordFile& f, int32_t record_si
   return bytes;
 }
 
-// Opens a record file as the run does (reading and writing, never creating or cutting), by its
-// DOS name or, with a directory, by its name in that host directory, and says how it went: the
-// links a run would follow or refuse, a lease that makes it wait. Returns true when it is open.
-bool open_as_run(const char* label, runtime::RecordFile& f, const char* directory, const char* dos_name,
-                 int32_t record_size) {
-  if (directory != nullptr) runtime::assign_in(f, directory, dos_name);
-  else runtime::assign(f, dos_name);
-  int16_t found = directory != nullptr
-                      ? runtime::resolve_in_directory(directory, dos_name, false, state.path, sizeof state.path)
-                      : runtime::resolve_dos_name(dos_name, false, state.path, sizeof state.path);
-  if (found == runtime::io_file_not_found) {
+// How the step's open of a record file went (reading and writing, never creating or cutting).
+// Returns true when it is open.
+bool report_open(const char* label, const runtime::RecordFile& f, int16_t code) {
+  const runtime::NameResolution& found = state.found;
+  if (found.code == runtime::io_file_not_found) {
     start(label);
     add("not found in ");
-    char dir[runtime::host_path_max];
-    if (directory != nullptr) {
-      errors::report_add_path(state.line, directory[0] ? directory : ".");
-    } else if (runtime::resolve_dos_name(dos_name, true, dir, sizeof dir) == 0) {
-      errors::directory_of(dir, dir, sizeof dir);
-      errors::report_add_path(state.line, dir);
+    if (found.directory[0] != '\0') {
+      errors::report_add_path(state.line, found.directory);
     } else {
       add("its directory");
     }
     add(" (any case):");
-    errors::report_add_code(state.line, found);
+    errors::report_add_code(state.line, found.code);
     finish();
-    problem(found, label);
+    problem(found.code, label);
     return false;
   }
-  if (found != 0) {
+  if (found.code != 0) {
     start(label);
-    if (found == runtime::io_access_denied)
+    if (found.code == runtime::io_access_denied)
       add("cannot be known: its directory cannot be listed, and another case of the name may be there:");
     else
-      add(found == runtime::io_path_not_found ? "its directory cannot be found:" : "cannot be looked up:");
-    errors::report_add_code(state.line, found);
+      add(found.code == runtime::io_path_not_found ? "its directory cannot be found:" : "cannot be looked up:");
+    errors::report_add_code(state.line, found.code);
     finish();
-    problem(found, label);
+    problem(found.code, label);
     return false;
   }
   start(label);
   add("found as ");
-  errors::report_add_path(state.line, state.path);
+  errors::report_add_path(state.line, found.path);
   finish();
-  errors::report_links(label, state.path);
-  errors::report_busy(label, state.path, runtime::open_read_write);
-  runtime::reset(f, record_size);
-  int16_t code = runtime::io_result();
+  report_links_and_hold(label, found.path);
   start(label);
-  if (code != 0) {
+  if (f.handle < 0) {
     add("a run cannot open it for reading and writing:");
     errors::report_add_code(state.line, code);
     finish();
@@ -139,49 +142,30 @@ bool open_as_run(const char* label, runtime::RecordFile& f, const char* director
   return true;
 }
 
-// A data file, in the data directory found once (report_data_directory).
-bool open_data_file(const char* label, runtime::RecordFile& f, int32_t record_size) {
-  if (state.data_code != 0) {
-    problem(state.data_code, label);
-    return false;
-  }
-  return open_as_run(label, f, state.data_directory, state.host_name + state.file_at, record_size);
-}
-
 void check_setup() {
   const char* label = "torvane.cfg: ";
-  int16_t found = runtime::resolve_dos_name("torvane.cfg", false, state.path, sizeof state.path);
-  if (found != 0) {
+  RunState& s = state.run;
+  int16_t code = run_step([&] { read_setup(s, state.failed); });
+  // Nothing reads a name between the setup's open and here.
+  keep_resolution();
+  if (s.setup.handle >= 0) {
+    runtime::close(s.setup);
+    runtime::io_result();
+  }
+  if (state.found.code != 0) {
     start(label);
-    add(found == runtime::io_file_not_found ? "not found in the current directory (any case):"
-                                            : "cannot be looked up:");
-    errors::report_add_code(state.line, found);
+    add(state.found.code == runtime::io_file_not_found ? "not found in the current directory (any case):"
+                                                       : "cannot be looked up:");
+    errors::report_add_code(state.line, state.found.code);
     finish();
-    problem(found, label);
+    problem(state.found.code, label);
     return;
   }
   start(label);
   add("found as ");
-  errors::report_add_path(state.line, state.path);
+  errors::report_add_path(state.line, state.found.path);
   finish();
-  errors::report_links(label, state.path);
-  errors::report_busy(label, state.path, runtime::open_read);
-  runtime::assign(state.setup, "torvane.cfg");
-  runtime::reset(state.setup);
-  int16_t code = runtime::io_result();
-  if (code == 0) {
-    runtime::read_line(state.setup, state.sysop_name);
-    code = runtime::io_result();
-  }
-  if (code == 0) {
-    runtime::read_line(state.setup, state.location);
-    code = runtime::io_result();
-  }
-  if (state.setup.handle >= 0) {
-    runtime::close(state.setup);
-    if (code == 0) code = runtime::io_result();
-    runtime::io_result();
-  }
+  report_links_and_hold(label, state.found.path);
   if (code != 0) {
     start(label);
     add("cannot be read:");
@@ -190,19 +174,17 @@ void check_setup() {
     problem(code, label);
     return;
   }
-  // The run's later test: an ordinary file, as a search for archive entries finds it; a look that
-  // fails is a run-time error there, not the setup message.
-  int kind = runtime::file_ops.kind(state.path);
-  if (kind < 0 && !runtime::host_error_is_absent(-kind)) {
-    int16_t looked = runtime::host_error_code(-kind, runtime::HostOp::open);
+  // The run's later test; a look that fails is a run-time error there, not the setup message.
+  bool ordinary = false;
+  code = run_step([&] { test_setup(ordinary, state.failed); });
+  if (code != 0) {
     start(label);
     add("the run's test for an ordinary file cannot look at it:");
-    errors::report_add_code(state.line, looked);
+    errors::report_add_code(state.line, code);
     finish();
-    problem(looked, label);
+    problem(code, label);
     return;
   }
-  bool ordinary = kind == runtime::entry_file;
   start(label);
   if (ordinary) {
     add("an ordinary file");
@@ -212,15 +194,15 @@ void check_setup() {
   }
   finish();
   // As the new record stores them: cut to its fields, colour codes kept.
-  size_t name_length = state.sysop_name.length < 36 ? state.sysop_name.length : 36;
-  size_t location_length = state.location.length < 30 ? state.location.length : 30;
+  size_t name_length = s.sysop_name.length < 36 ? s.sysop_name.length : 36;
+  size_t location_length = s.location.length < 30 ? s.location.length : 30;
   start("sysop name: ");
-  add_quoted_cp437(state.sysop_name.chars, name_length);
-  if (name_length < state.sysop_name.length) add(" (cut to 36 characters)");
+  add_quoted_cp437(s.sysop_name.chars, name_length);
+  if (name_length < s.sysop_name.length) add(" (cut to 36 characters)");
   finish();
   start("location: ");
-  add_quoted_cp437(state.location.chars, location_length);
-  if (location_length < state.location.length) add(" (cut to 30 characters)");
+  add_quoted_cp437(s.location.chars, location_length);
+  if (location_length < s.location.length) add(" (cut to 30 characters)");
   finish();
 }
 
@@ -248,142 +230,95 @@ size_t directory_part(const uint8_t* text, size_t n) {
   return last;
 }
 
-size_t count_components(const uint8_t* text, size_t n, size_t from) {
-  size_t count = 0;
-  size_t i = from;
-  while (i < n) {
-    size_t j = i;
-    while (j < n && text[j] != '\\' && text[j] != '/') ++j;
-    if (j > i) ++count;
-    i = j + 1;
+// Where the resolver stopped, from the first lookup that stopped its walk.
+void report_missing_part(const uint8_t* text) {
+  const runtime::NameResolution& found = state.found;
+  if (found.error_count == 0 || found.errors[0].fault == runtime::fault_too_long) {
+    add("a directory on the way cannot be entered");
+    return;
   }
-  return count;
+  const runtime::NameError& e = found.errors[0];
+  add("`");
+  console::report_add_cp437(state.line, text + e.at, e.length);
+  add("`: no directory of that name (any case) in ");
+  errors::report_add_path(state.line, e.in);
 }
 
-// For a path that does not resolve: the first directory that is missing and where it was looked for.
-void report_missing_part(const uint8_t* text, size_t dir_end, size_t from, bool absolute) {
-  char prefix[runtime::host_path_max];
-  char where[runtime::host_path_max];
-  std::strcpy(where, absolute ? "/" : "");
-  size_t i = from;
-  while (i < dir_end) {
-    size_t j = i;
-    while (j < dir_end && text[j] != '\\' && text[j] != '/') ++j;
-    if (j > i) {
-      std::memcpy(prefix, text, j);
-      prefix[j] = '\0';
-      char found[runtime::host_path_max];
-      bool is_directory = runtime::resolve_dos_name(prefix, false, found, sizeof found) == 0 &&
-                          runtime::file_ops.kind(found) == runtime::entry_directory;
-      if (!is_directory) {
-        add("`");
-        console::report_add_cp437(state.line, text + i, j - i);
-        add("`: no directory of that name (any case) in ");
-        errors::report_add_path(state.line, where);
-        return;
-      }
-      std::strcpy(where, found);
-    }
-    i = j + 1;
-  }
-  add("a directory on the way cannot be entered");
-}
-
-// How the data path becomes a host directory, and by which rule; or where it goes wrong.
+// How the data path became a host directory, and by which rule, as the step that finds it met
+// it; or where it went wrong.
 void report_data_directory() {
-  const uint8_t* text = state.system.bytes + 1;
-  size_t n = state.system.bytes[0];
+  const runtime::NameResolution& found = state.found;
+  const uint8_t* text = state.run.system.bytes + 1;
+  size_t n = state.run.system.bytes[0];
   size_t dir_end = directory_part(text, n);
-  bool has_drive = n >= 2 && text[1] == ':' &&
-                   ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
-  size_t start_at = has_drive ? 2 : 0;
-  bool rooted = n > start_at && (text[start_at] == '\\' || text[start_at] == '/');
-  bool host_absolute = !has_drive && n > 0 && text[0] == '/';
+  bool by_drive = found.rule == runtime::rule_drive || found.rule == runtime::rule_rooted;
+  size_t start_at = found.rule == runtime::rule_drive ? 2 : 0;
 
-  // Once, as the run finds it, for both data files.
-  int16_t code = runtime::resolve_dos_directory(state.host_name, state.data_directory, sizeof state.data_directory,
-                                                &state.file_at);
-  state.data_code = code;
   start("data directory: ");
-  if (code == 0) {
-    char dir[runtime::host_path_max];
-    std::strcpy(dir, state.data_directory);
-    if (dir[0] == '\0') std::strcpy(dir, ".");
-    if (std::strlen(dir) > 1 && dir[std::strlen(dir) - 1] == '/' && dir[std::strlen(dir) - 2] != ':')
-      dir[std::strlen(dir) - 1] = '\0';
-    errors::report_add_path(state.line, dir);
-    if (host_absolute) {
+  if (found.code == 0) {
+    errors::report_add_path(state.line, found.directory);
+    if (found.rule == runtime::rule_host_path) {
       add(" (a host path, taken as it is)");
-    } else if (!rooted) {
+    } else if (found.rule == runtime::rule_relative) {
       add(" (relative to the current directory)");
+    } else if (found.rule == runtime::rule_unc) {
+      add(" (on the share ");
+      errors::report_add_path(state.line, found.base);
+      add(")");
+    } else if (!found.searched) {
+      add(" (the drive's own directory)");
     } else {
-      // The place the components were found under: the directory less as many components.
-      size_t k = count_components(text, dir_end, start_at);
-      size_t length = std::strlen(dir);
-      while (k > 0 && length > 0) {
-        while (length > 0 && dir[length - 1] != '/') --length;
-        if (length > 0) --length;
-        --k;
-      }
-      char drive_root[runtime::host_path_max];
-      size_t root = runtime::host_drive_root(has_drive ? static_cast<char>(text[0]) : 0, drive_root,
-                                             sizeof drive_root);
-      bool on_drive = root > 0 && (length == root || length + 1 == root) && std::strncmp(dir, drive_root, length) == 0;
-      if (on_drive) {
-        add(" (the drive's own directory)");
-      } else {
-        dir[length] = '\0';
-        add(" (the nearest directory at or above the current one that holds ");
-        add_components(text, dir_end, start_at);
-        add(": ");
-        errors::report_add_path(state.line, length == 0 ? "/" : dir);
-        add(")");
-      }
+      add(" (the nearest directory at or above the current one that holds ");
+      add_components(text, dir_end, start_at);
+      add(": ");
+      errors::report_add_path(state.line, found.base);
+      add(")");
     }
-  } else if (code == runtime::io_access_denied) {
+  } else if (found.code == runtime::io_access_denied) {
     add("cannot be known: a directory on the way cannot be listed, and it may hold the name in another case");
-    add(rooted && !host_absolute ? " (a match further up is not taken):" : ":");
-    errors::report_add_code(state.line, code);
-  } else if (code != runtime::io_path_not_found) {
+    add(by_drive ? " (a match further up is not taken):" : ":");
+    errors::report_add_code(state.line, found.code);
+  } else if (found.code != runtime::io_path_not_found) {
     add("a look on the way failed:");
-    errors::report_add_code(state.line, code);
+    errors::report_add_code(state.line, found.code);
   } else {
     add("does not resolve: ");
-    if (rooted && !host_absolute) {
+    if (by_drive) {
       add("`");
       console::report_add_cp437(state.line, text, n);
       add("`: no directory holding ");
       add_components(text, dir_end, start_at);
       add(" at or above ");
       errors::report_add_path(state.line, state.cwd);
+    } else if (found.rule == runtime::rule_unc && found.base[0] == '\0') {
+      add("`");
+      console::report_add_cp437(state.line, text, n);
+      add("`: a share, and this host has no share of that name");
     } else {
-      report_missing_part(text, dir_end, start_at, host_absolute);
+      report_missing_part(text);
     }
   }
   finish();
 }
 
-// The data file name of a file, as the run makes it; false (path not found) when it cannot be.
-bool data_name(const char* label, const char* file) {
-  if (!data_file_name(state.system, file, state.name)) {
-    start(label);
-    add("the data path joined with its name passes 255 characters or holds a NUL byte:");
-    errors::report_add_code(state.line, runtime::io_path_not_found);
-    finish();
-    problem(runtime::io_path_not_found, label);
-    return false;
-  }
-  std::memcpy(state.host_name, state.name.chars, state.name.length);
-  state.host_name[state.name.length] = 0;
-  return true;
+// When the step could not make a data file's name: the data path is too long for it.
+bool report_name(const char* label) {
+  if (state.run.name.length != 0) return true;
+  start(label);
+  add("the data path joined with its name passes 255 characters or holds a NUL byte:");
+  errors::report_add_code(state.line, state.failed.code);
+  finish();
+  problem(state.failed.code, label);
+  return false;
 }
 
 bool check_renegade() {
   const char* label = "renegade.dat: ";
-  if (!open_as_run(label, state.renegade, nullptr, "renegade.dat", system_record_size)) return false;
-  report_size(label, state.renegade, system_record_size);
-  runtime::read_record(state.renegade, &state.system);
-  int16_t code = runtime::io_result();
+  RunState& s = state.run;
+  int16_t code = run_step([&] { open_system(s, state.failed); });
+  keep_resolution();
+  if (!report_open(label, s.renegade, code)) return false;
+  report_size(label, s.renegade, system_record_size);
   if (code != 0) {
     start(label);
     add("record 0 cannot be read (a run reads it whole):");
@@ -393,7 +328,7 @@ bool check_renegade() {
     return false;
   }
   start("data path: ");
-  add_quoted_cp437(state.system.bytes + 1, state.system.bytes[0]);
+  add_quoted_cp437(s.system.bytes + 1, s.system.bytes[0]);
   add(" (record 0 of renegade.dat)");
   finish();
   return true;
@@ -401,15 +336,20 @@ bool check_renegade() {
 
 void check_history() {
   const char* label = "history.dat: ";
-  if (!data_name(label, "history.dat")) return;
+  RunState& s = state.run;
+  int16_t code = run_step([&] { find_data_directory(s, state.failed); });
+  keep_resolution();
+  if (!report_name(label)) return;
   report_data_directory();
-  if (!open_data_file(label, state.history, history_record_size)) return;
-  report_size(label, state.history, history_record_size);
-  int32_t count = runtime::record_count(state.history);
-  runtime::io_result();
-  runtime::seek(state.history, count - 1);
-  if (runtime::io_pending() == 0) runtime::read_record(state.history, &state.day);
-  int16_t code = runtime::io_result();
+  if (code != 0) {
+    problem(code, label);
+    return;
+  }
+  state.data_found = true;
+  code = run_step([&] { open_history(s, state.failed); });
+  keep_resolution();
+  if (!report_open(label, s.history_file, code)) return;
+  report_size(label, s.history_file, history_record_size);
   start(label);
   if (code != 0) {
     add("today's record (the last) cannot be read:");
@@ -417,79 +357,79 @@ void check_history() {
     problem(code, label);
   } else {
     add("today's day counter ");
-    add_number(day_counter(state.day));
+    add_number(day_counter(s.history));
     add(" (record ");
-    add_number(count - 1);
+    add_number(s.today);
     add(")");
   }
   finish();
 }
 
-void check_laston() {
-  const char* label = "laston.dat: ";
-  if (!data_name(label, "laston.dat")) return;
-  if (!open_data_file(label, state.laston, last_caller_record_size)) return;
-  // Any number of records, none included: the shift moves them all and the new one goes first.
-  report_size(label, state.laston, last_caller_record_size);
-  problem(errors::report_lock(label, state.laston.handle), label);
+// The lock a step asked about, in words; its code is the run's problem when it is one.
+void report_hold(const char* label, int16_t code) {
+  errors::report_lock(label, state.mode.lock_held, code);
+  problem(code, label);
 }
 
-// Where a report of a failed run would go. Returns 0 when ERROR.LOG can take one.
+void check_laston() {
+  const char* label = "laston.dat: ";
+  RunState& s = state.run;
+  if (!state.data_found) return;
+  int16_t code = run_step([&] { open_laston(s, state.failed); });
+  keep_resolution();
+  if (!report_name(label)) return;
+  if (!report_open(label, s.laston, code)) return;
+  // Any number of records, none included: the shift moves them all and the new one goes first.
+  report_size(label, s.laston, last_caller_record_size);
+  report_hold(label, run_step([&] { hold_laston(s, state.mode, state.failed); }));
+}
+
+// Where a report of a failed run would go, as the exit handler's own open judges it. Returns 0
+// when ERROR.LOG can take one.
 int16_t check_error_log() {
   const char* label = "ERROR.LOG: ";
-  int16_t found = runtime::resolve_dos_name("ERROR.LOG", false, state.path, sizeof state.path);
-  int16_t code = 0;
-  bool absent = found == runtime::io_file_not_found || found == runtime::io_path_not_found;
-  if (found != 0 && !absent && found != runtime::io_access_denied) {
+  errors::ErrorLogJudgment judged = errors::judge_error_log();
+  const runtime::NameResolution& found = runtime::last_resolution();
+  int16_t code = judged.code;
+  if (judged.look_failed) {
     // The exit handler's own look fails: a run-time error of its own, with the standard message.
     start(label);
     add("the test for an existing log cannot look:");
-    errors::report_add_code(state.line, found);
+    errors::report_add_code(state.line, code);
     finish();
     state.log_lookup_failed = true;
-    return found;
+    return code;
   }
   start(label);
-  if (found == runtime::io_access_denied) {
+  if (found.code == runtime::io_access_denied) {
     // As the exit handler takes it: there, in a case a listing would show, so never made again.
     add("cannot be known: the directory cannot be listed, and another case of the name may be there; a report "
         "would be appended to ERROR.LOG, never made beside it, and cannot be:");
-    code = found;
     errors::report_add_code(state.line, code);
-  } else if (found == 0 && runtime::file_ops.kind(state.path) != runtime::entry_none) {
+  } else if (found.code != 0) {
+    add("cannot be looked up:");
+    errors::report_add_code(state.line, code);
+  } else if (judged.exists) {
     add("found as ");
-    errors::report_add_path(state.line, state.path);
+    errors::report_add_path(state.line, found.path);
     finish();
-    errors::report_links(label, state.path);
-    errors::report_busy(label, state.path, runtime::open_read_write);
+    report_links_and_hold(label, found.path);
     start(label);
-    // The exit handler's append opens it so; nothing is written and it is closed at once.
-    int handle = runtime::file_ops.open(state.path, runtime::open_read_write);
-    if (handle >= 0) {
-      runtime::file_ops.close(handle);
+    if (code == 0) {
       add("a report could be appended");
     } else {
-      code = runtime::open_failure_code(handle);
       add("a report cannot be appended:");
       errors::report_add_code(state.line, code);
     }
-  } else if (runtime::resolve_dos_name("ERROR.LOG", true, state.path, sizeof state.path) == 0) {
-
-    char dir[runtime::host_path_max];
-    errors::directory_of(state.path, dir, sizeof dir);
+  } else {
     add("none in ");
-    errors::report_add_path(state.line, dir);
-    code = errors::creation_code(dir[0] ? dir : ".");
+    errors::report_add_path(state.line, found.directory);
     if (code == 0) {
       add("; a report would create it there");
     } else {
       add("; it cannot be created there:");
       errors::report_add_code(state.line, code);
     }
-  } else {
-    code = runtime::io_path_not_found;
-    add("cannot be looked up:");
-    errors::report_add_code(state.line, code);
   }
   finish();
   return code;
@@ -505,7 +445,13 @@ void close_if_open(runtime::RecordFile& f) {
 int run_check() {
   state.problem = 0;
   state.problem_at = "";
+  state.mode = {false, 0, false};
+  state.data_found = false;
   state.log_lookup_failed = false;
+  RunState& s = state.run;
+  s.setup.handle = -1;
+  s.renegade.handle = s.history_file.handle = s.laston.handle = -1;
+  s.name.length = 0;
   std::strcpy(state.cwd, errors::current_directory());
   start("current directory: ");
   console::report_add_host(state.line, state.cwd);
@@ -516,12 +462,14 @@ int run_check() {
     check_history();
     check_laston();
     // The two locks a run takes after the second Y, when it counts the call.
-    if (state.history.handle >= 0) problem(errors::report_lock("history.dat: ", state.history.handle), "history.dat: ");
-    if (state.renegade.handle >= 0) problem(errors::report_lock("renegade.dat: ", state.renegade.handle), "renegade.dat: ");
+    if (s.history_file.handle >= 0)
+      report_hold("history.dat: ", run_step([&] { hold_history(s, state.mode, state.failed); }));
+    if (s.renegade.handle >= 0)
+      report_hold("renegade.dat: ", run_step([&] { hold_system(s, state.mode, state.failed); }));
   }
-  close_if_open(state.laston);
-  close_if_open(state.history);
-  close_if_open(state.renegade);
+  close_if_open(s.laston);
+  close_if_open(s.history_file);
+  close_if_open(s.renegade);
   int16_t log_code = check_error_log();
 
   int exit_code = state.problem;

@@ -1,13 +1,13 @@
 #include "logon/logon_run.h"
 
 #include <cstring>
-#include <type_traits>
 
 #include "console/colour_write.h"
 #include "console/console.h"
 #include "errors/exit_handler.h"
 #include "logon/exit_codes.h"
 #include "logon/records.h"
+#include "logon/steps.h"
 #include "logon/version.h"
 #include "runtime/dos_name.h"
 #include "runtime/io_codes.h"
@@ -17,26 +17,14 @@
 
 namespace logon {
 
-// The run's state, for the whole run; plain data, since the run end jumps out of every frame.
-struct RunState {
-  runtime::Text sysop_name;
-  runtime::Text location;
-  uint8_t answer;
-  uint16_t hour, minute, day_of_week;
-  int32_t today;  // index of the current day's record in history.dat
-  SystemRecord system;
-  HistoryRecord history;
-  LastCallerRecord caller;
-  runtime::TextFile setup;
-  runtime::RecordFile renegade, history_file, laston;
-  runtime::Text name;
-  char host_name[256];  // name with its terminating NUL: a joined name may fill all 255 characters
-  bool data_directory_known;
-  char data_directory[runtime::host_path_max];  // the host directory of the data path, found once
-};
-static_assert(std::is_trivially_destructible_v<RunState>);
-
 static RunState state;
+static runtime::StepFailure run_failed;
+static runtime::StepMode writing{true, 0, false};
+
+// Ends the run at the operation a step failed at.
+static void ran(bool step_ok) {
+  if (!step_ok) runtime::end_on_failure(run_failed);
+}
 
 // Asks question at the start of row, waits for Y or N in either case (every other key is
 // ignored without a sound), and echoes the answer on its own line. Returns 'Y' or 'N'.
@@ -74,18 +62,23 @@ static void alarm_tones() {
   runtime::halt(exit_declined);
 }
 
-static bool ordinary_file(const char* name) { return console::find_entry(name, console::attr_archive); }
+bool test_setup(bool& ordinary, runtime::StepFailure& failed) {
+  ordinary = console::find_entry("torvane.cfg", console::attr_archive);
+  RG_STEP_IO(failed);
+  return true;
+}
 
-static void read_setup() {
-  runtime::assign(state.setup, "torvane.cfg");
-  runtime::reset(state.setup);
-  RG_CHECK_IO();
-  runtime::read_line(state.setup, state.sysop_name);
-  RG_CHECK_IO();
-  runtime::read_line(state.setup, state.location);
-  RG_CHECK_IO();
-  runtime::close(state.setup);
-  RG_CHECK_IO();
+bool read_setup(RunState& s, runtime::StepFailure& failed) {
+  runtime::assign(s.setup, "torvane.cfg");
+  runtime::reset(s.setup);
+  RG_STEP_IO(failed);
+  runtime::read_line(s.setup, s.sysop_name);
+  RG_STEP_IO(failed);
+  runtime::read_line(s.setup, s.location);
+  RG_STEP_IO(failed);
+  runtime::close(s.setup);
+  RG_STEP_IO(failed);
+  return true;
 }
 
 static void banner() {
@@ -104,25 +97,96 @@ static void banner() {
   console::colour_write("--");
 }
 
-// Opens a file in the BBS's data directory; a name that cannot be made is a path not found. The
-// directory is found once, at the first file, and every data file is then looked up in it alone:
-// a search that found it again might take another copy of the tree for the second file. A
-// directory that cannot be found fails that first open with the resolver's code.
-static void open_data_file(runtime::RecordFile& f, const char* file, int32_t record_size) {
-  if (!data_file_name(state.system, file, state.name))
-    runtime::run_error(runtime::io_path_not_found, runtime::source_segment(__FILE__), __LINE__);
-  std::memcpy(state.host_name, state.name.chars, state.name.length);
-  state.host_name[state.name.length] = 0;
+// Names a file in the BBS's data directory and opens it, leaving its code pending; a name that
+// cannot be made is a path not found.
+static bool open_data_file(RunState& s, runtime::RecordFile& f, const char* file, int32_t record_size,
+                           runtime::StepFailure& failed) {
+  if (!data_file_name(s.system, file, s.name)) RG_STEP_FAIL(failed, runtime::io_path_not_found);
+  std::memcpy(s.host_name, s.name.chars, s.name.length);
+  s.host_name[s.name.length] = 0;
   size_t file_at = 0;
-  int16_t code = runtime::resolve_dos_directory(state.host_name, state.data_directory_known ? nullptr : state.data_directory,
-                                                sizeof state.data_directory, &file_at);
-  if (code != 0) {
-    runtime::set_io_error(code);
-    return;
-  }
-  state.data_directory_known = true;
-  runtime::assign_in(f, state.data_directory, state.host_name + file_at);
+  runtime::resolve_dos_directory(s.host_name, nullptr, 0, &file_at);
+  runtime::assign_in(f, s.data_directory, s.host_name + file_at);
   runtime::reset(f, record_size);
+  return true;
+}
+
+// Takes a lock for what follows; with writing off, only asks whether another run holds it.
+static void take_lock(runtime::RecordFile& f, runtime::StepMode& mode) {
+  if (mode.writing) {
+    runtime::lock(f);
+  } else {
+    mode.lock_held = runtime::ask_lock(f);
+  }
+}
+
+bool open_system(RunState& s, runtime::StepFailure& failed) {
+  runtime::assign(s.renegade, "renegade.dat");
+  runtime::reset(s.renegade, system_record_size);
+  RG_STEP_IO(failed);
+  runtime::read_record(s.renegade, &s.system);
+  RG_STEP_IO(failed);
+  return true;
+}
+
+// Found once, before the first data file, and every data file is then looked up in it alone: a
+// search that found it again might take another copy of the tree for the second file.
+bool find_data_directory(RunState& s, runtime::StepFailure& failed) {
+  if (!data_file_name(s.system, "history.dat", s.name)) RG_STEP_FAIL(failed, runtime::io_path_not_found);
+  std::memcpy(s.host_name, s.name.chars, s.name.length);
+  s.host_name[s.name.length] = 0;
+  size_t file_at = 0;
+  int16_t code = runtime::resolve_dos_directory(s.host_name, s.data_directory, sizeof s.data_directory, &file_at);
+  if (code != 0) RG_STEP_FAIL(failed, code);
+  return true;
+}
+
+bool open_history(RunState& s, runtime::StepFailure& failed) {
+  if (!open_data_file(s, s.history_file, "history.dat", history_record_size, failed)) return false;
+  RG_STEP_IO(failed);
+  s.today = runtime::record_count(s.history_file) - 1;
+  RG_STEP_IO(failed);
+  runtime::seek(s.history_file, s.today);
+  RG_STEP_IO(failed);
+  runtime::read_record(s.history_file, &s.history);
+  RG_STEP_IO(failed);
+  return true;
+}
+
+bool open_laston(RunState& s, runtime::StepFailure& failed) {
+  if (!open_data_file(s, s.laston, "laston.dat", last_caller_record_size, failed)) return false;
+  RG_STEP_IO(failed);
+  return true;
+}
+
+// Held from the shift to the close: another run's shift or Kelpward waits for the whole list.
+bool hold_laston(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed) {
+  take_lock(s.laston, mode);
+  RG_STEP_IO(failed);
+  return true;
+}
+
+// Each record is read again under its file's lock, at the index it was read from, and only its
+// counter changes: what another run or the BBS wrote while the question waited is kept.
+bool hold_history(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed) {
+  take_lock(s.history_file, mode);
+  RG_STEP_IO(failed);
+  runtime::seek(s.history_file, s.today);
+  RG_STEP_IO(failed);
+  runtime::read_record(s.history_file, &s.history);
+  RG_STEP_IO(failed);
+  return true;
+}
+
+// Back where it came from: record 0, never over a further record of a longer file.
+bool hold_system(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed) {
+  take_lock(s.renegade, mode);
+  RG_STEP_IO(failed);
+  runtime::seek(s.renegade, 0);
+  RG_STEP_IO(failed);
+  runtime::read_record(s.renegade, &s.system);
+  RG_STEP_IO(failed);
+  return true;
 }
 
 static void record_logon() {
@@ -131,26 +195,11 @@ static void record_logon() {
   state.minute = now.minute;
   state.day_of_week = console::get_date().day_of_week;
 
-  runtime::assign(state.renegade, "renegade.dat");
-  runtime::reset(state.renegade, system_record_size);
-  RG_CHECK_IO();
-  runtime::read_record(state.renegade, &state.system);
-  RG_CHECK_IO();
-
-  open_data_file(state.history_file, "history.dat", history_record_size);
-  RG_CHECK_IO();
-  state.today = runtime::record_count(state.history_file) - 1;
-  RG_CHECK_IO();
-  runtime::seek(state.history_file, state.today);
-  RG_CHECK_IO();
-  runtime::read_record(state.history_file, &state.history);
-  RG_CHECK_IO();
-
-  open_data_file(state.laston, "laston.dat", last_caller_record_size);
-  RG_CHECK_IO();
-  // Held from the shift to the close: another run's shift or Kelpward waits for the whole list.
-  runtime::lock(state.laston);
-  RG_CHECK_IO();
+  ran(open_system(state, run_failed));
+  ran(find_data_directory(state, run_failed));
+  ran(open_history(state, run_failed));
+  ran(open_laston(state, run_failed));
+  ran(hold_laston(state, writing, run_failed));
   last_caller_shift(state.laston);
 
   compose_last_caller(state.caller, {state.sysop_name.view(), state.location.view(), state.hour,
@@ -161,15 +210,8 @@ static void record_logon() {
   RG_CHECK_IO();
 }
 
-// Each record is read again under its file's lock, at the index it was read from, and only its
-// counter changes: what another run or the BBS wrote while the question waited is kept.
 static void update_files() {
-  runtime::lock(state.history_file);
-  RG_CHECK_IO();
-  runtime::seek(state.history_file, state.today);
-  RG_CHECK_IO();
-  runtime::read_record(state.history_file, &state.history);
-  RG_CHECK_IO();
+  ran(hold_history(state, writing, run_failed));
   set_day_counter(state.history, static_cast<uint16_t>(day_counter(state.history) + 1));
   runtime::seek(state.history_file, state.today);
   RG_CHECK_IO();
@@ -178,13 +220,7 @@ static void update_files() {
   runtime::unlock(state.history_file);
   RG_CHECK_IO();
 
-  // Back where it came from: record 0, never over a further record of a longer file.
-  runtime::lock(state.renegade);
-  RG_CHECK_IO();
-  runtime::seek(state.renegade, 0);
-  RG_CHECK_IO();
-  runtime::read_record(state.renegade, &state.system);
-  RG_CHECK_IO();
+  ran(hold_system(state, writing, run_failed));
   // 1 whatever it held: the logon starts the counter again at 0 and this update counts it once.
   set_system_counter(state.system, 1);
   runtime::seek(state.renegade, 0);
@@ -201,10 +237,9 @@ static void update_files() {
 
 void run_torvane() {
   errors::install_exit_handler();
-  state.data_directory_known = false;
   runtime::assign(errors::program_title, "Torvane");
   console::break_check = false;
-  read_setup();
+  ran(read_setup(state, run_failed));
 
   banner();
   state.answer = ask(5, "|03Do you wish to logon localy? |08(|14y|10/|14n|08) |05: ");
@@ -214,8 +249,8 @@ void run_torvane() {
     console::colour_write("|20     No Changes made.");
     runtime::halt(exit_done);
   }
-  bool ordinary = ordinary_file("torvane.cfg");
-  RG_CHECK_IO();
+  bool ordinary = false;
+  ran(test_setup(ordinary, run_failed));
   if (!ordinary) fatal_message("TORVANE.CFG not found.");
 
   record_logon();

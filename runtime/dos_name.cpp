@@ -145,6 +145,47 @@ int16_t step(Path& p, const char* component, size_t n, int* kind, bool after_mis
   return 0;
 }
 
+NameResolution last;
+
+// Keeps in to a directory as a host shows it: "." for the current one, no separator at the end
+// but a root's.
+void keep_directory(char (&to)[host_path_max], const Path& p, size_t length) {
+  if (length == 0) {
+    std::strcpy(to, ".");
+    return;
+  }
+  std::memcpy(to, p.text, length);
+  if (length > 1 && p.text[length - 1] == '/' && p.text[length - 2] != ':' && p.text[length - 2] != '/') --length;
+  to[length] = '\0';
+}
+
+void note_error(int16_t code, NameFault fault, size_t at, size_t length, const Path& in, size_t in_length) {
+  if (last.error_count < name_errors_kept) {
+    NameError& e = last.errors[last.error_count];
+    e.code = code;
+    e.fault = fault;
+    e.at = static_cast<uint16_t>(at);
+    e.length = static_cast<uint16_t>(length);
+    std::memcpy(e.in, in.text, in_length);
+    e.in[in_length] = '\0';
+  }
+  ++last.error_count;
+}
+
+// Notes a step's failure on a component as the lookup that stopped a walk, and gives the code;
+// a directory that is missing is a path not found.
+int16_t note_step(int16_t code, bool directory, size_t at, size_t length, const Path& in, size_t in_length) {
+  NameFault fault = code == io_file_not_found ? fault_missing
+                    : code == name_unknown    ? fault_unlisted
+                    : code == io_path_not_found ? fault_too_long
+                                                : fault_look;
+  int16_t noted = code == name_unknown                   ? int16_t{io_access_denied}
+                  : directory && code == io_file_not_found ? int16_t{io_path_not_found}
+                                                           : code;
+  note_error(noted, fault, at, length, in, in_length);
+  return code;
+}
+
 // Walks the directory components of name[from..to) below p. Returns 0; io_path_not_found when
 // one is missing or no directory; name_unknown when one may lie in a directory that cannot be
 // listed; or the code of a failed look.
@@ -155,9 +196,16 @@ int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
     while (j < to && name[j] != '/') ++j;
     if (j > i) {
       int kind = entry_none;
+      size_t before = p.length;
       int16_t code = step(p, name + i, j - i, &kind);
-      if (code == io_file_not_found || (code == 0 && kind != entry_directory)) return io_path_not_found;
-      if (code != 0) return code;
+      if (code == 0 && kind != entry_directory) {
+        note_error(io_path_not_found, fault_not_directory, i, j - i, p, before);
+        return io_path_not_found;
+      }
+      if (code != 0) {
+        note_step(code, true, i, j - i, p, before);
+        return code == io_file_not_found ? int16_t{io_path_not_found} : code;
+      }
     }
     i = j + 1;
   }
@@ -171,16 +219,22 @@ int16_t walk_code(int16_t code) { return code == name_unknown ? int16_t{io_acces
 // separator names no file: it is a file not found, like a file missing from a directory that
 // exists. A name that cannot be known there is access denied, whether creating or not: another
 // case of it may be there, and a second file of the name must not be made beside it.
-int16_t finish(Path& p, const char* file, size_t n, bool creating, char* out, size_t out_size) {
-  if (n == 0) return io_file_not_found;
+// file lies at file_at in the name asked for.
+int16_t finish(Path& p, const char* file, size_t n, size_t file_at, bool creating, char* out, size_t out_size) {
+  size_t before = p.length;
+  keep_directory(last.directory, p, before);
+  if (n == 0) return note_step(io_file_not_found, false, file_at, 0, p, before);
   int kind = entry_none;
   int16_t code = step(p, file, n, &kind, creating);
   if (code == io_file_not_found && creating) code = 0;
-  if (code != 0) return walk_code(code);
-  if (p.length + 1 > out_size) return io_path_not_found;
+  if (code != 0) return walk_code(note_step(code, false, file_at, n, p, before));
+  if (p.length + 1 > out_size) return note_step(io_path_not_found, false, file_at, n, p, before);
   std::memcpy(out, p.text, p.length + 1);
+  std::memcpy(last.path, p.text, p.length + 1);
   return 0;
 }
+
+void set_base(const Path& p) { keep_directory(last.base, p, p.length); }
 
 // The name with '/' between its components, and the directory that holds its last component,
 // found as resolve_dos_name does. Returns 0 with dir, file and file_length set, or a code.
@@ -200,10 +254,10 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
   bool host_absolute = !has_drive && dos_name[0] == '/';
 
   // The file is the last component; the directories are what comes before it.
-  size_t last = n;
-  while (last > start && name[last - 1] != '/') --last;
-  *file = name + last;
-  *file_length = n - last;
+  size_t last_at = n;
+  while (last_at > start && name[last_at - 1] != '/') --last_at;
+  *file = name + last_at;
+  *file_length = n - last_at;
   if (split_only) return 0;
 
   Path& p = dir;
@@ -213,20 +267,32 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
   // one in slashes alone is a POSIX host path from the root.
   if (!has_drive && name[0] == '/' && name[1] == '/') {
     size_t share = host_share_root_length(name);
-    if (share == 0 && (dos_name[0] == '\\' || dos_name[1] == '\\')) return io_path_not_found;
+    if (share == 0 && (dos_name[0] == '\\' || dos_name[1] == '\\')) {
+      last.rule = rule_unc;
+      return io_path_not_found;
+    }
     if (share > 0) {
-      if (share > last) return io_path_not_found;  // no room for a file below the share
+      last.rule = rule_unc;
+      if (share > last_at) return io_path_not_found;  // no room for a file below the share
       std::memcpy(p.text, name, share);
       p.text[share] = '\0';
       p.length = share;
-      return walk_code(walk_directories(p, name, share, last));
+      set_base(p);
+      return walk_code(walk_directories(p, name, share, last_at));
     }
   }
   if (host_absolute) {
+    last.rule = rule_host_path;
     join(p, "/", 1);
-    return walk_code(walk_directories(p, name, 1, last));
+    set_base(p);
+    return walk_code(walk_directories(p, name, 1, last_at));
   }
-  if (!rooted) return walk_code(walk_directories(p, name, start, last));
+  if (!rooted) {
+    last.rule = rule_relative;
+    std::strcpy(last.base, ".");
+    return walk_code(walk_directories(p, name, start, last_at));
+  }
+  last.rule = has_drive ? rule_drive : rule_rooted;
 
   // A name that may lie in a directory that cannot be listed leaves the search undecided: a
   // match further up is then no answer, since the nearer one may be the real one.
@@ -235,7 +301,8 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
   Path drive{{0}, 0};
   drive.length = host_drive_root(has_drive ? name[0] : 0, drive.text, sizeof drive.text);
   if (drive.length > 0) {
-    int16_t code = walk_directories(drive, name, start + 1, last);
+    set_base(drive);
+    int16_t code = walk_directories(drive, name, start + 1, last_at);
     if (code == 0) {
       p = drive;
       return 0;
@@ -248,14 +315,19 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
   // whole directory part. The file is then looked up there only, so all names built on one data
   // path land in one directory. Only a directory that is not there sends the search further up;
   // any other failure of a look ends it with that failure.
+  last.searched = true;
+  last.base[0] = '\0';
   Path ancestor{{0}, 0};
   if (!host_current_directory(ancestor.text, sizeof ancestor.text)) return io_path_not_found;
   ancestor.length = std::strlen(ancestor.text);
   size_t root = host_root_length(ancestor.text);
   for (;;) {
     p = ancestor;
-    int16_t code = walk_directories(p, name, start + 1, last);
-    if (code == 0) return unknown ? io_access_denied : 0;
+    int16_t code = walk_directories(p, name, start + 1, last_at);
+    if (code == 0) {
+      set_base(ancestor);
+      return unknown ? io_access_denied : 0;
+    }
     if (code == name_unknown) unknown = true;
     else if (code != io_path_not_found) return code;
     if (ancestor.length <= root) return io_path_not_found;
@@ -265,16 +337,33 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
   }
 }
 
+// Starts the record of a resolution.
+void begin() {
+  last.code = 0;
+  last.rule = rule_relative;
+  last.searched = false;
+  last.base[0] = '\0';
+  last.directory[0] = '\0';
+  last.path[0] = '\0';
+  last.error_count = 0;
+}
+
+int16_t end(int16_t code) {
+  last.code = code;
+  return code;
+}
+
 }  // namespace
 
 int16_t resolve_dos_name(const char* dos_name, bool creating, char* out, size_t out_size) {
+  begin();
   char name[host_path_max];
   Path dir;
   const char* file = nullptr;
   size_t file_length = 0;
   int16_t code = locate(dos_name, name, dir, &file, &file_length);
-  if (code != 0) return code;
-  return finish(dir, file, file_length, creating, out, out_size);
+  if (code != 0) return end(code);
+  return end(finish(dir, file, file_length, static_cast<size_t>(file - name), creating, out, out_size));
 }
 
 int16_t resolve_dos_directory(const char* dos_name, char* out, size_t out_size, size_t* file_at) {
@@ -282,23 +371,33 @@ int16_t resolve_dos_directory(const char* dos_name, char* out, size_t out_size, 
   Path dir;
   const char* file = nullptr;
   size_t file_length = 0;
-  int16_t code = locate(dos_name, name, dir, &file, &file_length, out == nullptr);
+  if (out == nullptr) {
+    locate(dos_name, name, dir, &file, &file_length, true);
+    *file_at = static_cast<size_t>(file - name);
+    return 0;
+  }
+  begin();
+  int16_t code = locate(dos_name, name, dir, &file, &file_length);
   *file_at = static_cast<size_t>(file - name);
-  if (out == nullptr) return 0;
-  if (code != 0) return code;
-  if (dir.length + 1 > out_size) return io_path_not_found;
+  if (code != 0) return end(code);
+  keep_directory(last.directory, dir, dir.length);
+  if (dir.length + 1 > out_size) return end(io_path_not_found);
   std::memcpy(out, dir.text, dir.length + 1);
-  return 0;
+  return end(0);
 }
 
 int16_t resolve_in_directory(const char* host_directory, const char* file, bool creating, char* out,
                              size_t out_size) {
+  begin();
   Path dir{{0}, 0};
   size_t n = std::strlen(host_directory);
-  if (n + 1 > sizeof dir.text) return io_path_not_found;
+  if (n + 1 > sizeof dir.text) return end(io_path_not_found);
   std::memcpy(dir.text, host_directory, n + 1);
   dir.length = n;
-  return finish(dir, file, std::strlen(file), creating, out, out_size);
+  set_base(dir);
+  return end(finish(dir, file, std::strlen(file), 0, creating, out, out_size));
 }
+
+const NameResolution& last_resolution() { return last; }
 
 }  // namespace runtime

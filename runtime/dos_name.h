@@ -17,6 +17,7 @@ constexpr size_t host_path_max = 1024;
 // io_path_not_found (3) when a directory on the way is missing, io_file_not_found (2) when the
 // file is, 3 when the result would not fit out, 5 for a name that cannot be known, or the code of
 // a look that failed (an I/O error: 162).
+// How it went is kept for last_resolution.
 int16_t resolve_dos_name(const char* name, bool creating, char* out, size_t out_size);
 // The host directory that holds a DOS name's last component, found as resolve_dos_name finds it
 // ("" for the current directory), with the same codes, and where that component begins in name
@@ -27,5 +28,54 @@ int16_t resolve_dos_directory(const char* name, char* out, size_t out_size, size
 // resolve_dos_directory gave. Same codes.
 int16_t resolve_in_directory(const char* host_directory, const char* file, bool creating, char* out,
                              size_t out_size);
+
+// The rule a name was resolved by, read from its form.
+enum NameRule : uint8_t {
+  rule_relative,   // DATA\X (or C:DATA\X): below the current directory
+  rule_drive,      // C:\DATA\X: the drive's root where the host has drives and it holds DATA,
+                   // else the nearest directory at or above the current one that does
+  rule_rooted,     // \DATA\X: the same on the current drive
+  rule_host_path,  // /data/x: a host path from the root, taken as it is
+  rule_unc,        // \\server\share\X: the host's share, where it has shares
+};
+
+// Why a lookup stopped a walk.
+enum NameFault : uint8_t {
+  fault_missing,        // no entry of that name in any case
+  fault_not_directory,  // an entry, but no directory, where a directory was needed
+  fault_too_long,       // the path would not fit
+  fault_unlisted,       // absent by its exact spelling, in a directory that cannot be listed (5)
+  fault_look,           // the look itself failed (code)
+};
+
+// One lookup that stopped a walk: the component, as bytes of the name asked for, the host
+// directory it was looked for in ("" for the current directory), and the code it gave.
+struct NameError {
+  int16_t code;
+  NameFault fault;
+  uint16_t at, length;
+  char in[host_path_max];
+};
+
+constexpr int name_errors_kept = 4;
+
+// How the last resolve_dos_name, resolve_dos_directory or resolve_in_directory went, for those
+// who tell the sysop (--check): the run and the check resolve through the same code, and this
+// says what it met.
+struct NameResolution {
+  int16_t code;  // what the call returned
+  NameRule rule;
+  bool searched;  // drive or rooted: sought at or above the current directory, not at the drive's root
+  char base[host_path_max];       // the directory the walk began in: ".", "/", the drive's
+                                  // root, the directory the search found, the share; "" if none
+  char directory[host_path_max];  // the directory that holds (or would hold) the file, as a host
+                                  // shows it ("." for the current one); "" if not reached
+  char path[host_path_max];       // the answer, when code is 0
+  int error_count;                // every lookup that stopped a walk; the first kept in errors
+  NameError errors[name_errors_kept];
+};
+
+// What the last of those three met, whoever called it (every open of a named file does).
+const NameResolution& last_resolution();
 
 }  // namespace runtime

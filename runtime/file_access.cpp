@@ -23,18 +23,17 @@ int16_t open_failure_code(int failed_open) {
   return host_error_code(-failed_open, HostOp::open);
 }
 
-// The directory that holds a host path: all before its last '/', "/" for a file at the root, "."
-// for a bare name. Returns false when it does not fit.
-static bool host_directory_of(const char* path, char (&dir)[host_path_max]) {
+bool host_directory_of(const char* path, char* out, size_t out_size) {
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) {
-    std::strcpy(dir, ".");
+    if (out_size < 2) return false;
+    std::strcpy(out, ".");
     return true;
   }
   size_t n = slash == path ? 1 : static_cast<size_t>(slash - path);
-  if (n >= sizeof dir) return false;
-  std::memcpy(dir, path, n);
-  dir[n] = '\0';
+  if (n >= out_size) return false;
+  std::memcpy(out, path, n);
+  out[n] = '\0';
   return true;
 }
 
@@ -42,7 +41,7 @@ static bool host_directory_of(const char* path, char (&dir)[host_path_max]) {
 // be opened to sync it; the create itself needed no more, so neither does the run.
 static bool sync_directory_of(const char* path) {
   char dir[host_path_max];
-  if (!host_directory_of(path, dir)) return true;
+  if (!host_directory_of(path, dir, sizeof dir)) return true;
   int r = file_ops.sync_dir(dir);
   if (r == 0 || host_error_is_unsyncable(-r) || host_error_code(-r, HostOp::sync) == io_access_denied) return true;
   fail_host(r, HostOp::sync);
@@ -56,22 +55,22 @@ bool sync_handle(int handle) {
   return false;
 }
 
-int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory) {
+// The host path of a named file, as its open resolves the name. Returns false with the pending
+// code set.
+static bool resolve_named(const char* name, bool creating, const char* directory, char (&path)[host_path_max]) {
   if (name[0] == '\0') {
     set_io_error(io_not_assigned);
-    return -1;
+    return false;
   }
-  char path[host_path_max];
-  int16_t code = directory != nullptr ? resolve_in_directory(directory, name, mode == open_create, path, sizeof path)
-                                      : resolve_dos_name(name, mode == open_create, path, sizeof path);
-  if (code != 0) {
-    set_io_error(code);
-    return -1;
-  }
-  int handle = open_with_wait(path, mode, by);
-  // Another run made the file between the look and the create: open the one it made.
-  if (handle < 0 && handle != open_busy && mode == open_create && host_error_is_exists(-handle))
-    handle = open_with_wait(path, mode, by);
+  int16_t code = directory != nullptr ? resolve_in_directory(directory, name, creating, path, sizeof path)
+                                      : resolve_dos_name(name, creating, path, sizeof path);
+  if (code == 0) return true;
+  set_io_error(code);
+  return false;
+}
+
+// What an open gave, noted among the open files. Returns the handle, or -1 with the pending code set.
+static int noted(int handle) {
   if (handle < 0) {
     set_io_error(open_failure_code(handle));
     return -1;
@@ -81,12 +80,24 @@ int open_named(const char* name, int mode, bool locked, Deadline by, const char*
     set_io_error(io_too_many_open_files);
     return -1;
   }
+  return handle;
+}
+
+int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory) {
+  char path[host_path_max];
+  if (!resolve_named(name, mode == open_create, directory, path)) return -1;
+  int handle = open_with_wait(path, mode, by);
+  // Another run made the file between the look and the create: open the one it made.
+  if (handle < 0 && handle != open_busy && mode == open_create && host_error_is_exists(-handle))
+    handle = open_with_wait(path, mode, by);
+  handle = noted(handle);
+  if (handle < 0) return -1;
   if (mode == open_create && !sync_directory_of(path)) {
     drop(handle);
     return -1;
   }
   if (locked) {
-    code = lock_with_wait(handle, by);
+    int16_t code = lock_with_wait(handle, by);
     if (code != 0) {
       set_io_error(code);
       drop(handle);
@@ -96,6 +107,24 @@ int open_named(const char* name, int mode, bool locked, Deadline by, const char*
   return handle;
 }
 
+int open_named_unwritten(const char* name, int mode, Deadline by, bool& would_create) {
+  would_create = false;
+  char path[host_path_max];
+  if (!resolve_named(name, mode == open_create, nullptr, path)) return -1;
+  int kind = file_ops.kind(path);
+  if (mode == open_create && (kind == entry_none || (kind < 0 && host_error_is_absent(-kind)))) {
+    would_create = true;
+    char dir[host_path_max];
+    if (!host_directory_of(path, dir, sizeof dir)) {
+      set_io_error(io_path_not_found);
+      return -1;
+    }
+    int r = file_ops.may_create(dir);
+    if (r != 0) fail_host(r, HostOp::open);
+    return -1;
+  }
+  return noted(open_with_wait(path, mode == open_read ? open_read : open_read_write, by));
+}
 
 bool cut_whole(int handle) {
   int r = file_ops.truncate(handle, 0);

@@ -27,12 +27,18 @@ int16_t lock_with_wait(int handle, Deadline by) {
 
 int16_t lock_with_wait(int handle) { return lock_with_wait(handle, deadline_after(lock_wait_ms)); }
 
+static bool open_waited = false;
+
 int open_with_wait(const char* path, int mode, Deadline by) {
+  open_waited = false;
   for (;;) {
     int r = file_ops.open(path, mode);
+    if (r == open_busy) open_waited = true;
     if (r != open_busy || monotonic_ms() >= by.at_ms) return r;
     wait_a_poll();
   }
 }
+
+bool last_open_waited() { return open_waited; }
 
 }  // namespace runtime

@@ -34,5 +34,8 @@ int16_t lock_with_wait(int handle);
 // try gave: a handle, -error, or open_busy when the file is still held at the deadline (the
 // caller's access denied). Sets no pending code.
 int open_with_wait(const char* path, int mode, Deadline by);
+// Whether the last open_with_wait found the file held by another program at its first try, so
+// that it waited (or gave up at the deadline): what --check says of a lease or an unshared hold.
+bool last_open_waited();
 
 }  // namespace runtime

@@ -96,6 +96,26 @@ void lock(RecordFile& f) {
   if (code != 0) set_io_error(code);
 }
 
+int ask_lock(RecordFile& f) {
+  if (!usable(f)) return -1;
+  int held = file_ops.lock_held(f.handle);
+  if (held > 0) set_io_error(io_access_denied);
+  if (held < 0) fail_host(held, HostOp::lock);
+  return held;
+}
+
+void rewrite_unwritten(RecordFile& f, int32_t record_size, bool& would_create) {
+  would_create = false;
+  if (f.handle >= 0) close(f);
+  if (io_pending() != 0) return;
+  int handle = open_named_unwritten(f.name, open_create, deadline_after(lock_wait_ms), would_create);
+  if (handle < 0) return;
+  f.handle = handle;
+  f.record_size = record_size;
+  f.position = 0;
+  f.unsynced = false;
+}
+
 void unlock(RecordFile& f) {
   if (!usable(f)) return;
   int r = file_ops.unlock(f.handle);

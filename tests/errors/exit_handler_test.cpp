@@ -20,6 +20,7 @@
 #include "testkit/console_state.h"
 #include "testkit/memory_device.h"
 #include "testkit/portable.h"
+#include "tests/support/fault_fs.h"
 #include "tests/support/host_error_values.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
@@ -432,6 +433,69 @@ TEST(EntryExists, FindsFilesAndDirectoriesOnly) {
   EXPECT_TRUE(errors::entry_exists("ERROR.LOG"));
   EXPECT_TRUE(errors::entry_exists("sub"));
   EXPECT_FALSE(errors::entry_exists("OTHER.LOG"));
+  EXPECT_EQ(chdir(saved), 0);
+  remove_temp_dir(dir);
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::FaultKind;
+using testing_support::FsOp;
+using testing_support::fault_matching;
+using testing_support::host_errors;
+
+// The exit handler's own open of ERROR.LOG, judged with writing off for --check: the same test
+// for an existing log and the same open, with nothing made, cut, locked or written.
+TEST(ErrorLogJudgment, TheHandlersOwnOpenWithNothingWritten) {
+  TempDir dir{};
+  make_temp_dir(dir);
+  char saved[1024];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(dir.path), 0);
+  console::MemoryConsole memory;
+  console::use_memory_console(memory);
+  const std::string log = std::string(dir.path) + "/error.log";
+  struct Case {
+    const char* name;
+    bool log_there;
+    std::vector<testing_support::FaultRule> faults;
+    bool exists, look_failed;
+    int16_t code;
+  } cases[] = {
+      {"none, the directory allows one", false, {}, false, false, 0},
+      {"none, the directory allows none", false,
+       {fault_matching(FsOp::may_create, "", 0, 1, FaultKind::error, host_errors.access_denied)}, false, false, 5},
+      {"there, with an end-of-file mark an append would cut", true, {}, true, false, 0},
+      {"there, its open refused", true,
+       {fault_matching(FsOp::open, "error.log", 0, 1, FaultKind::error, host_errors.access_denied)}, true, false, 5},
+      {"the look fails", true,
+       {fault_matching(FsOp::kind, "ERROR.LOG", 0, 1, FaultKind::error, host_errors.device_fault)}, false, true,
+       162},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(log.c_str());
+    if (c.log_there) write_file(log, "an old report\r\n\x1A");
+    testing_support::fault_fs_start(c.faults);
+    errors::ErrorLogJudgment j = errors::judge_error_log();
+    std::vector<testing_support::FsEvent> events = testing_support::fs_events();
+    testing_support::fault_fs_stop();
+    EXPECT_EQ(j.exists, c.exists);
+    EXPECT_EQ(j.look_failed, c.look_failed);
+    EXPECT_EQ(j.code, c.code);
+    EXPECT_EQ(runtime::io_result(), 0);
+    for (const testing_support::FsEvent& e : events) {
+      EXPECT_TRUE(e.op != FsOp::write && e.op != FsOp::truncate && e.op != FsOp::lock && e.op != FsOp::sync_dir)
+          << testing_support::describe(e);
+      if (e.op == FsOp::open) {
+        EXPECT_NE(e.mode, runtime::open_create) << testing_support::describe(e);
+      }
+    }
+    EXPECT_EQ(read_file(log), c.log_there ? "an old report\r\n\x1A" : "");
+    EXPECT_EQ(entries_named(dir.path, "error.log").size(), c.log_there ? 1u : 0u);
+  }
   EXPECT_EQ(chdir(saved), 0);
   remove_temp_dir(dir);
 }

@@ -261,6 +261,108 @@ TEST_F(DosNames, ExactNamesNeedNoListingAndOthersOnePerComponent) {
 
 namespace {
 
+bool same_directory(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+// What a resolve met, as --check words it: the rule the name's form gives, the directory the walk
+// began in, the one that holds the file, and each lookup that stopped a walk, with the component
+// (as offsets into the name) and the directory it was looked for in.
+TEST_F(DosNames, TheResolutionSaysByWhichRuleFromWhereAndWhatStoppedIt) {
+  const runtime::NameResolution& r = runtime::last_resolution();
+  cd("/BBS/NODE1");
+  resolve("\\BBS\\DATA\\laston.dat");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.rule, runtime::rule_rooted);
+  EXPECT_TRUE(r.searched);
+  EXPECT_TRUE(same_directory(r.base, t)) << r.base;
+  EXPECT_TRUE(same_directory(r.directory, t + "/BBS/DATA")) << r.directory;
+  EXPECT_TRUE(same_entry(r.path, t + "/BBS/DATA/LASTON.DAT"));
+  // The search met BBS missing under BBS/NODE1 first (after the drive's root, where there is one).
+  ASSERT_GE(r.error_count, 2);
+  const runtime::NameError& nearest = r.errors[testing_support::posix_host ? 0 : 1];
+  EXPECT_EQ(nearest.code, runtime::io_path_not_found);
+  EXPECT_EQ(nearest.fault, runtime::fault_missing);
+  EXPECT_EQ(nearest.at, 1);
+  EXPECT_EQ(nearest.length, 3);
+  EXPECT_TRUE(same_directory(nearest.in, t + "/BBS/NODE1")) << nearest.in;
+
+  resolve("C:\\BBS\\DATA\\history.dat");
+  EXPECT_EQ(r.rule, runtime::rule_drive);
+  EXPECT_TRUE(same_directory(r.base, t)) << r.base;
+
+  cd("/BBS");
+  struct Case {
+    const char* name;
+    int16_t code;
+    runtime::NameFault fault;
+    uint16_t at, length;
+    const char* in;         // below t + "/BBS/", or "" for the current directory
+    const char* directory;  // "" when the walk did not reach it
+  } cases[] = {
+      {"DATA\\missing.dat", 2, runtime::fault_missing, 5, 11, "DATA", "DATA"},
+      {"NOWHERE\\laston.dat", 3, runtime::fault_missing, 0, 7, "", ""},
+      {"renegade.dat\\laston.dat", 3, runtime::fault_not_directory, 0, 12, "", ""},
+      {"DATA\\", 2, runtime::fault_missing, 5, 0, "DATA", "DATA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(resolve(c.name).first, c.code);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.rule, runtime::rule_relative);
+    EXPECT_FALSE(r.searched);
+    EXPECT_STREQ(r.base, ".");
+    EXPECT_STREQ(r.directory, c.directory);
+    ASSERT_EQ(r.error_count, 1);
+    EXPECT_EQ(r.errors[0].code, c.code);
+    EXPECT_EQ(r.errors[0].fault, c.fault);
+    EXPECT_EQ(r.errors[0].at, c.at);
+    EXPECT_EQ(r.errors[0].length, c.length);
+    EXPECT_STREQ(r.errors[0].in, c.in);
+  }
+  // Each resolve starts its record afresh.
+  resolve("renegade.dat");
+  EXPECT_EQ(r.error_count, 0);
+  EXPECT_STREQ(r.directory, ".");
+  EXPECT_TRUE(same_entry(r.path, "RENEGADE.DAT"));
+
+  // The data directory alone, then a file looked up in it alone.
+  size_t file_at = 0;
+  char dir[runtime::host_path_max];
+  cd("/BBS/NODE1");
+  EXPECT_EQ(runtime::resolve_dos_directory("C:\\BBS\\DATA\\x.dat", dir, sizeof dir, &file_at), 0);
+  EXPECT_EQ(file_at, 12u);
+  EXPECT_EQ(r.rule, runtime::rule_drive);
+  EXPECT_TRUE(same_directory(r.directory, t + "/BBS/DATA")) << r.directory;
+  char out[runtime::host_path_max];
+  EXPECT_EQ(runtime::resolve_in_directory(dir, "none.dat", false, out, sizeof out), 2);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(same_directory(r.directory, t + "/BBS/DATA")) << r.directory;
+  ASSERT_EQ(r.error_count, 1);
+  EXPECT_EQ(r.errors[0].at, 0);
+  EXPECT_EQ(r.errors[0].length, 8);
+}
+
+TEST_F(DosNames, HostPathsAndSharesByTheirOwnRules) {
+  if (!testing_support::posix_host) GTEST_SKIP() << "on Windows a host path has a drive, and shares are the host's";
+  const runtime::NameResolution& r = runtime::last_resolution();
+  resolve(t + "/bbs/data/laston.dat");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.rule, runtime::rule_host_path);
+  EXPECT_STREQ(r.base, "/");
+  EXPECT_TRUE(same_directory(r.directory, t + "/BBS/DATA")) << r.directory;
+  // A share in backslashes names nothing here: no base, no lookup made.
+  EXPECT_EQ(resolve("\\\\server\\share\\laston.dat").first, 3);
+  EXPECT_EQ(r.rule, runtime::rule_unc);
+  EXPECT_STREQ(r.base, "");
+  EXPECT_EQ(r.error_count, 0);
+}
+
+}  // namespace
+
+namespace {
+
 // One directory whose listing, or one path whose look, fails with a host error.
 std::string failing_list, failing_kind;
 int failing_error = 0;
@@ -320,6 +422,36 @@ TEST_F(DosNames, ALookThatFailsIsNoAbsence) {
       EXPECT_TRUE(same_entry(path, t + c.found)) << path;
     }
   }
+}
+
+// The record names what stopped the walk: a listing refused, or a look that failed, with its
+// code and the directory it was met in.
+TEST_F(DosNames, TheResolutionNamesARefusedListingAndAFailedLook) {
+  if (!testing_support::posix_host)
+    GTEST_SKIP() << "where case does not count every name is found without a listing";
+  const runtime::NameResolution& r = runtime::last_resolution();
+  runtime::file_ops.list_dir = list_failing;
+  runtime::file_ops.kind = kind_failing;
+  cd("/BBS");
+  failing_list = "DATA";  // as the walk names it, below the current directory
+  failing_kind = "";
+  failing_error = testing_support::host_errors.access_denied;
+  EXPECT_EQ(resolve("DATA\\laston.dat").first, 5);
+  ASSERT_EQ(r.error_count, 1);
+  EXPECT_EQ(r.errors[0].fault, runtime::fault_unlisted);
+  EXPECT_EQ(r.errors[0].code, 5);
+  EXPECT_STREQ(r.errors[0].in, "DATA");
+  EXPECT_STREQ(r.directory, "DATA");
+  failing_list = "";
+  failing_kind = "DATA";
+  failing_error = testing_support::host_errors.device_fault;
+  EXPECT_EQ(resolve("DATA\\laston.dat").first, 162);
+  ASSERT_EQ(r.error_count, 1);
+  EXPECT_EQ(r.errors[0].fault, runtime::fault_look);
+  EXPECT_EQ(r.errors[0].code, 162);
+  EXPECT_EQ(r.errors[0].at, 0);
+  EXPECT_EQ(r.errors[0].length, 4);
+  EXPECT_STREQ(r.directory, "");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "runtime/dos_name.h"
+#include "runtime/file_access.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 #include "runtime/open_files.h"
@@ -190,6 +192,91 @@ TEST_F(RecordFiles, AnOpenPastTheTableOfOpenFilesGives4) {
   for (int i = 0; i < opened; ++i) runtime::close(f[i]);
   EXPECT_EQ(runtime::io_result(), 0);
   testing_support::fault_fs_stop();
+}
+
+}  // namespace
+
+namespace {
+
+// rewrite with writing off, for --check: an existing file opened as rewrite opens it, neither cut
+// nor locked; a missing one not made, its directory judged instead.
+TEST_F(RecordFiles, RewriteUnwrittenMakesCutsAndLocksNothing) {
+  write_file(path("old.dat"), std::string(92, 'x'));
+  runtime::RecordFile f;
+  bool would_create = true;
+  runtime::assign(f, path("old.dat").c_str());
+  runtime::rewrite_unwritten(f, 92, would_create);
+  ASSERT_EQ(runtime::io_result(), 0);
+  EXPECT_FALSE(would_create);
+  ASSERT_GE(f.handle, 0);
+  EXPECT_EQ(runtime::ask_lock(f), 0);  // free: the judged open took no lock
+  EXPECT_EQ(runtime::io_result(), 0);
+  runtime::close(f);
+  EXPECT_EQ(runtime::io_result(), 0);
+  EXPECT_EQ(read_file(path("old.dat")), std::string(92, 'x'));
+
+  runtime::assign(f, path("new.dat").c_str());
+  runtime::rewrite_unwritten(f, 92, would_create);
+  EXPECT_EQ(runtime::io_result(), 0);
+  EXPECT_TRUE(would_create);
+  EXPECT_LT(f.handle, 0);
+  EXPECT_TRUE(entries_named(dir.path, "new.dat").empty());
+
+  // A directory that allows no new file gives the create's code; the open's own failure its code.
+  testing_support::fault_fs_start({testing_support::fault_matching(testing_support::FsOp::may_create, "", 0, 1,
+                                                                    testing_support::FaultKind::error,
+                                                                    testing_support::host_errors.access_denied)});
+  runtime::rewrite_unwritten(f, 92, would_create);
+  EXPECT_EQ(runtime::io_result(), runtime::io_access_denied);
+  EXPECT_TRUE(would_create);
+  runtime::assign(f, path("old.dat").c_str());
+  testing_support::fault_fs_start({testing_support::fault_matching(testing_support::FsOp::open, "old.dat", 0, 1,
+                                                                    testing_support::FaultKind::error,
+                                                                    testing_support::host_errors.write_protected)});
+  runtime::rewrite_unwritten(f, 92, would_create);
+  EXPECT_EQ(runtime::io_result(), 150);
+  EXPECT_FALSE(would_create);
+  EXPECT_LT(f.handle, 0);
+  testing_support::fault_fs_stop();
+}
+
+// Asking about a lock takes none: held by another handle it is 1 with the run's 5 pending, free
+// it is 0, and the other handle's lock stays.
+TEST_F(RecordFiles, AskLockTakesNothing) {
+  write_file(path("l.dat"), std::string(92, 'x'));
+  int other = runtime::file_ops.open(path("l.dat").c_str(), runtime::open_read_write);
+  ASSERT_GE(other, 0);
+  runtime::RecordFile f;
+  runtime::assign(f, path("l.dat").c_str());
+  runtime::reset(f, 92);
+  ASSERT_EQ(runtime::io_result(), 0);
+  EXPECT_EQ(runtime::ask_lock(f), 0);
+  EXPECT_EQ(runtime::io_result(), 0);
+  ASSERT_EQ(runtime::file_ops.try_lock(other), 0);
+  EXPECT_EQ(runtime::ask_lock(f), 1);
+  EXPECT_EQ(runtime::io_result(), runtime::io_access_denied);
+  EXPECT_EQ(runtime::file_ops.lock_held(f.handle), 1);  // still the other's
+  runtime::file_ops.close(other);
+  EXPECT_EQ(runtime::ask_lock(f), 0);
+  runtime::close(f);
+  EXPECT_EQ(runtime::io_result(), 0);
+}
+
+// The one directory_of: "." for a bare name, "/" for a file at the root.
+TEST(HostDirectoryOf, BareNamesRootsAndTooLong) {
+  struct Case {
+    const char* path;
+    const char* dir;
+  } cases[] = {{"laston.dat", "."}, {"/laston.dat", "/"}, {"DATA/laston.dat", "DATA"}, {"/a/b/c", "/a/b"},
+               {"C:/x", "C:"}};
+  for (const Case& c : cases) {
+    char out[runtime::host_path_max];
+    ASSERT_TRUE(runtime::host_directory_of(c.path, out, sizeof out)) << c.path;
+    EXPECT_STREQ(out, c.dir) << c.path;
+  }
+  char small[4];
+  EXPECT_FALSE(runtime::host_directory_of("/abcd/e", small, sizeof small));
+  EXPECT_TRUE(runtime::host_directory_of("/ab/e", small, sizeof small));
 }
 
 }  // namespace

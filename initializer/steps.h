@@ -1,0 +1,26 @@
+// The step of Kelpward's run that its --check runs too, with writing switched off; it notes the
+// failed operation with its code and its own address in initializer_run.cpp, as Torvane's do.
+#pragma once
+#include <cstdint>
+#include <type_traits>
+
+#include "logon/records.h"
+#include "runtime/record_file.h"
+#include "runtime/step.h"
+
+namespace initializer {
+
+struct RunState {
+  uint16_t hour, minute, day_of_week;
+  logon::LastCallerRecord record;
+  runtime::RecordFile laston;
+};
+static_assert(std::is_trivially_destructible_v<RunState>);
+
+// Opens laston.dat in the current directory for the fresh record: made, or the one there (in
+// any case) cut to nothing under its lock, which is held until the close. With writing off,
+// nothing is made, cut or locked: the one there is opened as the run opens it and its lock
+// asked about (mode.lock_held), or mode.would_create says the run would make it.
+bool open_laston(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed);
+
+}  // namespace initializer

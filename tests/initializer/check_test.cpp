@@ -1,0 +1,90 @@
+// Kelpward's --check runs the run's own step, the open of laston.dat, with writing off: nothing
+// made, cut, locked or written, and its lines say what the step met.
+#include "initializer/check.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runtime/file_ops.h"
+#include "runtime/io_codes.h"
+#include "tests/support/fault_fs.h"
+#include "tests/support/host_error_values.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace testing_support;
+
+struct KelpwardCheck : ::testing::Test {
+  TempDir dir{};
+  char saved_cwd[1024] = {};
+  ReportCapture report;
+  void SetUp() override {
+    make_temp_dir(dir);
+    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path), 0);
+  }
+  void TearDown() override {
+    fault_fs_stop();
+    EXPECT_EQ(chdir(saved_cwd), 0);
+    remove_temp_dir(dir);
+  }
+  // The lines after "current directory: ", and what the file system saw.
+  std::vector<std::string> check(int expected_code, const std::vector<FaultRule>& faults = {}) {
+    report.lines.clear();
+    fault_fs_start(faults);
+    EXPECT_EQ(initializer::run_check(), expected_code);
+    for (const FsEvent& e : fs_events()) {
+      EXPECT_TRUE(e.op != FsOp::write && e.op != FsOp::truncate && e.op != FsOp::lock && e.op != FsOp::sync &&
+                  e.op != FsOp::sync_dir)
+          << describe(e);
+      if (e.op == FsOp::open) {
+        EXPECT_NE(e.mode, runtime::open_create) << describe(e);
+      }
+    }
+    fault_fs_stop();
+    return std::vector<std::string>(report.lines.begin() + 1, report.lines.end());
+  }
+};
+
+TEST_F(KelpwardCheck, AMissingFileWouldBeMadeWhereTheDirectoryAllows) {
+  EXPECT_EQ(check(0), (std::vector<std::string>{
+                          "laston.dat: none in the current directory (any case); a run would create it\n",
+                          "laston.dat: the current directory allows a new file\n",
+                          "verdict: a run here would replace laston.dat with one fresh record (exit code 0)\n"}));
+  std::vector<std::string> refused =
+      check(5, {fault_matching(FsOp::may_create, "", 0, 1, FaultKind::error, host_errors.access_denied)});
+  ASSERT_EQ(refused.size(), 3u);
+  EXPECT_EQ(refused[1], "laston.dat: the current directory allows no new file: code 5 (DOS ERROR, File access denied)\n");
+  EXPECT_TRUE(entries_named(dir.path, "laston.dat").empty());
+}
+
+TEST_F(KelpwardCheck, AnOldFileIsOpenedAsTheRunOpensItAndItsLockAsked) {
+  write_file(std::string(dir.path) + "/LASTON.DAT", std::string(184, 'x'));
+  std::vector<std::string> free = check(0);
+  ASSERT_EQ(free.size(), 5u);
+  EXPECT_EQ(free[0].rfind("laston.dat: found as ", 0), 0u) << free[0];
+  EXPECT_EQ(free[1], "laston.dat: 184 bytes: 2 whole records of 92 bytes, 0 bytes past the last\n");
+  EXPECT_EQ(free[3], "laston.dat: lock free: no other run holds it now\n");
+
+  int other = runtime::file_ops.open((std::string(dir.path) + "/LASTON.DAT").c_str(), runtime::open_read_write);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(runtime::file_ops.try_lock(other), 0);
+  std::vector<std::string> held = check(5);
+  runtime::file_ops.close(other);
+  ASSERT_EQ(held.size(), 5u);
+  EXPECT_EQ(held[3].rfind("laston.dat: lock held by another run now", 0), 0u) << held[3];
+
+  std::vector<std::string> refused =
+      check(5, {fault_matching(FsOp::open, "LASTON.DAT", 0, 1, FaultKind::error, host_errors.access_denied)});
+  ASSERT_EQ(refused.size(), 3u);
+  EXPECT_EQ(refused[1], "laston.dat: this user may not replace it here: code 5 (DOS ERROR, File access denied)\n");
+  EXPECT_EQ(read_file(std::string(dir.path) + "/LASTON.DAT"), std::string(184, 'x'));
+}
+
+}  // namespace

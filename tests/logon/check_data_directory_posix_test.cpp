@@ -1,0 +1,82 @@
+// --check's data directory line, by each rule the resolver applied, from what the resolver
+// reported: the directory, the rule, the base the search found, the component that stopped it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "logon/check.h"
+#include "testkit/portable.h"
+#include "tests/support/bbs_fixture.h"
+#include "tests/support/report_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace testing_support;
+
+struct CheckDataDirectory : ::testing::Test {
+  TempDir dir{};
+  std::string main_dir;
+  char saved_cwd[1024] = {};
+  ReportCapture report;
+
+  void SetUp() override {
+    make_temp_dir(dir);
+    main_dir = std::string(dir.path) + "/RG";
+    runtime::make_directory(main_dir.c_str());
+    runtime::make_directory((main_dir + "/DATA").c_str());
+    write_file(main_dir + "/TORVANE.CFG", "The Sysop\r\nThe Moon\r\n");
+    write_file(main_dir + "/DATA/HISTORY.DAT", history_file(3, 41));
+    write_file(main_dir + "/DATA/LASTON.DAT", laston_file(2));
+    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
+    ASSERT_EQ(chdir(main_dir.c_str()), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(saved_cwd), 0);
+    remove_temp_dir(dir);
+  }
+};
+
+TEST_F(CheckDataDirectory, EachRuleInItsOwnWords) {
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string rg = cwd;
+  const std::string t = rg.substr(0, rg.size() - 3);  // the directory that holds RG
+  struct Case {
+    std::string data_path;
+    int exit_code;
+    std::string line;
+  } cases[] = {
+      {"DATA\\", 0, "data directory: " + rg + "/DATA (relative to the current directory)"},
+      {"data/", 0, "data directory: " + rg + "/DATA (relative to the current directory)"},
+      {rg + "/DATA/", 0, "data directory: " + rg + "/DATA (a host path, taken as it is)"},
+      {"C:\\RG\\DATA\\", 0,
+       "data directory: " + rg + "/DATA (the nearest directory at or above the current one that holds RG/DATA: " + t +
+           ")"},
+      {"\\RG\\DATA\\", 0,
+       "data directory: " + rg + "/DATA (the nearest directory at or above the current one that holds RG/DATA: " + t +
+           ")"},
+      {"C:\\DATA\\", 0,
+       "data directory: " + rg + "/DATA (the nearest directory at or above the current one that holds DATA: " + rg +
+           ")"},
+      {"NODATA\\", 3, "data directory: does not resolve: `NODATA`: no directory of that name (any case) in " + rg},
+      {"DATA\\HISTORY.DAT\\", 3,
+       "data directory: does not resolve: `HISTORY.DAT`: no directory of that name (any case) in " + rg + "/DATA"},
+      {rg + "/NONE/", 3, "data directory: does not resolve: `NONE`: no directory of that name (any case) in " + rg},
+      {"C:\\NOWHERE\\", 3,
+       "data directory: does not resolve: `C:\\NOWHERE\\`: no directory holding NOWHERE at or above " + rg},
+      {"\\\\SERVER\\SHARE\\", 3,
+       "data directory: does not resolve: `\\\\SERVER\\SHARE\\`: a share, and this host has no share of that name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data_path);
+    write_file(main_dir + "/RENEGADE.DAT", system_record(c.data_path, 7));
+    report.lines.clear();
+    EXPECT_EQ(logon::run_check(), c.exit_code);
+    EXPECT_EQ(report.starting("data directory: "), c.line + "\n");
+  }
+}
+
+}  // namespace
