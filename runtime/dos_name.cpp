@@ -234,7 +234,7 @@ int16_t finish(Path& p, const char* file, size_t n, size_t file_at, bool creatin
   return 0;
 }
 
-void set_base(const Path& p) { std::memcpy(last.base, p.text, p.length + 1); }
+void set_base(const Path& p) { keep_directory(last.base, p, p.length); }
 
 // The name with '/' between its components, and the directory that holds its last component,
 // found as resolve_dos_name does. Returns 0 with dir, file and file_length set, or a code.

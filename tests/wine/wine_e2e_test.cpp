@@ -460,6 +460,33 @@ TEST_F(Torvane, AShareIsNeverAFolderOnTheCurrentDrive) {
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "new: /MAIN/ERROR.LOG\n");
 }
 
+// --check names the rule the run's resolver applied, as it applied it: a drive path that stands
+// for itself is the drive's own directory, and a share in backslashes is that share's.
+TEST_F(Torvane, CheckNamesTheDrivesOwnDirectory) {
+  std::string folder = "RG-CHK-" + std::to_string(getpid());
+  std::string drive_tree = wine.prefix + "/drive_c/" + folder;
+  outside_scratch_ = drive_tree;
+  DosBbs b = lay_out_bbs(at("MAIN"), drive_tree + "/DATA", "C:\\" + folder + "\\DATA\\", 12);
+  e2e::ProcessResult r = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
+  EXPECT_TRUE(r.exited && r.exit_code == 0) << "exit code " << r.exit_code << "\n" << shown(r.output);
+  EXPECT_NE(r.output.find("data directory: C:/" + folder + "/DATA (the drive's own directory)\n"), std::string::npos)
+      << shown(r.output);
+}
+
+TEST_F(Torvane, CheckNamesTheShare) {
+  std::string server = "RGSRV-" + std::to_string(getpid());
+  std::string unc = wine.prefix + "/dosdevices/unc";
+  std::filesystem::create_directories(unc);
+  std::filesystem::create_directory_symlink(at("SERVER"), unc + "/" + server);
+  outside_scratch_ = unc + "/" + server;
+  DosBbs b = lay_out_bbs(at("MAIN"), at("SERVER/SHARE/RG/DATA"), "\\\\" + server + "\\SHARE\\RG\\DATA\\", 13);
+  e2e::ProcessResult r = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
+  EXPECT_TRUE(r.exited && r.exit_code == 0) << "exit code " << r.exit_code << "\n" << shown(r.output);
+  EXPECT_NE(r.output.find("data directory: //" + server + "/SHARE/RG/DATA (on the share //" + server + "/SHARE)\n"),
+            std::string::npos)
+      << shown(r.output);
+}
+
 class Kelpward : public WineRun {};
 
 TEST_F(Kelpward, ReplacesLastonWithItsOneRecord) {
