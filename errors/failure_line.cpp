@@ -149,7 +149,7 @@ bool write_failure_line(const char* tool, int exit_code) {
   // Where the report went wrong: its open, or a write of it (a full disk, 101).
   int16_t ended = static_cast<int16_t>(exit_code);
   if (state.log_opened && ended != state.code) {
-    add("; ERROR.LOG (");
+    add(state.log_code != 0 ? "; ERROR.LOG (" : "; the report to ERROR.LOG (");
     if (state.log_found.code == 0) {
       report_add_path(line, state.log_found.path);
     } else {
@@ -160,7 +160,7 @@ bool write_failure_line(const char* tool, int exit_code) {
       report_add_code(line, state.log_code);
       add(", so the run ended with");
     } else {
-      add(") took part of the report, then writing it failed:");
+      add(") failed:");
     }
     report_add_code(line, ended);
   }
