@@ -30,6 +30,8 @@ struct CheckState {
   runtime::NameResolution found;  // how the step's open resolved its name
   bool waited;                    // the step's open found the file held by another program
   bool data_found;                // the step that finds the data directory went through
+  bool system_read_only;          // renegade.dat, which a run cannot open for writing, read alone
+  bool history_read_only;         // the same for history.dat
   bool log_lookup_failed;         // the exit handler's look for ERROR.LOG fails
   console::ReportLine line;
 };
@@ -95,9 +97,12 @@ int64_t report_size(const char* label, runtime::RecordFile& f, int32_t record_si
   return bytes;
 }
 
-// How the step's open of a record file went (reading and writing, never creating or cutting).
-// Returns true when it is open.
-bool report_open(const char* label, const runtime::RecordFile& f, int16_t code) {
+enum OpenOutcome { open_missing, open_refused, open_done };
+
+// How the step's open of a record file went (reading and writing, never creating or cutting):
+// open_done when it is open, open_refused when the file is there but a run cannot open it,
+// open_missing when its name did not resolve.
+OpenOutcome report_open(const char* label, const runtime::RecordFile& f, int16_t code) {
   const runtime::NameResolution& found = state.found;
   if (found.code == runtime::io_file_not_found) {
     start(label);
@@ -111,7 +116,7 @@ bool report_open(const char* label, const runtime::RecordFile& f, int16_t code) 
     errors::report_add_code(state.line, found.code);
     finish();
     problem(found.code, label);
-    return false;
+    return open_missing;
   }
   if (found.code != 0) {
     start(label);
@@ -122,7 +127,7 @@ bool report_open(const char* label, const runtime::RecordFile& f, int16_t code) 
     errors::report_add_code(state.line, found.code);
     finish();
     problem(found.code, label);
-    return false;
+    return open_missing;
   }
   start(label);
   add("found as ");
@@ -135,12 +140,31 @@ bool report_open(const char* label, const runtime::RecordFile& f, int16_t code) 
     errors::report_add_code(state.line, code);
     finish();
     problem(code, label);
-    return false;
+    return open_refused;
   }
   add("a run can write it (its own open, for reading and writing, succeeded; closed with no byte written)");
   finish();
+  return open_done;
+}
+
+// Past a file that is there but that a run cannot open for reading and writing: opened for
+// reading alone, so that what a run would read from it, and what comes after, is still judged.
+// Returns true when it is open.
+bool open_to_read(const char* label, runtime::RecordFile& f, int32_t record_size) {
+  runtime::reset_read_only(f, record_size);
+  int16_t code = runtime::io_result();
+  start(label);
+  if (code != 0) {
+    add("it cannot be read either:");
+    errors::report_add_code(state.line, code);
+    finish();
+    return false;
+  }
+  add("read on for what follows (opened for reading only)");
+  finish();
   return true;
 }
+
 
 void check_setup() {
   const char* label = "torvane.cfg: ";
@@ -317,7 +341,13 @@ bool check_renegade() {
   RunState& s = state.run;
   int16_t code = run_step([&] { open_system(s, state.failed); });
   keep_resolution();
-  if (!report_open(label, s.renegade, code)) return false;
+  OpenOutcome opened = report_open(label, s.renegade, code);
+  if (opened == open_missing) return false;
+  if (opened == open_refused) {
+    if (!open_to_read(label, s.renegade, system_record_size)) return false;
+    state.system_read_only = true;
+    code = run_step([&] { read_system(s, state.failed); });
+  }
   report_size(label, s.renegade, system_record_size);
   if (code != 0) {
     start(label);
@@ -348,7 +378,13 @@ void check_history() {
   state.data_found = true;
   code = run_step([&] { open_history(s, state.failed); });
   keep_resolution();
-  if (!report_open(label, s.history_file, code)) return;
+  OpenOutcome opened = report_open(label, s.history_file, code);
+  if (opened == open_missing) return;
+  if (opened == open_refused) {
+    if (!open_to_read(label, s.history_file, history_record_size)) return;
+    state.history_read_only = true;
+    code = run_step([&] { read_today(s, state.failed); });
+  }
   report_size(label, s.history_file, history_record_size);
   start(label);
   if (code != 0) {
@@ -378,7 +414,7 @@ void check_laston() {
   int16_t code = run_step([&] { open_laston(s, state.failed); });
   keep_resolution();
   if (!report_name(label)) return;
-  if (!report_open(label, s.laston, code)) return;
+  if (report_open(label, s.laston, code) != open_done) return;
   // Any number of records, none included: the shift moves them all and the new one goes first.
   report_size(label, s.laston, last_caller_record_size);
   report_hold(label, run_step([&] { hold_laston(s, state.mode, state.failed); }));
@@ -447,6 +483,7 @@ int run_check() {
   state.problem_at = "";
   state.mode = {false, 0, false};
   state.data_found = false;
+  state.system_read_only = state.history_read_only = false;
   state.log_lookup_failed = false;
   RunState& s = state.run;
   s.setup.handle = -1;
@@ -462,9 +499,9 @@ int run_check() {
     check_history();
     check_laston();
     // The two locks a run takes after the second Y, when it counts the call.
-    if (s.history_file.handle >= 0)
+    if (s.history_file.handle >= 0 && !state.history_read_only)
       report_hold("history.dat: ", run_step([&] { hold_history(s, state.mode, state.failed); }));
-    if (s.renegade.handle >= 0)
+    if (s.renegade.handle >= 0 && !state.system_read_only)
       report_hold("renegade.dat: ", run_step([&] { hold_system(s, state.mode, state.failed); }));
   }
   close_if_open(s.laston);

@@ -127,6 +127,10 @@ bool open_system(RunState& s, runtime::StepFailure& failed) {
   runtime::assign(s.renegade, "renegade.dat");
   runtime::reset(s.renegade, system_record_size);
   RG_STEP_IO(failed);
+  return read_system(s, failed);
+}
+
+bool read_system(RunState& s, runtime::StepFailure& failed) {
   runtime::read_record(s.renegade, &s.system);
   RG_STEP_IO(failed);
   return true;
@@ -147,6 +151,10 @@ bool find_data_directory(RunState& s, runtime::StepFailure& failed) {
 bool open_history(RunState& s, runtime::StepFailure& failed) {
   if (!open_data_file(s, s.history_file, "history.dat", history_record_size, failed)) return false;
   RG_STEP_IO(failed);
+  return read_today(s, failed);
+}
+
+bool read_today(RunState& s, runtime::StepFailure& failed) {
   s.today = runtime::record_count(s.history_file) - 1;
   RG_STEP_IO(failed);
   runtime::seek(s.history_file, s.today);

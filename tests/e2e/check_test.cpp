@@ -109,6 +109,9 @@ std::vector<Tree> torvane_trees() {
       {"laston_empty", [](e2e::Bbs& b) { ASSERT_EQ(truncate(data_file(b, "LASTON.DAT").c_str(), 0), 0); }, 0, 0},
       {"laston_read_only", [](e2e::Bbs& b) { ASSERT_EQ(chmod(data_file(b, "LASTON.DAT").c_str(), 0444), 0); }, 5, 5},
       {"laston_locked", [](e2e::Bbs&) {}, 5, 5, true},
+      // Read, but never written: the check goes on past it to the data files.
+      {"renegade_read_only",
+       [](e2e::Bbs& b) { ASSERT_EQ(chmod(main_file(b, "RENEGADE.DAT").c_str(), 0444), 0); }, 5, 5},
       // A failed run whose report has nowhere to go: root may still create ERROR.LOG in a
       // directory without write bits, a sysop's own account may not.
       {"error_log_not_creatable",
