@@ -469,7 +469,7 @@ TEST_F(Torvane, CheckNamesTheDrivesOwnDirectory) {
   DosBbs b = lay_out_bbs(at("MAIN"), drive_tree + "/DATA", "C:\\" + folder + "\\DATA\\", 12);
   e2e::ProcessResult r = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
   EXPECT_TRUE(r.exited && r.exit_code == 0) << "exit code " << r.exit_code << "\n" << shown(r.output);
-  EXPECT_NE(r.output.find("data directory: C:/" + folder + "/DATA (the drive's own directory)\n"), std::string::npos)
+  EXPECT_NE(r.output.find("data directory: C:/" + folder + "/DATA (the drive's own directory)\r\n"), std::string::npos)
       << shown(r.output);
 }
 
@@ -482,7 +482,7 @@ TEST_F(Torvane, CheckNamesTheShare) {
   DosBbs b = lay_out_bbs(at("MAIN"), at("SERVER/SHARE/RG/DATA"), "\\\\" + server + "\\SHARE\\RG\\DATA\\", 13);
   e2e::ProcessResult r = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
   EXPECT_TRUE(r.exited && r.exit_code == 0) << "exit code " << r.exit_code << "\n" << shown(r.output);
-  EXPECT_NE(r.output.find("data directory: //" + server + "/SHARE/RG/DATA (on the share //" + server + "/SHARE)\n"),
+  EXPECT_NE(r.output.find("data directory: //" + server + "/SHARE/RG/DATA (on the share //" + server + "/SHARE)\r\n"),
             std::string::npos)
       << shown(r.output);
 }
