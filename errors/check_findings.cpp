@@ -7,6 +7,7 @@
 #include "runtime/dos_name.h"
 #include "runtime/dos_name_host.h"
 #include "runtime/file_ops.h"
+#include "runtime/host_access.h"
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"
 
@@ -98,6 +99,51 @@ int16_t report_links(const char* label, const char* host_path) {
     next = was;
   }
   return 0;
+}
+
+void report_denied(const char* label, const char* host_path, bool waited) {
+  runtime::AccessFacts f{};
+  bool looked = runtime::access_facts(host_path, f);
+  console::ReportLine line;
+  if (looked && f.mode[0] != '\0') {
+    console::report_start(line, label);
+    console::report_add(line, f.owner[0] != '\0' ? "mode " : "attributes: ");
+    console::report_add_host(line, f.mode);
+    if (f.owner[0] != '\0') {
+      console::report_add(line, ", owner ");
+      console::report_add_host(line, f.owner);
+      console::report_add(line, ", group ");
+      console::report_add_host(line, f.group);
+    }
+    console::report_finish(line);
+  }
+  console::report_start(line, label);
+  console::report_add(line, "this run: ");
+  console::report_add_host(line, f.user);
+  if (f.groups[0] != '\0') {
+    console::report_add(line, ", groups ");
+    console::report_add_host(line, f.groups);
+  }
+  console::report_finish(line);
+  console::report_start(line, label);
+  console::report_add(line, "why: ");
+  if (!looked) {
+    console::report_add(line, "it cannot be looked at, so the host does not say");
+  } else if (f.not_a_file) {
+    console::report_add(line, "no ordinary file: a directory or the like is in its place");
+  } else if (f.read_only_fs) {
+    console::report_add(line, "a read-only file system: mount it read-write");
+  } else if (f.no_write_bit) {
+    console::report_add(line, f.owner[0] != '\0' ? "no write bit at all: DOS read-only, for root too (chmod u+w)"
+                                                  : "the read-only attribute: DOS read-only (attrib -r)");
+  } else if (!f.superuser && !f.user_may_write) {
+    console::report_add(line, "no write permission for this user (chown, or chmod g+w)");
+  } else if (waited) {
+    console::report_add(line, "another program holds it; a run waits, then gives up");
+  } else {
+    console::report_add(line, "a refusal beyond its mode (an ACL, a security module)");
+  }
+  console::report_finish(line);
 }
 
 void report_busy(const char* label) {

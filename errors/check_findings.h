@@ -22,6 +22,9 @@ void report_add_path(console::ReportLine& line, const char* host_path);
 // first that a run refuses. Returns 0, or access denied (5) for a link of another user, which a
 // run refuses with nothing read or written through it, or the code of a look that failed.
 int16_t report_links(const char* label, const char* host_path);
+// Why a run is refused a file at a host path (code 5), in up to three lines: its mode, owner
+// and group; who this run is; and the cause that applies (another program's hold when waited).
+void report_denied(const char* label, const char* host_path, bool waited);
 // "<label>lease held by another program; a run waits up to 5 s": for a step's open that found the
 // file held (runtime::last_open_waited; a lease, or on Windows an open without sharing).
 void report_busy(const char* label);

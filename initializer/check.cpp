@@ -20,14 +20,17 @@ RunState run;
 // The run's creation, through the run's own step with writing off: laston.dat by its bare name,
 // an entry in any case reused, else made anew. Returns the code the creation would meet, 0 when
 // it would succeed.
-int16_t check_laston() {
+int16_t check_laston(bool& creates, int64_t& callers) {
   const char* label = "laston.dat: ";
+  creates = false;
+  callers = -1;
   runtime::StepMode mode{false, 0, false};
   runtime::StepFailure failed{0, 0, 0};
   open_laston(run, mode, failed);
   const runtime::NameResolution& found = runtime::last_resolution();
   int16_t code = failed.code;
   if (mode.would_create) {
+    creates = true;
     console::report_start(line, label);
     console::report_add(line, "none in the current directory (any case); a run would create it");
     console::report_finish(line);
@@ -59,13 +62,15 @@ int16_t check_laston() {
   errors::report_add_path(line, found.path);
   console::report_finish(line);
 
-  errors::report_links(label, found.path);
-  if (runtime::last_open_waited()) errors::report_busy(label);
+  bool waited = runtime::last_open_waited();
+  int16_t link_code = errors::report_links(label, found.path);
+  if (waited) errors::report_busy(label);
   console::report_start(line, label);
   if (run.laston.handle < 0) {
     console::report_add(line, "this user may not replace it here:");
     errors::report_add_code(line, code);
     console::report_finish(line);
+    if (code == runtime::io_access_denied && link_code == 0) errors::report_denied(label, found.path, waited);
     return code;
   }
   int64_t bytes = runtime::byte_size(run.laston);
@@ -73,6 +78,7 @@ int16_t check_laston() {
     errors::report_add_records(line, bytes, logon::last_caller_record_size);
     console::report_finish(line);
     console::report_start(line, label);
+    callers = bytes / logon::last_caller_record_size;
   }
   console::report_add(line, "this user may replace it here (the run's own open succeeded; closed with nothing cut)");
   console::report_finish(line);
@@ -88,10 +94,20 @@ int run_check() {
   console::report_start(line, "current directory: ");
   console::report_add_host(line, errors::current_directory());
   console::report_finish(line);
-  int16_t code = check_laston();
+  bool creates = false;
+  int64_t callers = -1;
+  int16_t code = check_laston(creates, callers);
   console::report_start(line, "verdict: ");
-  if (code == 0) {
-    console::report_add(line, "a run here would replace laston.dat with one fresh record (exit code 0)");
+  if (code == 0 && creates) {
+    console::report_add(line, "a run here would create laston.dat with one fresh record (exit code 0)");
+  } else if (code == 0) {
+    console::report_add(line, "a run here would replace laston.dat");
+    if (callers >= 0) {
+      console::report_add(line, " (");
+      console::report_add_number(line, callers);
+      console::report_add(line, callers == 1 ? " caller)" : " callers)");
+    }
+    console::report_add(line, " with one fresh record (exit code 0)");
   } else {
     console::report_add(line, "a run would fail with");
     errors::report_add_code(line, code);

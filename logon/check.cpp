@@ -9,6 +9,8 @@
 #include "logon/steps.h"
 #include "runtime/command_line.h"
 #include "runtime/dos_name.h"
+#include "runtime/dos_name_host.h"
+#include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"
 #include "runtime/record_file.h"
@@ -74,10 +76,12 @@ void keep_resolution() {
   state.waited = runtime::last_open_waited();
 }
 
-// The links at the path a step's open found, and a hold that made it wait.
-void report_links_and_hold(const char* label, const char* path) {
-  errors::report_links(label, path);
+// The links at the path a step's open found, and a hold that made it wait. Returns
+// report_links's code: access denied for another user's link.
+int16_t report_links_and_hold(const char* label, const char* path) {
+  int16_t code = errors::report_links(label, path);
   if (state.waited) errors::report_busy(label);
+  return code;
 }
 
 // The size and record count of an open record file, as a run would count them.
@@ -133,12 +137,14 @@ OpenOutcome report_open(const char* label, const runtime::RecordFile& f, int16_t
   add("found as ");
   errors::report_add_path(state.line, found.path);
   finish();
-  report_links_and_hold(label, found.path);
+  int16_t link_code = report_links_and_hold(label, found.path);
   start(label);
   if (f.handle < 0) {
     add("a run cannot open it for reading and writing:");
     errors::report_add_code(state.line, code);
     finish();
+    // Another user's link has said why already.
+    if (code == runtime::io_access_denied && link_code == 0) errors::report_denied(label, found.path, state.waited);
     problem(code, label);
     return open_refused;
   }
@@ -268,6 +274,16 @@ void report_missing_part(const uint8_t* text) {
   errors::report_add_path(state.line, e.in);
 }
 
+// Whether a host directory lies outside the current one: neither it nor below it.
+bool outside_current_directory(const char* directory) {
+  bool absolute = directory[0] == '/' || (directory[0] != '\0' && directory[1] == ':');
+  if (!absolute) return std::strncmp(directory, "..", 2) == 0 && (directory[2] == '\0' || directory[2] == '/');
+  size_t n = std::strlen(state.cwd);
+  while (n > 1 && state.cwd[n - 1] == '/') --n;
+  if (std::strncmp(directory, state.cwd, n) != 0) return true;
+  return directory[n] != '\0' && directory[n] != '/' && state.cwd[n - 1] != '/';
+}
+
 // How the data path became a host directory, and by which rule, as the step that finds it met
 // it; or where it went wrong.
 void report_data_directory() {
@@ -292,7 +308,7 @@ void report_data_directory() {
     } else if (!found.searched) {
       add(" (the drive's own directory)");
     } else {
-      add(" (the nearest directory at or above the current one that holds ");
+      add(" (the nearest at or above the current directory that holds ");
       add_components(text, dir_end, start_at);
       add(": ");
       errors::report_add_path(state.line, found.base);
@@ -307,7 +323,21 @@ void report_data_directory() {
     errors::report_add_code(state.line, found.code);
   } else {
     add("does not resolve: ");
-    if (by_drive) {
+    const runtime::NameError& e = found.furthest;
+    bool part_found = found.error_count > 0 && e.fault != runtime::fault_too_long && e.at > start_at + 1;
+    if (by_drive && found.searched && part_found) {
+      // The search's best partial match: its first missing part, in the nearest directory that
+      // holds all before it.
+      add("`");
+      console::report_add_cp437(state.line, text + e.at, e.length);
+      add(e.fault == runtime::fault_not_directory ? "` is no directory in " : "` is missing in ");
+      errors::report_add_path(state.line, e.in);
+      add(" (any case)");
+      finish();
+      start("data directory: ");
+      add("that is the nearest place at or above here that holds ");
+      add_components(text, e.at, start_at);
+    } else if (by_drive) {
       add("`");
       console::report_add_cp437(state.line, text, n);
       add("`: no directory holding ");
@@ -323,6 +353,22 @@ void report_data_directory() {
     }
   }
   finish();
+  // Where the host has drives, a search upwards means the drive's own directory was not there.
+  char root[16];
+  if (found.rule == runtime::rule_drive && found.searched &&
+      runtime::host_drive_root(static_cast<char>(text[0]), root, sizeof root) > 0 &&
+      runtime::file_ops.kind(root) != runtime::entry_directory) {
+    start("note: drive ");
+    console::report_add_cp437(state.line, text, 2);
+    add(" does not exist here; a run looks at or above the current directory instead");
+    finish();
+  }
+  if (found.code == 0 && outside_current_directory(found.directory)) {
+    start("note: the data directory lies outside the current directory");
+    finish();
+    start("note: a run writes there all the same; it may be another copy of the BBS");
+    finish();
+  }
 }
 
 // When the step could not make a data file's name: the data path is too long for it.
@@ -449,13 +495,18 @@ int16_t check_error_log() {
     add("found as ");
     errors::report_add_path(state.line, found.path);
     finish();
-    report_links_and_hold(label, found.path);
+    int16_t link_code = report_links_and_hold(label, found.path);
     start(label);
     if (code == 0) {
       add("a report could be appended");
     } else {
       add("a report cannot be appended:");
       errors::report_add_code(state.line, code);
+      if (code == runtime::io_access_denied && link_code == 0) {
+        finish();
+        errors::report_denied(label, found.path, runtime::last_open_waited());
+        return code;
+      }
     }
   } else {
     add("none in ");

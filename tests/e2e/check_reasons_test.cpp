@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,68 @@ TEST_F(CheckReasons, ReadOnlyRenegadeAndLastonAreBothNamed) {
   }
   // No lock is asked about on a file a run could not open.
   EXPECT_FALSE(holds(c.output, "renegade.dat: lock")) << c.output;
+}
+
+// Code 5, explained: the mode, the owner and the group, who the run is, and the cause that
+// applies. Each tree is given to nobody, then one thing is done to laston.dat as root.
+TEST_F(CheckReasons, AccessDeniedSaysWhy) {
+  if (geteuid() != 0) GTEST_SKIP() << "making another user's file and link needs root";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& laston)> spoil;
+    const char* mode_line;  // after "laston.dat: ", or "" for none
+    const char* why;        // the why line, or "" where an earlier line says it
+    const char* said;       // a line that must be there
+  } cases[] = {
+      {"no write bit", [](const std::string& l) { ASSERT_EQ(chmod(l.c_str(), 0444), 0); },
+       "mode 0444 (r--r--r--), owner uid 65534", "why: no write bit at all: DOS read-only, for root too (chmod u+w)",
+       ""},
+      {"another owner", [](const std::string& l) { ASSERT_EQ(chown(l.c_str(), 0, 0), 0); },
+       "mode 0644 (rw-r--r--), owner uid 0 (root), group gid 0", "why: no write permission for this user (chown, or chmod g+w)",
+       ""},
+      {"a directory in its place",
+       [](const std::string& l) {
+         ASSERT_EQ(unlink(l.c_str()), 0);
+         ASSERT_EQ(mkdir(l.c_str(), 0755), 0);
+         ASSERT_EQ(chown(l.c_str(), nobody, nobody), 0);
+       },
+       "mode 0755 (rwxr-xr-x)", "why: no ordinary file: a directory or the like is in its place", ""},
+      {"a planted link",
+       [](const std::string& l) {
+         ASSERT_EQ(rename(l.c_str(), (l + ".REAL").c_str()), 0);
+         ASSERT_EQ(symlink((l + ".REAL").c_str(), l.c_str()), 0);
+         ASSERT_EQ(lchown(l.c_str(), 1234, 1234), 0);
+       },
+       "", "", "another user's link, which a run refuses"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::Bbs b;
+    e2e::make_bbs(b);
+    ASSERT_EQ(nftw(b.temp.path, give_to_nobody, 16, FTW_PHYS), 0);
+    c.spoil(b.data + "/LASTON.DAT");
+    e2e::ProcessPlan plan = e2e::process_plan("torvane", b.main);
+    plan.args = {"--check"};
+    plan.run_as_uid = plan.run_as_gid = nobody;
+    e2e::ProcessResult r = e2e::run_process(plan);
+    EXPECT_EQ(r.exit_code, 5) << r.output;
+    EXPECT_TRUE(holds(r.output, "laston.dat: a run cannot open it for reading and writing: code 5")) << r.output;
+    if (c.mode_line[0] != '\0') {
+      EXPECT_TRUE(holds(r.output, std::string("\nlaston.dat: ") + c.mode_line)) << r.output;
+      EXPECT_TRUE(holds(r.output, "\nlaston.dat: this run: uid 65534 (nobody), groups gid 65534")) << r.output;
+    }
+    if (c.why[0] != '\0') {
+      EXPECT_TRUE(holds(r.output, std::string("\nlaston.dat: ") + c.why + "\n")) << r.output;
+    } else {
+      EXPECT_FALSE(holds(r.output, "laston.dat: why:")) << r.output;
+    }
+    if (c.said[0] != '\0') {
+      EXPECT_TRUE(holds(r.output, c.said)) << r.output;
+    }
+    // Never a cause on a file a run may write.
+    EXPECT_FALSE(holds(r.output, "history.dat: why:")) << r.output;
+    e2e::remove_bbs(b);
+  }
 }
 
 }  // namespace

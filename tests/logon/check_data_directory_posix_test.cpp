@@ -53,13 +53,13 @@ TEST_F(CheckDataDirectory, EachRuleInItsOwnWords) {
       {"data/", 0, "data directory: " + rg + "/DATA (relative to the current directory)"},
       {rg + "/DATA/", 0, "data directory: " + rg + "/DATA (a host path, taken as it is)"},
       {"C:\\RG\\DATA\\", 0,
-       "data directory: " + rg + "/DATA (the nearest directory at or above the current one that holds RG/DATA: " + t +
+       "data directory: " + rg + "/DATA (the nearest at or above the current directory that holds RG/DATA: " + t +
            ")"},
       {"\\RG\\DATA\\", 0,
-       "data directory: " + rg + "/DATA (the nearest directory at or above the current one that holds RG/DATA: " + t +
+       "data directory: " + rg + "/DATA (the nearest at or above the current directory that holds RG/DATA: " + t +
            ")"},
       {"C:\\DATA\\", 0,
-       "data directory: " + rg + "/DATA (the nearest directory at or above the current one that holds DATA: " + rg +
+       "data directory: " + rg + "/DATA (the nearest at or above the current directory that holds DATA: " + rg +
            ")"},
       {"NODATA\\", 3, "data directory: does not resolve: `NODATA`: no directory of that name (any case) in " + rg},
       {"DATA\\HISTORY.DAT\\", 3,
@@ -67,6 +67,9 @@ TEST_F(CheckDataDirectory, EachRuleInItsOwnWords) {
       {rg + "/NONE/", 3, "data directory: does not resolve: `NONE`: no directory of that name (any case) in " + rg},
       {"C:\\NOWHERE\\", 3,
        "data directory: does not resolve: `C:\\NOWHERE\\`: no directory holding NOWHERE at or above " + rg},
+      // The search's best partial match names the first missing part, and where it was sought.
+      {"C:\\RG\\NODATA\\", 3, "data directory: does not resolve: `NODATA` is missing in " + rg + " (any case)"},
+      {"C:\\RG\\TORVANE.CFG\\", 3, "data directory: does not resolve: `TORVANE.CFG` is no directory in " + rg + " (any case)"},
       {"\\\\SERVER\\SHARE\\", 3,
        "data directory: does not resolve: `\\\\SERVER\\SHARE\\`: a share, and this host has no share of that name"},
   };
@@ -76,7 +79,29 @@ TEST_F(CheckDataDirectory, EachRuleInItsOwnWords) {
     report.lines.clear();
     EXPECT_EQ(logon::run_check(), c.exit_code);
     EXPECT_EQ(report.starting("data directory: "), c.line + "\n");
+    // The partial match's second line says where the search stopped; no note for a directory
+    // below the current one.
+    if (c.data_path.rfind("C:\\RG\\", 0) == 0 && c.exit_code == 3) {
+      EXPECT_EQ(report.starting("data directory: that"),
+                "data directory: that is the nearest place at or above here that holds RG\n");
+    }
+    EXPECT_EQ(report.starting("note: the data directory"), "");
   }
+}
+
+// A data directory that the search finds above the current directory (the tree was moved and
+// the old copy is still there) is noted, with the verdict as it was.
+TEST_F(CheckDataDirectory, ADataDirectoryOutsideTheCurrentOneIsNoted) {
+  const std::string below = main_dir + "/NODE1";
+  runtime::make_directory(below.c_str());
+  write_file(below + "/TORVANE.CFG", "The Sysop\r\nThe Moon\r\n");
+  write_file(below + "/RENEGADE.DAT", system_record("C:\\RG\\DATA\\", 7));
+  ASSERT_EQ(chdir(below.c_str()), 0);
+  EXPECT_EQ(logon::run_check(), 0);
+  EXPECT_EQ(report.starting("note: the data directory"), "note: the data directory lies outside the current directory\n");
+  EXPECT_EQ(report.starting("note: a run writes"),
+            "note: a run writes there all the same; it may be another copy of the BBS\n");
+  EXPECT_EQ(report.starting("verdict: "), "verdict: a logon here would succeed (exit code 0)\n");
 }
 
 }  // namespace
