@@ -101,6 +101,17 @@ int64_t report_size(const char* label, runtime::RecordFile& f, int32_t record_si
   return bytes;
 }
 
+// Compares n bytes of a and b with ASCII letters in either case alike. Returns 0 when equal.
+int strncasecmp_ascii(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
 enum OpenOutcome { open_missing, open_refused, open_done };
 
 // How the step's open of a record file went (reading and writing, never creating or cutting):
@@ -110,7 +121,15 @@ OpenOutcome report_open(const char* label, const runtime::RecordFile& f, int16_t
   const runtime::NameResolution& found = state.found;
   if (found.code == runtime::io_file_not_found) {
     start(label);
-    add("not found in ");
+    size_t name_length = std::strlen(label) - 2;  // the label's name, without ": "
+    if (std::strlen(f.name) != name_length || strncasecmp_ascii(f.name, label, name_length) != 0) {
+      // A data path without its final separator: the name a run asks for is another.
+      add("not found as `");
+      console::report_add_cp437(state.line, reinterpret_cast<const uint8_t*>(f.name), std::strlen(f.name));
+      add("` in ");
+    } else {
+      add("not found in ");
+    }
     if (found.directory[0] != '\0') {
       errors::report_add_path(state.line, found.directory);
     } else {
@@ -407,6 +426,19 @@ bool check_renegade() {
   add_quoted_cp437(s.system.bytes + 1, s.system.bytes[0]);
   add(" (record 0 of renegade.dat)");
   finish();
+  size_t n = s.system.bytes[0];
+  uint8_t last = n > 0 ? s.system.bytes[n] : '\\';
+  if (last != '\\' && last != '/' && last != ':') {
+    // The name is joined to the path as it is: C:\RG\DATA gives DATAhistory.dat in RG.
+    const uint8_t* text = s.system.bytes + 1;
+    size_t from = directory_part(text, n);
+    start("note: the data path does not end in \\, so a run opens `");
+    console::report_add_cp437(state.line, text + from, n - from);
+    add("history.dat` and `");
+    console::report_add_cp437(state.line, text + from, n - from);
+    add("laston.dat`");
+    finish();
+  }
   return true;
 }
 

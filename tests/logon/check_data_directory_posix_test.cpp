@@ -104,4 +104,24 @@ TEST_F(CheckDataDirectory, ADataDirectoryOutsideTheCurrentOneIsNoted) {
   EXPECT_EQ(report.starting("verdict: "), "verdict: a logon here would succeed (exit code 0)\n");
 }
 
+// Without its final backslash the data path's last directory becomes part of the name: a run
+// looks for DATAhistory.dat in RG, and the check says so with that very name.
+TEST_F(CheckDataDirectory, ADataPathWithoutItsSeparatorNamesTheFileARunOpens) {
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  write_file(main_dir + "/RENEGADE.DAT", system_record("C:\\RG\\DATA", 7));
+  EXPECT_EQ(logon::run_check(), 2);
+  EXPECT_EQ(report.starting("note: the data path"),
+            "note: the data path does not end in \\, so a run opens `DATAhistory.dat` and `DATAlaston.dat`\n");
+  EXPECT_EQ(report.starting("history.dat: not found"),
+            "history.dat: not found as `DATAhistory.dat` in " + std::string(cwd) +
+                " (any case): code 2 (DOS ERROR, File not found)\n");
+  EXPECT_EQ(report.starting("verdict: ").rfind("verdict: a run would fail at history.dat with code 2", 0), 0u);
+  // With the separator there is no note.
+  write_file(main_dir + "/RENEGADE.DAT", system_record("C:\\RG\\DATA\\", 7));
+  report.lines.clear();
+  EXPECT_EQ(logon::run_check(), 0);
+  EXPECT_EQ(report.starting("note: "), "");
+}
+
 }  // namespace
