@@ -6,6 +6,7 @@
 #include "errors/error_classes.h"
 #include "runtime/dos_name.h"
 #include "runtime/dos_name_host.h"
+#include "runtime/file_access.h"
 #include "runtime/file_ops.h"
 #include "runtime/host_access.h"
 #include "runtime/io_codes.h"
@@ -143,6 +144,52 @@ void report_denied(const char* label, const char* host_path, bool waited) {
   } else {
     console::report_add(line, "a refusal beyond its mode (an ACL, a security module)");
   }
+  console::report_finish(line);
+}
+
+namespace {
+
+bool same_in_any_case(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
+    char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b - 'A' + 'a') : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+struct Twins {
+  const char* name;
+  int count;
+  char others[4][256];  // the matches other than name, up to four
+};
+
+void consider_twin(void* ctx, const char* entry) {
+  Twins& t = *static_cast<Twins*>(ctx);
+  if (std::strcmp(entry, t.name) == 0 || !same_in_any_case(entry, t.name)) return;
+  if (t.count < 4) std::snprintf(t.others[t.count], sizeof t.others[0], "%s", entry);
+  ++t.count;
+}
+
+}  // namespace
+
+void report_case_twins(const char* label, const char* host_path) {
+  char dir[runtime::host_path_max];
+  if (!runtime::host_directory_of(host_path, dir, sizeof dir)) return;
+  const char* slash = std::strrchr(host_path, '/');
+  Twins t{slash != nullptr ? slash + 1 : host_path, 0, {}};
+  if (runtime::file_ops.list_dir(dir, consider_twin, &t) < 0 || t.count == 0) return;
+  console::ReportLine line;
+  console::report_start(line, "note: ");
+  console::report_add(line, label);
+  console::report_add(line, t.count == 1 ? "two entries match: " : "more entries match: ");
+  console::report_add_host(line, t.name);
+  for (int i = 0; i < t.count && i < 4; ++i) {
+    console::report_add(line, ", ");
+    console::report_add_host(line, t.others[i]);
+  }
+  console::report_add(line, "; a run uses ");
+  console::report_add_host(line, t.name);
   console::report_finish(line);
 }
 

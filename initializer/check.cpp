@@ -1,5 +1,7 @@
 #include "initializer/check.h"
 
+#include <cstring>
+
 #include "console/check_report.h"
 #include "errors/check_findings.h"
 #include "initializer/steps.h"
@@ -63,6 +65,7 @@ int16_t check_laston(bool& creates, int64_t& callers) {
   console::report_finish(line);
 
   bool waited = runtime::last_open_waited();
+  errors::report_case_twins(label, found.path);
   int16_t link_code = errors::report_links(label, found.path);
   if (waited) errors::report_busy(label);
   console::report_start(line, label);
@@ -88,6 +91,42 @@ int16_t check_laston(bool& creates, int64_t& callers) {
   return code;
 }
 
+// Kelpward belongs in the data directory; a renegade.dat here means the BBS's main directory,
+// where a new laston.dat is never read. Names the data directory that renegade.dat gives, found
+// as Torvane's run finds it. Reads renegade.dat only.
+void note_main_directory() {
+  char path[runtime::host_path_max];
+  if (runtime::resolve_dos_name("renegade.dat", false, path, sizeof path) != 0) return;
+  console::report_start(line, "note: this directory holds renegade.dat: it is the BBS's main directory");
+  console::report_finish(line);
+  runtime::RecordFile f;
+  runtime::assign(f, "renegade.dat");
+  runtime::reset_read_only(f, logon::system_record_size);
+  static logon::SystemRecord system;
+  runtime::read_record(f, &system);
+  bool read = runtime::io_result() == 0;
+  if (f.handle >= 0) runtime::close(f);
+  runtime::io_result();
+  runtime::Text name{};
+  char host_name[256];
+  char directory[runtime::host_path_max];
+  size_t file_at = 0;
+  console::report_start(line, "note: laston.dat belongs in the data directory");
+  if (read && logon::data_file_name(system, "laston.dat", name)) {
+    std::memcpy(host_name, name.chars, name.length);
+    host_name[name.length] = '\0';
+    if (runtime::resolve_dos_directory(host_name, directory, sizeof directory, &file_at) == 0) {
+      console::report_add(line, ", ");
+      errors::report_add_path(line, directory);
+    } else {
+      console::report_add(line, " that renegade.dat names, \"");
+      console::report_add_cp437(line, system.bytes + 1, system.bytes[0]);
+      console::report_add(line, "\"");
+    }
+  }
+  console::report_finish(line);
+}
+
 }  // namespace
 
 int run_check() {
@@ -96,6 +135,7 @@ int run_check() {
   console::report_finish(line);
   bool creates = false;
   int64_t callers = -1;
+  note_main_directory();
   int16_t code = check_laston(creates, callers);
   console::report_start(line, "verdict: ");
   if (code == 0 && creates) {

@@ -79,6 +79,7 @@ void keep_resolution() {
 // The links at the path a step's open found, and a hold that made it wait. Returns
 // report_links's code: access denied for another user's link.
 int16_t report_links_and_hold(const char* label, const char* path) {
+  errors::report_case_twins(label, path);
   int16_t code = errors::report_links(label, path);
   if (state.waited) errors::report_busy(label);
   return code;
@@ -191,6 +192,53 @@ bool open_to_read(const char* label, runtime::RecordFile& f, int32_t record_size
 }
 
 
+// Whether bytes are valid UTF-8 holding at least one multibyte sequence: text a modern editor
+// saved, which the BBS shows as CP437 glyphs, two or three for each such character.
+bool utf8_with_multibyte(const uint8_t* b, size_t n) {
+  bool multibyte = false;
+  size_t i = 0;
+  while (i < n) {
+    uint8_t c = b[i];
+    size_t more = 0;
+    if (c < 0x80) {
+      more = 0;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+    } else {
+      return false;
+    }
+    if (n - i <= more) return false;
+    for (size_t k = 1; k <= more; ++k)
+      if ((b[i + k] & 0xC0) != 0x80) return false;
+    if (more > 0) multibyte = true;
+    i += more + 1;
+  }
+  return multibyte;
+}
+
+// torvane.cfg saved as UTF-8: a run stores its bytes as they are, so say so, and how to convert.
+void report_utf8_setup(const runtime::Text& name, const runtime::Text& location) {
+  bool mark = name.length >= 3 && name.chars[0] == 0xEF && name.chars[1] == 0xBB && name.chars[2] == 0xBF;
+  if (!mark && !utf8_with_multibyte(name.chars, name.length) && !utf8_with_multibyte(location.chars, location.length))
+    return;
+  start("note: torvane.cfg is UTF-8 (");
+  add(mark ? "it begins with a byte-order mark" : "a line holds multibyte UTF-8");
+  add("), not CP437 text");
+  finish();
+  start("note: a run stores its bytes as they are, and the BBS shows them as above");
+  finish();
+  start("note: to convert it, then mv torvane.new torvane.cfg:");
+  finish();
+  start("note: sed '1s/^\\xEF\\xBB\\xBF//' torvane.cfg|iconv -f UTF-8 -t CP437 >torvane.new");
+  finish();
+  start("note: on Windows the same in Git Bash (Git for Windows brings sed and iconv)");
+  finish();
+}
+
 void check_setup() {
   const char* label = "torvane.cfg: ";
   RunState& s = state.run;
@@ -253,6 +301,7 @@ void check_setup() {
   add_quoted_cp437(s.location.chars, location_length);
   if (location_length < s.location.length) add(" (cut to 30 characters)");
   finish();
+  report_utf8_setup(s.sysop_name, s.location);
 }
 
 // Names the directory components of a data path, '/' between them, as a host shows them.

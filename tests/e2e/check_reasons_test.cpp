@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,86 @@ TEST_F(CheckReasons, AccessDeniedSaysWhy) {
     EXPECT_FALSE(holds(r.output, "history.dat: why:")) << r.output;
     e2e::remove_bbs(b);
   }
+}
+
+// torvane.cfg from a modern editor: with a byte-order mark, or without one but with UTF-8
+// letters, it is noted with what the BBS shows and how to convert it; CP437 text is not, and the
+// verdict stays a success either way.
+TEST_F(CheckReasons, AUtf8SetupFileIsNotedWithItsConversion) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* shown;  // the sysop name line
+    const char* why;    // in the first note, or "" for no note
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBFJos\xC3\xA9 M\xC3\xBCller\r\nHome\r\n",
+       "sysop name: \"\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90Jos\xE2\x94\x9C\xE2\x8C\x90 M\xE2\x94\x9C\xE2\x95\x9Dller\"",
+       "it begins with a byte-order mark"},
+      {"UTF-8 letters", "Jos\xC3\xA9 M\xC3\xBCller\r\nHome\r\n",
+       "sysop name: \"Jos\xE2\x94\x9C\xE2\x8C\x90 M\xE2\x94\x9C\xE2\x95\x9Dller\"", "a line holds multibyte UTF-8"},
+      {"CP437", "Jos\x82 M\x81ller\r\nHome\r\n", "sysop name: \"Jos\xC3\xA9 M\xC3\xBCller\"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(bbs.main + "/TORVANE.CFG", c.bytes);
+    Checked r = check("torvane", bbs.main, bbs);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(holds(r.output, std::string("\n") + c.shown + "\n")) << r.output;
+    if (c.why[0] == '\0') {
+      EXPECT_FALSE(holds(r.output, "note:")) << r.output;
+      continue;
+    }
+    EXPECT_TRUE(holds(r.output, std::string("note: torvane.cfg is UTF-8 (") + c.why + "), not CP437 text\n")) << r.output;
+    EXPECT_TRUE(holds(r.output, "note: a run stores its bytes as they are, and the BBS shows them as above\n"));
+    EXPECT_TRUE(holds(r.output, "note: sed '1s/^\\xEF\\xBB\\xBF//' torvane.cfg|iconv -f UTF-8 -t CP437 >torvane.new\n"))
+        << r.output;
+    EXPECT_TRUE(holds(r.output, "\nverdict: a logon here would succeed (exit code 0)\n"));
+  }
+}
+
+// The conversion the note gives, run as it stands, makes the CP437 file the BBS expects.
+TEST_F(CheckReasons, TheNotesConversionMakesCp437) {
+  write_file(bbs.main + "/torvane.cfg", "\xEF\xBB\xBFJos\xC3\xA9 M\xC3\xBCller\r\nHome\r\n");
+  unlink((bbs.main + "/TORVANE.CFG").c_str());
+  std::string command = "cd '" + bbs.main +
+                        "' && sed '1s/^\\xEF\\xBB\\xBF//' torvane.cfg|iconv -f UTF-8 -t CP437 >torvane.new && "
+                        "mv torvane.new torvane.cfg";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(read_file(bbs.main + "/torvane.cfg"), "Jos\x82 M\x81ller\r\nHome\r\n");
+}
+
+// Two entries that match a name in different cases: both are named, and the one a run takes.
+TEST_F(CheckReasons, TwoCasesOfANameAreNamed) {
+  write_file(bbs.data + "/laston.dat", "");
+  Checked r = check("torvane", bbs.main, bbs);
+  EXPECT_TRUE(holds(r.output, "\nnote: laston.dat: two entries match: LASTON.DAT, laston.dat; a run uses LASTON.DAT\n") ||
+              holds(r.output, "\nnote: laston.dat: two entries match: laston.dat, LASTON.DAT; a run uses laston.dat\n"))
+      << r.output;
+  // The one a run uses is the one found.
+  size_t found = r.output.find("laston.dat: found as ");
+  ASSERT_NE(found, std::string::npos);
+  std::string used = r.output.substr(found, r.output.find('\n', found) - found);
+  std::string name = used.substr(used.rfind('/') + 1);
+  EXPECT_TRUE(holds(r.output, "; a run uses " + name + "\n")) << r.output;
+  EXPECT_FALSE(holds(r.output, "note: history.dat")) << r.output;
+}
+
+// Kelpward in the main directory: the note names the data directory where laston.dat belongs;
+// with no laston.dat the verdict says a run would create one, beside a file it would replace
+// with the number of callers there.
+TEST_F(CheckReasons, KelpwardNotesTheMainDirectoryAndCountsTheCallers) {
+  Checked main = check("kelpward", bbs.main, bbs);
+  EXPECT_EQ(main.exit_code, 0) << main.output;
+  EXPECT_TRUE(holds(main.output, "\nnote: this directory holds renegade.dat: it is the BBS's main directory\n"))
+      << main.output;
+  EXPECT_TRUE(holds(main.output, "\nnote: laston.dat belongs in the data directory, " + bbs.data + "\n")) << main.output;
+  EXPECT_TRUE(holds(main.output, "\nverdict: a run here would create laston.dat with one fresh record (exit code 0)\n"))
+      << main.output;
+  Checked data = check("kelpward", bbs.data, bbs);
+  EXPECT_FALSE(holds(data.output, "note:")) << data.output;
+  EXPECT_TRUE(holds(data.output, "\nverdict: a run here would replace laston.dat (" + std::to_string(e2e::fixture_callers) +
+                                     " callers) with one fresh record (exit code 0)\n"))
+      << data.output;
 }
 
 }  // namespace
