@@ -46,18 +46,19 @@ const char* current_directory() {
 }
 
 void report_add_path(console::ReportLine& line, const char* host_path) {
+  char whole[runtime::host_path_max * 2];
   bool absolute = host_path[0] == '/' || (host_path[0] != '\0' && host_path[1] == ':');
-  if (!absolute) {
+  if (absolute) {
+    std::snprintf(whole, sizeof whole, "%s", host_path);
+  } else {
     const char* cwd = current_directory();
-    console::report_add_host(line, cwd);
     size_t n = std::strlen(cwd);
-    if (host_path[0] != '\0' && !(std::strcmp(host_path, ".") == 0)) {
-      if (n > 0 && cwd[n - 1] != '/') console::report_add(line, "/");
-      console::report_add_host(line, host_path);
-    }
-    return;
+    bool here = host_path[0] == '\0' || std::strcmp(host_path, ".") == 0;
+    std::snprintf(whole, sizeof whole, "%s%s%s", cwd, here || (n > 0 && cwd[n - 1] == '/') ? "" : "/",
+                  here ? "" : host_path);
   }
-  console::report_add_host(line, host_path);
+  char shown[runtime::host_path_max * 2];
+  console::report_add_host(line, runtime::host_display_path(whole, shown, sizeof shown) ? shown : whole);
 }
 
 int16_t report_links(const char* label, const char* host_path) {

@@ -131,7 +131,7 @@ void note_main_directory() {
 
 int run_check() {
   console::report_start(line, "current directory: ");
-  console::report_add_host(line, errors::current_directory());
+  errors::report_add_path(line, ".");
   console::report_finish(line);
   bool creates = false;
   int64_t callers = -1;

@@ -623,7 +623,8 @@ int run_check() {
   s.name.length = 0;
   std::strcpy(state.cwd, errors::current_directory());
   start("current directory: ");
-  console::report_add_host(state.line, state.cwd);
+  // As every path is shown: on Windows with backslashes and the names as they lie on disk.
+  errors::report_add_path(state.line, ".");
   finish();
 
   check_setup();
