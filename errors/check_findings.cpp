@@ -84,12 +84,14 @@ int16_t report_links(const char* label, const char* host_path) {
     console::report_add(line, " to ");
     console::report_add_host(line, info.target);
     if (!info.trusted) {
-      console::report_add(line, ": another user's link, which a run refuses (nothing is read or written through it):");
+      console::report_finish(line);
+      console::report_start(line, label);
+      console::report_add(line, "another user's link: refused, and nothing is read through it:");
       report_add_code(line, runtime::io_access_denied);
       console::report_finish(line);
       return runtime::io_access_denied;
     }
-    console::report_add(line, ": a run follows it (this user's or the system's own)");
+    console::report_add(line, ": a run follows it");
     console::report_finish(line);
     // The next link is the target, beside this one unless it is absolute.
     const char* slash = std::strrchr(path, '/');
@@ -177,8 +179,14 @@ void consider_twin(void* ctx, const char* entry) {
 void report_case_twins(const char* label, const char* host_path) {
   char dir[runtime::host_path_max];
   if (!runtime::host_directory_of(host_path, dir, sizeof dir)) return;
-  const char* slash = std::strrchr(host_path, '/');
-  Twins t{slash != nullptr ? slash + 1 : host_path, 0, {}};
+  // The name as it lies on disk: where names match in any case, the path asked for may spell it
+  // otherwise, and its own entry is then no second one.
+  char shown[runtime::host_path_max];
+  if (!runtime::host_display_path(host_path, shown, sizeof shown)) return;
+  const char* name = shown;
+  for (const char* p = shown; *p; ++p)
+    if (*p == '/' || *p == '\\') name = p + 1;
+  Twins t{name, 0, {}};
   if (runtime::file_ops.list_dir(dir, consider_twin, &t) < 0 || t.count == 0) return;
   console::ReportLine line;
   console::report_start(line, "note: ");
@@ -209,7 +217,7 @@ void report_lock(const char* label, int held, int16_t code) {
   if (held == 0) {
     console::report_add(line, "lock free: no other run holds it now");
   } else if (held > 0) {
-    console::report_add(line, "lock held by another run now: a run waits up to ");
+    console::report_add(line, "lock held by another run: a run waits ");
     console::report_add_number(line, runtime::lock_wait_ms / 1000);
     console::report_add(line, " s for it, then gives up:");
     report_add_code(line, code);

@@ -48,8 +48,7 @@ int16_t check_laston(bool& creates, int64_t& callers) {
   }
   console::report_start(line, label);
   if (found.code == runtime::io_access_denied) {
-    console::report_add(line, "cannot be known: the current directory cannot be listed, and another case of the "
-                              "name may be there; a run ends rather than make a second file beside it:");
+    console::report_add(line, "unknown: this directory cannot be listed and may hold another case:");
     errors::report_add_code(line, found.code);
     console::report_finish(line);
     return found.code;
@@ -83,7 +82,7 @@ int16_t check_laston(bool& creates, int64_t& callers) {
     console::report_start(line, label);
     callers = bytes / logon::last_caller_record_size;
   }
-  console::report_add(line, "this user may replace it here (the run's own open succeeded; closed with nothing cut)");
+  console::report_add(line, "this user may replace it here: the run's own open succeeded");
   console::report_finish(line);
   errors::report_lock(label, mode.lock_held, code);
   runtime::close(run.laston);
@@ -139,15 +138,15 @@ int run_check() {
   int16_t code = check_laston(creates, callers);
   console::report_start(line, "verdict: ");
   if (code == 0 && creates) {
-    console::report_add(line, "a run here would create laston.dat with one fresh record (exit code 0)");
+    console::report_add(line, "a run would create laston.dat with one fresh record (exit code 0)");
   } else if (code == 0) {
-    console::report_add(line, "a run here would replace laston.dat");
+    console::report_add(line, "a run would replace laston.dat");
     if (callers >= 0) {
       console::report_add(line, " (");
       console::report_add_number(line, callers);
       console::report_add(line, callers == 1 ? " caller)" : " callers)");
     }
-    console::report_add(line, " with one fresh record (exit code 0)");
+    console::report_add(line, " with a fresh one (exit code 0)");
   } else {
     console::report_add(line, "a run would fail with");
     errors::report_add_code(line, code);

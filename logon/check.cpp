@@ -145,7 +145,7 @@ OpenOutcome report_open(const char* label, const runtime::RecordFile& f, int16_t
   if (found.code != 0) {
     start(label);
     if (found.code == runtime::io_access_denied)
-      add("cannot be known: its directory cannot be listed, and another case of the name may be there:");
+      add("unknown: its directory cannot be listed and may hold another case:");
     else
       add(found.code == runtime::io_path_not_found ? "its directory cannot be found:" : "cannot be looked up:");
     errors::report_add_code(state.line, found.code);
@@ -168,7 +168,7 @@ OpenOutcome report_open(const char* label, const runtime::RecordFile& f, int16_t
     problem(code, label);
     return open_refused;
   }
-  add("a run can write it (its own open, for reading and writing, succeeded; closed with no byte written)");
+  add("a run can write it: its own open for reading and writing succeeded");
   finish();
   return open_done;
 }
@@ -286,7 +286,10 @@ void check_setup() {
   if (ordinary) {
     add("an ordinary file");
   } else {
-    add("not an ordinary file: after the first Y a run ends with \"TORVANE.CFG not found.\" (exit code 1)");
+    add("not an ordinary file");
+    finish();
+    start(label);
+    add("after the first Y a run says \"TORVANE.CFG not found.\", exit code 1");
     problem(1, label);
   }
   finish();
@@ -383,9 +386,13 @@ void report_data_directory() {
       add(")");
     }
   } else if (found.code == runtime::io_access_denied) {
-    add("cannot be known: a directory on the way cannot be listed, and it may hold the name in another case");
-    add(by_drive ? " (a match further up is not taken):" : ":");
+    add("unknown: an unlisted directory on the way may hold another case:");
     errors::report_add_code(state.line, found.code);
+    if (by_drive) {
+      finish();
+      start("data directory: ");
+      add("a match further up is not taken");
+    }
   } else if (found.code != runtime::io_path_not_found) {
     add("a look on the way failed:");
     errors::report_add_code(state.line, found.code);
@@ -443,7 +450,7 @@ void report_data_directory() {
 bool report_name(const char* label) {
   if (state.run.name.length != 0) return true;
   start(label);
-  add("the data path joined with its name passes 255 characters or holds a NUL byte:");
+  add("the data path and its name pass 255 characters or hold a NUL:");
   errors::report_add_code(state.line, state.failed.code);
   finish();
   problem(state.failed.code, label);
@@ -566,8 +573,10 @@ int16_t check_error_log() {
   start(label);
   if (found.code == runtime::io_access_denied) {
     // As the exit handler takes it: there, in a case a listing would show, so never made again.
-    add("cannot be known: the directory cannot be listed, and another case of the name may be there; a report "
-        "would be appended to ERROR.LOG, never made beside it, and cannot be:");
+    add("unknown: its directory cannot be listed and may hold another case");
+    finish();
+    start(label);
+    add("a run would append to it, never make one beside it, and cannot:");
     errors::report_add_code(state.line, code);
   } else if (found.code != 0) {
     add("cannot be looked up:");
@@ -643,11 +652,16 @@ int run_check() {
   int16_t log_code = check_error_log();
 
   int exit_code = state.problem;
+  if (state.problem > 1 && log_code != 0) {
+    start("ERROR.LOG: ");
+    add("so a run would end with the standard message, and no panel");
+    finish();
+  }
   start("verdict: ");
   if (state.problem == 0) {
     add("a logon here would succeed (exit code 0)");
   } else if (state.problem == 1) {
-    add("a run would end after the first Y with \"TORVANE.CFG not found.\" (exit code 1)");
+    add("after the first Y a run says \"TORVANE.CFG not found.\" (exit code 1)");
   } else {
     add("a run would fail at ");
     size_t at = std::strlen(state.problem_at);
@@ -655,13 +669,13 @@ int run_check() {
     add(" with");
     errors::report_add_code(state.line, state.problem);
     if (log_code == 0) {
-      add(", reported in ERROR.LOG and on the error panel (exit code ");
+      add(", in ERROR.LOG and on the panel (exit code ");
     } else if (state.log_lookup_failed) {
       exit_code = log_code;
-      add("; the look for ERROR.LOG then fails, so the run ends with its code and the standard message (exit code ");
+      add("; then ERROR.LOG's look fails (exit code ");
     } else {
       exit_code = runtime::io_not_open_for_output;
-      add("; ERROR.LOG cannot take the report, so the run ends with the standard message (exit code ");
+      add("; ERROR.LOG cannot take it (exit code ");
     }
     add_number(exit_code);
     add(")");

@@ -104,7 +104,7 @@ TEST_F(CheckReasons, AccessDeniedSaysWhy) {
          ASSERT_EQ(symlink((l + ".REAL").c_str(), l.c_str()), 0);
          ASSERT_EQ(lchown(l.c_str(), 1234, 1234), 0);
        },
-       "", "", "another user's link, which a run refuses"},
+       "", "", "laston.dat: another user's link: refused, and nothing is read through it:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,12 +207,12 @@ TEST_F(CheckReasons, KelpwardNotesTheMainDirectoryAndCountsTheCallers) {
   EXPECT_TRUE(holds(main.output, "\nnote: this directory holds renegade.dat: it is the BBS's main directory\n"))
       << main.output;
   EXPECT_TRUE(holds(main.output, "\nnote: laston.dat belongs in the data directory, " + bbs.data + "\n")) << main.output;
-  EXPECT_TRUE(holds(main.output, "\nverdict: a run here would create laston.dat with one fresh record (exit code 0)\n"))
+  EXPECT_TRUE(holds(main.output, "\nverdict: a run would create laston.dat with one fresh record (exit code 0)\n"))
       << main.output;
   Checked data = check("kelpward", bbs.data, bbs);
   EXPECT_FALSE(holds(data.output, "note:")) << data.output;
-  EXPECT_TRUE(holds(data.output, "\nverdict: a run here would replace laston.dat (" + std::to_string(e2e::fixture_callers) +
-                                     " callers) with one fresh record (exit code 0)\n"))
+  EXPECT_TRUE(holds(data.output, "\nverdict: a run would replace laston.dat (" + std::to_string(e2e::fixture_callers) +
+                                     " callers) with a fresh one (exit code 0)\n"))
       << data.output;
 }
 
