@@ -379,9 +379,9 @@ void report_data_directory() {
     } else if (!found.searched) {
       add(" (the drive's own directory)");
     } else {
-      add(" (the nearest at or above the current directory that holds ");
+      add(" (the nearest holding ");
       add_components(text, dir_end, start_at);
-      add(": ");
+      add(" at or above here: ");
       errors::report_add_path(state.line, found.base);
       add(")");
     }
@@ -652,9 +652,16 @@ int run_check() {
   int16_t log_code = check_error_log();
 
   int exit_code = state.problem;
-  if (state.problem > 1 && log_code != 0) {
+  // What comes of the report, just above the verdict: the verdict's exit code follows from it.
+  if (state.problem > 1) {
     start("ERROR.LOG: ");
-    add("so a run would end with the standard message, and no panel");
+    if (log_code == 0) {
+      add("a run would report the error here and on the error panel");
+    } else if (state.log_lookup_failed) {
+      add("its look would fail after the error: the standard message, no panel");
+    } else {
+      add("it cannot take the report: the standard message, no panel, code 105");
+    }
     finish();
   }
   start("verdict: ");
@@ -668,15 +675,12 @@ int run_check() {
     console::report_add_cp437(state.line, reinterpret_cast<const uint8_t*>(state.problem_at), at > 2 ? at - 2 : at);
     add(" with");
     errors::report_add_code(state.line, state.problem);
-    if (log_code == 0) {
-      add(", in ERROR.LOG and on the panel (exit code ");
-    } else if (state.log_lookup_failed) {
+    if (state.log_lookup_failed) {
       exit_code = log_code;
-      add("; then ERROR.LOG's look fails (exit code ");
-    } else {
+    } else if (log_code != 0) {
       exit_code = runtime::io_not_open_for_output;
-      add("; ERROR.LOG cannot take it (exit code ");
     }
+    add(" (exit code ");
     add_number(exit_code);
     add(")");
   }

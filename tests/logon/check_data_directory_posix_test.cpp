@@ -53,13 +53,13 @@ TEST_F(CheckDataDirectory, EachRuleInItsOwnWords) {
       {"data/", 0, "data directory: " + rg + "/DATA (relative to the current directory)"},
       {rg + "/DATA/", 0, "data directory: " + rg + "/DATA (a host path, taken as it is)"},
       {"C:\\RG\\DATA\\", 0,
-       "data directory: " + rg + "/DATA (the nearest at or above the current directory that holds RG/DATA: " + t +
+       "data directory: " + rg + "/DATA (the nearest holding RG/DATA at or above here: " + t +
            ")"},
       {"\\RG\\DATA\\", 0,
-       "data directory: " + rg + "/DATA (the nearest at or above the current directory that holds RG/DATA: " + t +
+       "data directory: " + rg + "/DATA (the nearest holding RG/DATA at or above here: " + t +
            ")"},
       {"C:\\DATA\\", 0,
-       "data directory: " + rg + "/DATA (the nearest at or above the current directory that holds DATA: " + rg +
+       "data directory: " + rg + "/DATA (the nearest holding DATA at or above here: " + rg +
            ")"},
       {"NODATA\\", 3, "data directory: does not resolve: `NODATA`: no directory of that name (any case) in " + rg},
       {"DATA\\HISTORY.DAT\\", 3,
