@@ -67,7 +67,16 @@ void add_where(bool known, const char* path, const runtime::NameResolution& foun
     add(": ");
   }
   bool by_drive = found.rule == runtime::rule_drive || found.rule == runtime::rule_rooted;
-  if (found.code == runtime::io_path_not_found && by_drive && found.searched) {
+  const runtime::NameError& furthest = found.furthest;
+  size_t first_part = found.rule == runtime::rule_drive ? 3 : 1;
+  if (found.code == runtime::io_path_not_found && by_drive && found.searched && asked != nullptr &&
+      found.error_count > 0 && furthest.fault != runtime::fault_too_long && furthest.at > first_part) {
+    // The search's best partial match: where its first missing part was sought.
+    add("no ");
+    console::report_add_cp437(state.line, reinterpret_cast<const uint8_t*>(asked) + furthest.at, furthest.length);
+    add(" (any case) in ");
+    report_add_path(state.line, furthest.in);
+  } else if (found.code == runtime::io_path_not_found && by_drive && found.searched) {
     add("no directory holding its path at or above ");
     report_add_path(state.line, current_directory());
   } else if (found.error_count > 0 && found.errors[0].fault != runtime::fault_too_long && asked != nullptr) {

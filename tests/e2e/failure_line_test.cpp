@@ -36,8 +36,20 @@ std::vector<BrokenTree> broken_trees() {
   return {
       {"history_missing", "torvane", [](e2e::Bbs& b) { unlink(data_file(b, "HISTORY.DAT").c_str()); }, 2,
        "torvane: history.dat (not found in DATA): code 2 (DOS ERROR, File not found); try torvane --check"},
+      // RG is there, DATA is not: the line names the first missing part and where it was sought.
+      {"data_dir_missing", "torvane", [](e2e::Bbs& b) { ASSERT_EQ(rename(b.data.c_str(), (b.main + "/DATA.OLD").c_str()), 0); },
+       3,
+       "torvane: history.dat (C:\\RG\\DATA\\history.dat: no DATA (any case) in MAIN): code 3 (DOS ERROR, Path not "
+       "found); try torvane --check"},
       {"data_path_unresolved", "torvane",
-       [](e2e::Bbs& b) { ASSERT_EQ(rename(b.data.c_str(), (b.main + "/DATA.OLD").c_str()), 0); }, 3,
+       [](e2e::Bbs& b) {
+         ASSERT_EQ(rename(b.data.c_str(), (b.main + "/DATA.OLD").c_str()), 0);
+         // Nothing named RG at or above the main directory: the tree's own is renamed.
+         ASSERT_EQ(rename(b.main.c_str(), (b.main + "BBS").c_str()), 0);
+         b.main += "BBS";
+         b.data = b.main + "/DATA";
+       },
+       3,
        "torvane: history.dat (C:\\RG\\DATA\\history.dat: no directory holding its path at or above MAIN): "
        "code 3 (DOS ERROR, Path not found); try torvane --check"},
       {"laston_read_only", "torvane", [](e2e::Bbs& b) { ASSERT_EQ(chmod(data_file(b, "LASTON.DAT").c_str(), 0444), 0); },

@@ -715,6 +715,10 @@ class LargerConsole : public WineRun, public ::testing::WithParamInterface<Windo
     if (rows != e2e::screen_rows || columns != e2e::screen_columns) plan.earlier_screen = e2e::busy_window(rows, columns);
     auto r = run_console(plan);
     expect_exit(*r, c.exit_code);
+    // The trees lie apart, and the failure line names each one's own; it wraps at the window's width.
+    EXPECT_EQ(e2e::remove_failure_line(*r, std::string(c.exe).substr(0, std::string(c.exe).size() - 4)),
+              c.exit_code >= 2)
+        << e2e::screen_dump(*r);
     return r;
   }
 };
