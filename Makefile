@@ -1,8 +1,14 @@
 # Entry points; everything else is CMake.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Warnings fail make check with WERROR=1 (CI sets it), so a new one is caught here first; without
+# it they are shown and the build goes on, as a compiler newer than CI's may warn of more. The
+# developer targets keep -Werror in trees of their own; where they build in make check's tree
+# (check-windows, check-cross) they follow WERROR, so as not to rebuild it.
+WERROR ?=
+werror = -DRG_WERROR=$(if $(filter-out 0,$(WERROR)),ON,OFF)
 
-.PHONY: all demo check check-sanitize bench bench-build bench-results clean package screenshots fuzz windows check-windows \
+.PHONY: all demo check check-debian13 check-sanitize bench bench-build bench-results clean package screenshots fuzz windows check-windows \
         check-cross check-i386 check-armhf check-arm64 check-cross-packages cross-native-programs
 
 all:
@@ -15,9 +21,18 @@ demo: all
 
 check:
 	tools/ensure-deps.sh
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRG_WERROR=ON -DRG_TESTS=ON >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(werror) -DRG_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# make check as the Quick start gives it, on Debian 13: a minimal system made by debootstrap from
+# the archive this machine's apt uses and kept in DEBIAN13_CACHE, with only the Quick start's
+# packages; the last commit is cloned into a fresh copy of it and make check runs there as root
+# (JOBS and WERROR passed on). Needs root.
+DEBIAN13_CACHE ?= /var/cache/renegade-tools/debian13
+check-debian13:
+	tools/ensure-deps.sh chroot
+	JOBS=$(JOBS) WERROR=$(WERROR) tools/chroot-check.sh trixie . $(DEBIAN13_CACHE)
 
 # The same suite built by clang under AddressSanitizer and UndefinedBehaviorSanitizer.
 check-sanitize:
@@ -88,7 +103,7 @@ windows:
 check-windows: windows
 	JOBS=$(JOBS) packaging/windows/zip-test.sh . $(BUILD)-windows-zips
 	tools/ensure-deps.sh check windows-tests
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRG_WERROR=ON -DRG_TESTS=ON >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(werror) -DRG_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target wine_e2e_tests
 	cmake -S /usr/src/googletest -B $(WIN64)/googletest -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(WIN64)/googletest/installed >/dev/null
@@ -125,7 +140,7 @@ check-i386:
 # The programs of this machine that the ARM runs are compared with.
 cross-native-programs:
 	tools/ensure-deps.sh check
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRG_WERROR=ON -DRG_TESTS=ON >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(werror) -DRG_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target torvane kelpward
 
 check-armhf: cross-native-programs

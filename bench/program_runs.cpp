@@ -164,7 +164,8 @@ void run_in_pty(const ProgramRun& run, ProgramResult& r) {
     }
     int timeout = next <= t ? 0 : static_cast<int>(next - t) + 1;
     if (traced || exit_fd < 0) timeout = timeout > 1 ? 1 : timeout;
-    pollfd fds[2] = {{master_open ? master : -1, POLLIN, 0}, {exit_fd, POLLIN, 0}};
+    pollfd fds[2] = {{.fd = master_open ? master : -1, .events = POLLIN, .revents = 0},
+                     {.fd = exit_fd, .events = POLLIN, .revents = 0}};
     poll(fds, 2, timeout);
     if (master_open && fds[0].revents != 0) master_open = drain(master, r.output);
 
@@ -193,7 +194,7 @@ void run_in_pty(const ProgramRun& run, ProgramResult& r) {
   }
   // What is still in the terminal after the exit.
   while (master_open) {
-    pollfd p{master, POLLIN, 0};
+    pollfd p{.fd = master, .events = POLLIN, .revents = 0};
     if (poll(&p, 1, 200) <= 0) break;
     master_open = drain(master, r.output);
   }

@@ -16,8 +16,8 @@ bool cursor_known = false;
 // paint, when the whole visible window is blanked).
 CHAR_INFO shown[screen_rows * screen_columns];
 bool painted = false;
-COORD origin{0, 0};
-COORD shown_cursor{-1, -1};
+COORD origin{.X = 0, .Y = 0};
+COORD shown_cursor{.X = -1, .Y = -1};
 
 // The light grey on black of a blank cell, as console_cell gives it for a blank of attribute 7.
 constexpr WORD blank_attribute = 0x07;
@@ -29,12 +29,12 @@ constexpr WORD blank_attribute = 0x07;
 // move makes it place the blanks where it means them. Returns false when the window was not
 // blanked whole.
 bool blank_window(const SMALL_RECT& window) {
-  SetConsoleCursorPosition(console_out, COORD{window.Left, window.Bottom});
+  SetConsoleCursorPosition(console_out, COORD{.X = window.Left, .Y = window.Bottom});
   DWORD width = static_cast<DWORD>(window.Right - window.Left + 1);
   bool whole = true;
   for (SHORT row = window.Top; row <= window.Bottom; ++row) {
     DWORD put = 0;
-    COORD from{window.Left, row};
+    COORD from{.X = window.Left, .Y = row};
     whole = FillConsoleOutputAttribute(console_out, blank_attribute, width, from, &put) && put == width && whole;
     whole = FillConsoleOutputCharacterW(console_out, L' ', width, from, &put) && put == width && whole;
   }
@@ -49,8 +49,8 @@ bool place_origin() {
   if (!GetConsoleScreenBufferInfo(console_out, &info)) return false;
   COORD size = info.dwSize;
   if (size.X < screen_columns || size.Y < screen_rows) {
-    COORD bigger{size.X < screen_columns ? static_cast<SHORT>(screen_columns) : size.X,
-                 size.Y < screen_rows ? static_cast<SHORT>(screen_rows) : size.Y};
+    COORD bigger{.X = size.X < screen_columns ? static_cast<SHORT>(screen_columns) : size.X,
+                 .Y = size.Y < screen_rows ? static_cast<SHORT>(screen_rows) : size.Y};
     if (SetConsoleScreenBufferSize(console_out, bigger)) size = bigger;
   }
   origin.X = info.srWindow.Left + screen_columns > size.X ? 0 : info.srWindow.Left;
@@ -79,7 +79,7 @@ void paint_on(HANDLE out, const CONSOLE_CURSOR_INFO* cursor) {
   cursor_known = cursor != nullptr;
   if (cursor_known) cursor_look = *cursor;
   painted = false;
-  shown_cursor = COORD{-1, -1};
+  shown_cursor = COORD{.X = -1, .Y = -1};
 }
 
 void paint_all_next() { painted = false; }
@@ -97,7 +97,7 @@ void paint_console(Screen& s, bool no_colour) {
     known = place_origin();
     if (known)
       for (CHAR_INFO& cell : shown) cell = console_cell(' ', blank_attribute, no_colour);
-    shown_cursor = COORD{-1, -1};  // blanking the window moved it
+    shown_cursor = COORD{.X = -1, .Y = -1};  // blanking the window moved it
   }
   for (int row = 1; row <= screen_rows; ++row) {
     CHAR_INFO line[screen_columns];
@@ -112,10 +112,10 @@ void paint_console(Screen& s, bool no_colour) {
       last = c;
     }
     if (first < 0) continue;
-    SMALL_RECT where{static_cast<SHORT>(origin.X + first), static_cast<SHORT>(origin.Y + row - 1),
-                     static_cast<SHORT>(origin.X + last), static_cast<SHORT>(origin.Y + row - 1)};
-    COORD from{static_cast<SHORT>(first), 0};
-    WriteConsoleOutputW(console_out, line, COORD{screen_columns, 1}, from, &where);
+    SMALL_RECT where{.Left = static_cast<SHORT>(origin.X + first), .Top = static_cast<SHORT>(origin.Y + row - 1),
+                     .Right = static_cast<SHORT>(origin.X + last), .Bottom = static_cast<SHORT>(origin.Y + row - 1)};
+    COORD from{.X = static_cast<SHORT>(first), .Y = 0};
+    WriteConsoleOutputW(console_out, line, COORD{.X = screen_columns, .Y = 1}, from, &where);
     for (int c = first; c <= last; ++c) shown[(row - 1) * screen_columns + c] = line[c];
   }
   if (!painted && cursor_known) {
@@ -124,7 +124,8 @@ void paint_console(Screen& s, bool no_colour) {
     SetConsoleCursorInfo(console_out, &visible);
   }
   painted = true;
-  COORD cursor{static_cast<SHORT>(origin.X + s.column - 1), static_cast<SHORT>(origin.Y + s.row - 1)};
+  COORD cursor{.X = static_cast<SHORT>(origin.X + s.column - 1),
+               .Y = static_cast<SHORT>(origin.Y + s.row - 1)};
   if (cursor.X != shown_cursor.X || cursor.Y != shown_cursor.Y) {
     SetConsoleCursorPosition(console_out, cursor);
     shown_cursor = cursor;

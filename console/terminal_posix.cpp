@@ -79,7 +79,7 @@ bool write_all(int fd, const char* bytes, size_t n) {
     if (k < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
-        pollfd p = {fd, POLLOUT, 0};
+        pollfd p = {.fd = fd, .events = POLLOUT, .revents = 0};
         poll(&p, 1, -1);
         continue;
       }
@@ -199,7 +199,8 @@ int wait_for(bool with_input, int wait_ms) {
       int64_t left = deadline - runtime::monotonic_ms();
       timeout = left > 0 ? static_cast<int>(left) : 0;
     }
-    pollfd fds[2] = {{wake_pipe[0], POLLIN, 0}, {with_input ? STDIN_FILENO : -1, POLLIN, 0}};
+    pollfd fds[2] = {{.fd = wake_pipe[0], .events = POLLIN, .revents = 0},
+                     {.fd = with_input ? STDIN_FILENO : -1, .events = POLLIN, .revents = 0}};
     int r = poll(fds, 2, timeout);
     if (r < 0) {
       if (errno == EINTR) continue;

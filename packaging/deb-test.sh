@@ -74,18 +74,54 @@ lintian)
   ;;
 
 hardening)
-  # The flags the distribution's tools add: PIE, stack protector, FORTIFY_SOURCE, RELRO and
-  # BIND_NOW. Control-flow protection is not among the release's hardening flags.
+  # hardening-check asks for every feature it knows; each is required but where the package's
+  # architecture has no such thing under this release. PIE, the stack protector, FORTIFY_SOURCE,
+  # RELRO and BIND_NOW are on everywhere (debian/rules asks for hardening=+all). Branch
+  # protection is the policy's "branch" feature: Debian 13 turns it on for amd64
+  # (-fcf-protection) and arm64 (-mbranch-protection=standard); Debian 12 has none.
+  buildflags() { DEB_HOST_ARCH=$arch DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags "$@"; }
+  branch=$(buildflags --query-features hardening \
+           | awk '$1 == "Feature:" { feature = $2 } $1 == "Enabled:" && feature == "branch" { print $2 }')
+  required=('Position Independent Executable' 'Stack protected' 'Fortify Source functions'
+            'Read-only relocations' 'Immediate binding')
+  # Control-flow integrity is an x86 marking (IBT and SHSTK) that the linker gives a program
+  # only when every file linked into it has it, and the C library's start files of Debian 12
+  # and 13 have not: no program there can show it. That -fcf-protection was used is checked in
+  # the debug symbols below instead.
+  skip=(--nocfprotection)
+  # Branch protection (BTI and PAC) is an AArch64 feature, checked where the release gives it to
+  # arm64; Debian 12's hardening-check has no such check.
+  if [ "$arch/$branch" = arm64/yes ]; then
+    required+=('Branch Protection')
+  elif hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+    skip+=(--nobranchprotection)
+  fi
   dpkg-deb -x "$(deb_of a)" "$scratch/root"
   for program in torvane kelpward; do
-    report=$(hardening-check --nocfprotection "$scratch/root/usr/bin/$program") \
-      || { echo "$report"; fail "hardening-check $program"; }
+    report=$(hardening-check "${skip[@]}" "$scratch/root/usr/bin/$program") \
+      || { echo "$report"; fail "hardening-check ${skip[*]} $program"; }
     echo "$report"
-    for feature in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
-                   'Read-only relocations' 'Immediate binding'; do
+    for feature in "${required[@]}"; do
       grep -q "^ $feature: yes" <<<"$report" || fail "$program: $feature is not yes"
     done
   done
+
+  # The programs were compiled with each code-generation option of the release's compiler flags
+  # (-fstack-protector-strong, and -fcf-protection on Debian 13's amd64, say), as GCC records
+  # them in the debug symbols of the -dbgsym package.
+  dbgsym=$dir/a/renegade-tools-dbgsym_${version}_$arch.deb
+  dpkg-deb -x "$dbgsym" "$scratch/dbgsym"
+  producers=$(find "$scratch/dbgsym" -type f -exec readelf -z -p .debug_str {} + 2>/dev/null \
+              | grep -o 'GNU C++.*' | sort -u)
+  [ -n "$producers" ] || fail "no compile unit named in $(basename "$dbgsym")"
+  flags=()
+  for flag in $(buildflags --get CXXFLAGS); do
+    case "$flag" in -f*prefix-map=*) ;; -[fm]*) flags+=("$flag") ;; esac
+  done
+  for flag in "${flags[@]}"; do
+    ! grep -v -e " $flag\( \|=\|$\)" <<<"$producers" || fail "compiled without $flag"
+  done
+  echo "$arch: every compile unit has ${flags[*]}; hardening-check ${skip[*]}"
   ;;
 
 install)

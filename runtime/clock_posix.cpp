@@ -12,7 +12,8 @@ int64_t monotonic_ms() {
 }
 
 void sleep_ms(uint32_t ms) {
-  timespec step = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  timespec step = {.tv_sec = static_cast<time_t>(ms / 1000),
+                   .tv_nsec = static_cast<long>(ms % 1000) * 1000000L};
   nanosleep(&step, nullptr);
 }
 

@@ -27,11 +27,14 @@ for group in "$@"; do
   case "$group" in
     # locales: the end-to-end tests make an IBM437 locale with localedef.
     check) want cmake g++ libgtest-dev libvterm-dev faketime strace locales man-db groff-base build-essential debhelper lintian devscripts ;;
-    sanitize) want cmake clang libclang-rt-14-dev libgtest-dev libvterm-dev faketime strace locales man-db groff-base dpkg-dev ;;
-    fuzz) want cmake clang libclang-rt-14-dev ;;
+    # libclang-rt-dev: the sanitizer runtimes of the release's default clang (14 on Debian 12, 19 on 13).
+    sanitize) want cmake clang libclang-rt-dev libgtest-dev libvterm-dev faketime strace locales man-db groff-base dpkg-dev ;;
+    fuzz) want cmake clang libclang-rt-dev ;;
     bench) want cmake g++ libbenchmark-dev ;;
     package) want cmake build-essential debhelper ;;
     screenshots) want ansilove ;;
+    # make check-debian13: a minimal Debian made by debootstrap, checked against the archive's keys.
+    chroot) want debootstrap debian-archive-keyring ;;
     # The host's g++ too: the build runs a helper of its own.
     windows) want cmake g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix groff-base zip unzip ;;
     windows-tests) want wine wine64 googletest icoutils ;;
@@ -56,6 +59,8 @@ for group in "$@"; do
   esac
 done
 [ ${#need[@]} -eq 0 ] && exit 0
+# One command line for both: what root runs here is what a user is told to run.
+install=(apt-get install -y --no-install-recommends "${need[@]}")
 if [ "$(id -u)" -eq 0 ]; then
   echo "installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
@@ -63,11 +68,17 @@ if [ "$(id -u)" -eq 0 ]; then
     for arch in "${add_archs[@]}"; do dpkg --add-architecture "$arch"; done
     apt-get update </dev/null
   fi
-  apt-get install -y --no-install-recommends "${need[@]}" </dev/null \
-    || { apt-get update </dev/null && apt-get install -y --no-install-recommends "${need[@]}" </dev/null; }
+  "${install[@]}" </dev/null || { apt-get update </dev/null && "${install[@]}" </dev/null; }
 else
+  # A minimal Debian, or one set up with a root password, has no sudo: then root runs the lines.
+  sudo=; first="first, as root"; with="as root with"
+  command -v sudo >/dev/null 2>&1 && { sudo="sudo "; first="first"; with="with"; }
   echo "missing Debian packages: ${need[*]}" >&2
-  [ ${#add_archs[@]} -gt 0 ] && echo "first: $(printf 'sudo dpkg --add-architecture %s && ' "${add_archs[@]}")sudo apt-get update" >&2
-  echo "install them with: sudo apt-get install ${need[*]}" >&2
+  if [ ${#add_archs[@]} -gt 0 ]; then
+    steps=
+    for arch in "${add_archs[@]}"; do steps+="${sudo}dpkg --add-architecture $arch && "; done
+    echo "$first: ${steps}${sudo}apt-get update" >&2
+  fi
+  echo "install them $with: ${sudo}${install[*]}" >&2
   exit 1
 fi

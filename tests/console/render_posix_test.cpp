@@ -78,7 +78,7 @@ class RenderTest : public ::testing::Test {
 
   VTermScreenCell cell(int column, int row) {
     VTermScreenCell c{};
-    vterm_screen_get_cell(vs_, VTermPos{row - 1, column - 1}, &c);
+    vterm_screen_get_cell(vs_, VTermPos{.row = row - 1, .col = column - 1}, &c);
     return c;
   }
 

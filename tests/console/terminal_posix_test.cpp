@@ -73,7 +73,7 @@ class TerminalDeviceTest : public ::testing::Test {
   // What the terminal side has received so far.
   std::string drain_master() {
     std::string got;
-    pollfd p = {master_, POLLIN, 0};
+    pollfd p = {.fd = master_, .events = POLLIN, .revents = 0};
     while (poll(&p, 1, 100) > 0) {
       char buf[256];
       ssize_t n = read(master_, buf, sizeof buf);
@@ -204,7 +204,7 @@ TEST_F(TerminalDeviceTest, SettingsComeBackAfterACrashOrAPlainExit) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      rlimit no_core = {0, 0};
+      rlimit no_core = {.rlim_cur = 0, .rlim_max = 0};
       setrlimit(RLIMIT_CORE, &no_core);
       freopen("/dev/null", "w", stdout);  // the crash handler's terminal reset goes nowhere
       console::terminal_start();

@@ -44,7 +44,7 @@ class LeaseHolder {
       if (give_back_ms < 0) {
         for (;;) pause();
       }
-      struct timespec wait = {give_back_ms / 1000, (give_back_ms % 1000) * 1000000L};
+      struct timespec wait = {.tv_sec = give_back_ms / 1000, .tv_nsec = (give_back_ms % 1000) * 1000000L};
       nanosleep(&wait, nullptr);
       fcntl(fd, F_SETLEASE, F_UNLCK);
       _exit(0);

@@ -167,7 +167,7 @@ const ProcessResult& Process::finish() {
       result_.signal = SIGKILL;
       break;
     }
-    pollfd p = {out_, POLLIN, 0};
+    pollfd p = {.fd = out_, .events = POLLIN, .revents = 0};
     ::poll(&p, out_ >= 0 ? 1 : 0, 5);
   }
   poll();  // the last output
@@ -201,7 +201,7 @@ std::vector<ProcessResult> run_together(const std::vector<ProcessPlan>& plans) {
         r->finish();
         continue;
       }
-      fds.push_back({r->output_fd(), POLLIN, 0});
+      fds.push_back({.fd = r->output_fd(), .events = POLLIN, .revents = 0});
     }
     if (fds.empty()) break;
     ::poll(fds.data(), fds.size(), 5);

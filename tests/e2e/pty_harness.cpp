@@ -80,7 +80,7 @@ bool screen_holds(VTerm* vt, const std::string& text) {
     std::string line[max_window_columns];
     for (int col = 0; col < columns; ++col) {
       VTermScreenCell cell{};
-      vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
+      vterm_screen_get_cell(screen, VTermPos{.row = row, .col = col}, &cell);
       if (cell.chars[0] == 0) line[col].push_back(' ');
       for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k) put_utf8(line[col], cell.chars[k]);
     }
@@ -170,7 +170,7 @@ void copy_screen(VTerm* vt, RunResult& r) {
   for (int row = 0; row < r.rows; ++row) {
     for (int col = 0; col < r.columns; ++col) {
       VTermScreenCell cell{};
-      vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
+      vterm_screen_get_cell(screen, VTermPos{.row = row, .col = col}, &cell);
       Cell& out = r.cells[row][col];
       out.glyph.clear();
       if (cell.chars[0] == 0) out.glyph.push_back(' ');
@@ -317,7 +317,7 @@ class TerminalRun final : public StepControl {
       drain(master_, vt_, r_, cp437_);
       if (done()) return true;
       if (now_ms() > deadline) return false;
-      pollfd p = {master_, POLLIN, 0};
+      pollfd p = {.fd = master_, .events = POLLIN, .revents = 0};
       poll(&p, 1, 10);
     }
   }
@@ -432,8 +432,12 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
   vterm_set_utf8(vt, 1);
   vterm_output_set_callback(vt, discard_output, nullptr);
   VTermScreen* screen = vterm_obtain_screen(vt);
-  static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, nullptr, count_bell,
-                                                 nullptr, nullptr, nullptr};
+  // Set by name on a zeroed struct: members a newer libvterm adds stay null.
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks set{};
+    set.bell = count_bell;
+    return set;
+  }();
   vterm_screen_set_callbacks(screen, &callbacks, &r);
   vterm_screen_reset(screen, 1);
   vterm_input_write(vt, plan.earlier_screen.data(), plan.earlier_screen.size());
@@ -464,7 +468,7 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
         r.failure += " waiting for \"" + plan.steps[r.steps_taken].wait_for + "\"";
       break;
     }
-    pollfd p = {master, POLLIN, 0};
+    pollfd p = {.fd = master, .events = POLLIN, .revents = 0};
     poll(&p, 1, 20);
     drain(master, vt, r, cp437);
     while (r.steps_taken < static_cast<int>(plan.steps.size()) &&
@@ -498,7 +502,7 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
   if (ended) {
     // Output written just before the end may still be on its way through the terminal.
     for (;;) {
-      pollfd p = {master, POLLIN, 0};
+      pollfd p = {.fd = master, .events = POLLIN, .revents = 0};
       if (poll(&p, 1, 60) <= 0) break;
       if (!drain(master, vt, r, cp437)) break;
     }

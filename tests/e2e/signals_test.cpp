@@ -111,7 +111,7 @@ void run_and_interrupt(const std::string& dir, const std::string& keys, const st
   // Keys go once the first question shows; the ending once wait_for shows after them.
   size_t keys_at = 0;
   while (!acted && now_ms() <= deadline) {
-    pollfd p = {master, POLLIN, 0};
+    pollfd p = {.fd = master, .events = POLLIN, .revents = 0};
     poll(&p, 1, 20);
     drain();
     if (!keys_sent && r.output.find("logon localy?") != std::string::npos) {
@@ -149,7 +149,7 @@ void run_and_interrupt(const std::string& dir, const std::string& keys, const st
         r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         break;
       }
-      pollfd p = {master, POLLIN, 0};
+      pollfd p = {.fd = master, .events = POLLIN, .revents = 0};
       poll(&p, 1, 20);
       drain();
     }

@@ -94,7 +94,7 @@ TEST_F(HostErrors, NoHandleLeftIsTooManyOpenFiles) {
   if (child == 0) {
     int probe = open("/dev/null", O_RDONLY);
     close(probe);
-    rlimit limit{static_cast<rlim_t>(probe), static_cast<rlim_t>(probe)};
+    rlimit limit{.rlim_cur = static_cast<rlim_t>(probe), .rlim_max = static_cast<rlim_t>(probe)};
     if (probe < 0 || setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(99);
     _exit(record_open_code(path("f.dat")));
   }

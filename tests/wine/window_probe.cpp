@@ -40,8 +40,10 @@ int main(int argc, char** argv) {
   HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
   if (out == INVALID_HANDLE_VALUE) return finish(verdict_file, "no console");
-  if (!SetConsoleScreenBufferSize(out, COORD{buffer_columns, buffer_rows})) return finish(verdict_file, "no buffer");
-  SMALL_RECT window{0, window_top, buffer_columns - 1, window_top + window_rows - 1};
+  if (!SetConsoleScreenBufferSize(out, COORD{.X = buffer_columns, .Y = buffer_rows}))
+    return finish(verdict_file, "no buffer");
+  SMALL_RECT window{.Left = 0, .Top = window_top, .Right = buffer_columns - 1,
+                    .Bottom = window_top + window_rows - 1};
   if (!SetConsoleWindowInfo(out, TRUE, &window)) return finish(verdict_file, "no window");
   for (SHORT row = 0; row < buffer_rows; ++row) {
     for (SHORT column = 0; column < buffer_columns; ++column) {
@@ -49,10 +51,11 @@ int main(int argc, char** argv) {
       cells[row][column].Attributes = earlier_attribute;
     }
   }
-  SMALL_RECT all{0, 0, buffer_columns - 1, buffer_rows - 1};
-  if (!WriteConsoleOutputW(out, &cells[0][0], COORD{buffer_columns, buffer_rows}, COORD{0, 0}, &all))
+  SMALL_RECT all{.Left = 0, .Top = 0, .Right = buffer_columns - 1, .Bottom = buffer_rows - 1};
+  const COORD buffer_size{.X = buffer_columns, .Y = buffer_rows};
+  if (!WriteConsoleOutputW(out, &cells[0][0], buffer_size, COORD{.X = 0, .Y = 0}, &all))
     return finish(verdict_file, "could not write the earlier text");
-  SetConsoleCursorPosition(out, COORD{2, window.Bottom});
+  SetConsoleCursorPosition(out, COORD{.X = 2, .Y = window.Bottom});
 
   wchar_t command[MAX_PATH + 2];
   if (MultiByteToWideChar(CP_UTF8, 0, argv[4], -1, command, MAX_PATH) <= 0) return 2;
@@ -67,7 +70,7 @@ int main(int argc, char** argv) {
 
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(out, &info)) return finish(verdict_file, "no buffer info");
-  if (!ReadConsoleOutputW(out, &cells[0][0], COORD{buffer_columns, buffer_rows}, COORD{0, 0}, &all))
+  if (!ReadConsoleOutputW(out, &cells[0][0], buffer_size, COORD{.X = 0, .Y = 0}, &all))
     return finish(verdict_file, "could not read the buffer back");
   char verdict[200];
   if (info.srWindow.Top != window.Top || info.srWindow.Bottom != window.Bottom) {
