@@ -105,6 +105,10 @@ int16_t report_links(const char* label, const char* host_path) {
   return 0;
 }
 
+bool refusal_explained(int16_t code) {
+  return code == runtime::io_access_denied || code == runtime::io_write_protected;
+}
+
 void report_denied(const char* label, const char* host_path, bool waited) {
   runtime::AccessFacts f{};
   bool looked = runtime::access_facts(host_path, f);

@@ -72,7 +72,7 @@ int16_t check_laston(bool& creates, int64_t& callers) {
     console::report_add(line, "this user may not replace it here:");
     errors::report_add_code(line, code);
     console::report_finish(line);
-    if (code == runtime::io_access_denied && link_code == 0) errors::report_denied(label, found.path, waited);
+    if (errors::refusal_explained(code) && link_code == 0) errors::report_denied(label, found.path, waited);
     return code;
   }
   int64_t bytes = runtime::byte_size(run.laston);

@@ -164,7 +164,7 @@ OpenOutcome report_open(const char* label, const runtime::RecordFile& f, int16_t
     errors::report_add_code(state.line, code);
     finish();
     // Another user's link has said why already.
-    if (code == runtime::io_access_denied && link_code == 0) errors::report_denied(label, found.path, state.waited);
+    if (errors::refusal_explained(code) && link_code == 0) errors::report_denied(label, found.path, state.waited);
     problem(code, label);
     return open_refused;
   }
@@ -592,7 +592,7 @@ int16_t check_error_log() {
     } else {
       add("a report cannot be appended:");
       errors::report_add_code(state.line, code);
-      if (code == runtime::io_access_denied && link_code == 0) {
+      if (errors::refusal_explained(code) && link_code == 0) {
         finish();
         errors::report_denied(label, found.path, runtime::last_open_waited());
         return code;

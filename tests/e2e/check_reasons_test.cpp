@@ -5,6 +5,7 @@
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -214,6 +215,21 @@ TEST_F(CheckReasons, KelpwardNotesTheMainDirectoryAndCountsTheCallers) {
   EXPECT_TRUE(holds(data.output, "\nverdict: a run would replace laston.dat (" + std::to_string(e2e::fixture_callers) +
                                      " callers) with a fresh one (exit code 0)\n"))
       << data.output;
+}
+
+// A data directory on a file system mounted read-only: 150, and the why names the mount. The
+// mount is made in a mount namespace of the check's own, which ends with it.
+TEST_F(CheckReasons, AReadOnlyFileSystemIsNamed) {
+  if (geteuid() != 0) GTEST_SKIP() << "a read-only bind mount needs root";
+  std::string command = "unshare -m sh -c 'mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" && cd \"$1\" && "
+                        "exec \"$2\" --check' '" +
+                        bbs.data + "' '" + bbs.main + "' '" + e2e::program_path("torvane") + "' >'" + bbs.temp.path +
+                        "/out' 2>&1";
+  int status = std::system(command.c_str());
+  std::string out = read_file(std::string(bbs.temp.path) + "/out");
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 150) << out;
+  EXPECT_TRUE(holds(out, "\nhistory.dat: why: a read-only file system: mount it read-write\n")) << out;
 }
 
 }  // namespace
