@@ -15,6 +15,7 @@
 
 #include "tests/e2e/e2e_bbs.h"
 #include "tests/e2e/process_runs.h"
+#include "tests/support/bbs_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -230,6 +231,49 @@ TEST_F(CheckReasons, AReadOnlyFileSystemIsNamed) {
   ASSERT_TRUE(WIFEXITED(status)) << out;
   EXPECT_EQ(WEXITSTATUS(status), 150) << out;
   EXPECT_TRUE(holds(out, "\nhistory.dat: why: a read-only file system: mount it read-write\n")) << out;
+}
+
+// Code 3, explained for each kind of data path: the first part that is missing and where it was
+// sought; a data path without its final backslash names the file a run opens; a data directory
+// the search finds above the current one is noted. MAIN and TREE stand for the main directory
+// and the directory that holds it.
+TEST_F(CheckReasons, EachKindOfDataPathSaysWhereItStops) {
+  struct Case {
+    const char* data_path;  // TREE stands for the tree's directory (a host path)
+    int exit_code;
+    const char* line;  // the first line that starts with its first 12 bytes
+  } cases[] = {
+      {"NODATA\\", 3, "data directory: does not resolve: `NODATA`: no directory of that name (any case) in MAIN"},
+      {"TREE/RG/NONE/", 3, "data directory: does not resolve: `NONE`: no directory of that name (any case) in MAIN"},
+      {"C:\\RG\\NODATA\\", 3, "data directory: does not resolve: `NODATA` is missing in MAIN (any case)"},
+      {"\\NOWHERE\\DATA\\", 3, "data directory: does not resolve: `\\NOWHERE\\DATA\\`: no directory holding NOWHERE/DATA at or above MAIN"},
+      {"C:\\RG\\DATA", 2, "note: the data path does not end in \\, so a run opens `DATAhistory.dat` and `DATAlaston.dat`"},
+      {"C:\\RG\\DATA", 2, "history.dat: not found as `DATAhistory.dat` in MAIN (any case): code 2 (DOS ERROR, File not found)"},
+  };
+  const std::string tree = std::string(bbs.temp.path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data_path);
+    std::string path = c.data_path;
+    if (path.rfind("TREE", 0) == 0) path = tree + path.substr(4);
+    write_file(bbs.main + "/RENEGADE.DAT", testing_support::system_record(path, 7));
+    Checked r = check("torvane", bbs.main, bbs);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+    std::string line = c.line;
+    for (size_t at = line.find("MAIN"); at != std::string::npos; at = line.find("MAIN", at + 1))
+      line.replace(at, 4, bbs.main);
+    EXPECT_TRUE(holds(r.output, "\n" + line + "\n")) << line << "\n" << r.output;
+  }
+  // Found above the current directory: a node's directory below the main one.
+  write_file(bbs.main + "/RENEGADE.DAT", testing_support::system_record("C:\\RG\\DATA\\", 7));
+  ASSERT_EQ(mkdir((bbs.main + "/NODE1").c_str(), 0755), 0);
+  write_file(bbs.main + "/NODE1/RENEGADE.DAT", testing_support::system_record("C:\\RG\\DATA\\", 7));
+  write_file(bbs.main + "/NODE1/TORVANE.CFG", "Sysop Sam\r\nNode 1\r\n");
+  Checked node = check("torvane", bbs.main + "/NODE1", bbs);
+  EXPECT_EQ(node.exit_code, 0) << node.output;
+  EXPECT_TRUE(holds(node.output, "\nnote: the data directory lies outside the current directory\n")) << node.output;
+  EXPECT_TRUE(holds(node.output, "\nverdict: a logon here would succeed (exit code 0)\n")) << node.output;
+  Checked main = check("torvane", bbs.main, bbs);
+  EXPECT_FALSE(holds(main.output, "note:")) << main.output;
 }
 
 }  // namespace
