@@ -174,4 +174,34 @@ TEST_P(FailureLine, ExitCodeStaysWhenTheLineCannotBeWritten) {
 INSTANTIATE_TEST_SUITE_P(Trees, FailureLine, ::testing::ValuesIn(broken_trees()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Host bytes in the line go through the one escape: a PC-ANSI terminal, which takes CP437,
+// gets a name's UTF-8 bytes as escapes; a UTF-8 terminal the letters themselves.
+TEST(FailureLineEncoding, HostBytesAreEscapedOnAPcAnsiTerminal) {
+  std::string missing = e2e::missing_dependency();
+  if (!missing.empty()) FAIL() << missing;
+  for (bool cp437 : {true, false}) {
+    SCOPED_TRACE(cp437 ? "TERM=ansi" : "TERM=xterm");
+    e2e::Bbs b;
+    e2e::make_bbs(b);
+    std::string odd = std::string(b.temp.path) + "/M\xC3\xBCller";
+    ASSERT_EQ(mkdir(odd.c_str(), 0755), 0);
+    ASSERT_EQ(rename(b.main.c_str(), (odd + "/RG").c_str()), 0);
+    ASSERT_EQ(unlink((odd + "/RG/DATA/HISTORY.DAT").c_str()), 0);
+    e2e::RunPlan plan = e2e::plan_for("torvane", odd + "/RG", e2e::sunday_0007, {{"logon localy? (y/n) :", "Y"}});
+    plan.extra_env = {cp437 ? "TERM=ansi" : "TERM=xterm"};
+    plan.cp437_terminal = cp437;
+    auto r = std::make_unique<e2e::RunResult>();
+    e2e::run_in_terminal(plan, *r);
+    EXPECT_EQ(r->exit_code, 2);
+    std::string shown = std::string(b.temp.path) + (cp437 ? "/M\\303\\274ller" : "/M\xC3\xBCller");
+    std::string expected = "torvane: history.dat (not found in " + shown +
+                           "/RG/DATA): code 2 (DOS ERROR, File not found); try torvane --check";
+    int row = e2e::row_of(*r, "torvane: history.dat");
+    ASSERT_NE(row, 0) << e2e::screen_dump(*r);
+    EXPECT_EQ(e2e::failure_line_at(*r, row, "torvane"), expected) << e2e::screen_dump(*r);
+    ASSERT_EQ(rename((odd + "/RG").c_str(), b.main.c_str()), 0);
+    e2e::remove_bbs(b);
+  }
+}
+
 }  // namespace
