@@ -220,8 +220,9 @@ bool utf8_with_multibyte(const uint8_t* b, size_t n) {
   return multibyte;
 }
 
-// torvane.cfg saved as UTF-8: a run stores its bytes as they are, so say so, and how to convert.
-void report_utf8_setup(const runtime::Text& name, const runtime::Text& location) {
+// torvane.cfg saved as UTF-8: a run stores its bytes as they are, so say so, and how to convert
+// the file, by the name it lies under (file).
+void report_utf8_setup(const runtime::Text& name, const runtime::Text& location, const char* file) {
   bool mark = name.length >= 3 && name.chars[0] == 0xEF && name.chars[1] == 0xBB && name.chars[2] == 0xBF;
   if (!mark && !utf8_with_multibyte(name.chars, name.length) && !utf8_with_multibyte(location.chars, location.length))
     return;
@@ -231,9 +232,13 @@ void report_utf8_setup(const runtime::Text& name, const runtime::Text& location)
   finish();
   start("note: a run stores its bytes as they are, and the BBS shows them as above");
   finish();
-  start("note: to convert it, then mv torvane.new torvane.cfg:");
+  start("note: to convert it, then mv torvane.new ");
+  console::report_add_host(state.line, file);
+  add(":");
   finish();
-  start("note: sed '1s/^\\xEF\\xBB\\xBF//' torvane.cfg|iconv -f UTF-8 -t CP437 >torvane.new");
+  start("note: sed '1s/^\\xEF\\xBB\\xBF//' ");
+  console::report_add_host(state.line, file);
+  add("|iconv -f UTF-8 -t CP437 >torvane.new");
   finish();
   start("note: on Windows the same in Git Bash (Git for Windows brings sed and iconv)");
   finish();
@@ -304,7 +309,8 @@ void check_setup() {
   add_quoted_cp437(s.location.chars, location_length);
   if (location_length < s.location.length) add(" (cut to 30 characters)");
   finish();
-  report_utf8_setup(s.sysop_name, s.location);
+  const char* file = std::strrchr(state.found.path, '/');
+  report_utf8_setup(s.sysop_name, s.location, file != nullptr ? file + 1 : state.found.path);
 }
 
 // Names the directory components of a data path, '/' between them, as a host shows them.

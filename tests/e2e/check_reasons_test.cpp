@@ -167,7 +167,9 @@ TEST_F(CheckReasons, AUtf8SetupFileIsNotedWithItsConversion) {
     }
     EXPECT_TRUE(holds(r.output, std::string("note: torvane.cfg is UTF-8 (") + c.why + "), not CP437 text\n")) << r.output;
     EXPECT_TRUE(holds(r.output, "note: a run stores its bytes as they are, and the BBS shows them as above\n"));
-    EXPECT_TRUE(holds(r.output, "note: sed '1s/^\\xEF\\xBB\\xBF//' torvane.cfg|iconv -f UTF-8 -t CP437 >torvane.new\n"))
+    // The commands name the file as it lies on disk.
+    EXPECT_TRUE(holds(r.output, "note: to convert it, then mv torvane.new TORVANE.CFG:\n")) << r.output;
+    EXPECT_TRUE(holds(r.output, "note: sed '1s/^\\xEF\\xBB\\xBF//' TORVANE.CFG|iconv -f UTF-8 -t CP437 >torvane.new\n"))
         << r.output;
     EXPECT_TRUE(holds(r.output, "\nverdict: a logon here would succeed (exit code 0)\n"));
   }
