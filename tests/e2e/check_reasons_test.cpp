@@ -74,6 +74,16 @@ TEST_F(CheckReasons, ReadOnlyRenegadeAndLastonAreBothNamed) {
   }
   // No lock is asked about on a file a run could not open.
   EXPECT_FALSE(holds(c.output, "renegade.dat: lock")) << c.output;
+
+  // A read-only history.dat is read alone too: today's counter is still shown.
+  ASSERT_EQ(chmod((bbs.main + "/RENEGADE.DAT").c_str(), 0644), 0);
+  ASSERT_EQ(chmod((bbs.data + "/HISTORY.DAT").c_str(), 0444), 0);
+  c = check("torvane", bbs.main, bbs);
+  EXPECT_EQ(c.exit_code, 5) << c.output;
+  EXPECT_TRUE(holds(c.output, "\nhistory.dat: read on for what follows (opened for reading only)\n")) << c.output;
+  EXPECT_TRUE(holds(c.output, "\nhistory.dat: today's day counter 41 (record 3)\n")) << c.output;
+  EXPECT_FALSE(holds(c.output, "history.dat: lock")) << c.output;
+  EXPECT_TRUE(holds(c.output, "\nverdict: a run would fail at history.dat with code 5")) << c.output;
 }
 
 // Code 5, explained: the mode, the owner and the group, who the run is, and the cause that
