@@ -23,9 +23,10 @@ static runtime::StepFailure run_failed;
 static runtime::StepMode writing{true, 0, false};
 
 // Ends the run at the operation a step on file failed at; a step that went through keeps the
-// file's host path for a failure further on.
-static void ran(const char* file, bool step_ok) {
-  errors::working_on(file, step_ok, state.host_name);
+// file's host path for a failure further on. A data file is looked up by the name its step made
+// from the data path (host_name), the others by their own.
+static void ran(const char* file, bool step_ok, bool data_file = false) {
+  errors::working_on(file, step_ok, data_file ? state.host_name : nullptr);
   if (!step_ok) runtime::end_on_failure(run_failed);
 }
 
@@ -209,8 +210,8 @@ static void record_logon() {
   ran("renegade.dat", open_system(state, run_failed));
   errors::working_on("history.dat", false, state.host_name);
   if (!find_data_directory(state, run_failed)) runtime::end_on_failure(run_failed);
-  ran("history.dat", open_history(state, run_failed));
-  ran("laston.dat", open_laston(state, run_failed));
+  ran("history.dat", open_history(state, run_failed), true);
+  ran("laston.dat", open_laston(state, run_failed), true);
   ran("laston.dat", hold_laston(state, writing, run_failed));
   last_caller_shift(state.laston);
 
