@@ -195,13 +195,13 @@ void report_case_twins(const char* label, const char* host_path) {
   console::ReportLine line;
   console::report_start(line, "note: ");
   console::report_add(line, label);
-  console::report_add(line, t.count == 1 ? "two entries match: " : "more entries match: ");
   console::report_add_host(line, t.name);
-  for (int i = 0; i < t.count && i < 4; ++i) {
-    console::report_add(line, ", ");
+  int shown_others = t.count < 4 ? t.count : 4;
+  for (int i = 0; i < shown_others; ++i) {
+    console::report_add(line, i + 1 == shown_others ? " and " : ", ");
     console::report_add_host(line, t.others[i]);
   }
-  console::report_add(line, "; a run uses ");
+  console::report_add(line, t.count == 1 ? " both match; a run uses " : " all match; a run uses ");
   console::report_add_host(line, t.name);
   console::report_finish(line);
 }

@@ -29,7 +29,7 @@ bool refusal_explained(int16_t code);
 // and group; who this run is; and the cause that applies (another program's hold when waited).
 void report_denied(const char* label, const char* host_path, bool waited);
 // A note when the directory of a host path holds more than one entry that matches its last
-// component in another case: "note: <label>two entries match: A, B; a run uses A".
+// component in another case: "note: <label>A and B both match; a run uses A".
 void report_case_twins(const char* label, const char* host_path);
 // "<label>lease held by another program; a run waits up to 5 s": for a step's open that found the
 // file held (runtime::last_open_waited; a lease, or on Windows an open without sharing).

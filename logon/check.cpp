@@ -421,10 +421,10 @@ void report_data_directory() {
     } else if (by_drive) {
       add("`");
       console::report_add_cp437(state.line, text, n);
-      add("`: no directory holding ");
-      add_components(text, dir_end, start_at);
-      add(" at or above ");
+      add("`: nowhere at or above ");
       errors::report_add_path(state.line, state.cwd);
+      add(" holds ");
+      add_components(text, dir_end, start_at);
     } else if (found.rule == runtime::rule_unc && found.base[0] == '\0') {
       add("`");
       console::report_add_cp437(state.line, text, n);

@@ -41,6 +41,7 @@ Checked check(const char* program, const std::string& dir, const e2e::Bbs& b, st
   e2e::ProcessResult r = e2e::run_process(plan);
   EXPECT_EQ(r.failure, "");
   EXPECT_TRUE(r.exited);
+  e2e::expect_fixed_words_fit(r.output, b.temp.path);
   return {r.exit_code, r.output};
 }
 
@@ -200,8 +201,8 @@ TEST_F(CheckReasons, TheNotesConversionMakesCp437) {
 TEST_F(CheckReasons, TwoCasesOfANameAreNamed) {
   write_file(bbs.data + "/laston.dat", "");
   Checked r = check("torvane", bbs.main, bbs);
-  EXPECT_TRUE(holds(r.output, "\nnote: laston.dat: two entries match: LASTON.DAT, laston.dat; a run uses LASTON.DAT\n") ||
-              holds(r.output, "\nnote: laston.dat: two entries match: laston.dat, LASTON.DAT; a run uses laston.dat\n"))
+  EXPECT_TRUE(holds(r.output, "\nnote: laston.dat: LASTON.DAT and laston.dat both match; a run uses LASTON.DAT\n") ||
+              holds(r.output, "\nnote: laston.dat: laston.dat and LASTON.DAT both match; a run uses laston.dat\n"))
       << r.output;
   // The one a run uses is the one found.
   size_t found = r.output.find("laston.dat: found as ");
@@ -258,7 +259,7 @@ TEST_F(CheckReasons, EachKindOfDataPathSaysWhereItStops) {
       {"NODATA\\", 3, "data directory: does not resolve: `NODATA`: no directory of that name (any case) in MAIN"},
       {"TREE/RG/NONE/", 3, "data directory: does not resolve: `NONE`: no directory of that name (any case) in MAIN"},
       {"C:\\RG\\NODATA\\", 3, "data directory: does not resolve: `NODATA` is missing in MAIN (any case)"},
-      {"\\NOWHERE\\DATA\\", 3, "data directory: does not resolve: `\\NOWHERE\\DATA\\`: no directory holding NOWHERE/DATA at or above MAIN"},
+      {"\\NOWHERE\\DATA\\", 3, "data directory: does not resolve: `\\NOWHERE\\DATA\\`: nowhere at or above MAIN holds NOWHERE/DATA"},
       {"C:\\RG\\DATA", 2, "note: the data path does not end in \\, so a run opens `DATAhistory.dat` and `DATAlaston.dat`"},
       {"C:\\RG\\DATA", 2, "history.dat: not found as `DATAhistory.dat` in MAIN (any case): code 2 (DOS ERROR, File not found)"},
   };

@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -167,22 +166,6 @@ void remove_tree(e2e::Bbs& b) {
   e2e::remove_bbs(b);
 }
 
-// Each line's own words fit 80 columns: what is left once the tree's paths, quoted names, code
-// words, user and group names and numbers are taken out.
-void expect_fixed_words_fit(const std::string& output, const e2e::Bbs& b) {
-  const std::regex variable(std::string(b.temp.path) + "[^ ),;]*|\"[^\"]*\"|`[^`]*`|code [0-9]+ \\([^)]*\\)|" +
-                            "[ug]id [0-9]+ \\([^)]*\\)|[0-9]+");
-  size_t from = 0;
-  while (from < output.size()) {
-    size_t end = output.find('\n', from);
-    if (end == std::string::npos) end = output.size();
-    std::string line = output.substr(from, end - from);
-    std::string fixed = std::regex_replace(line, variable, "");
-    EXPECT_LE(fixed.size(), 80u) << "its own words pass 80 columns: " << line;
-    from = end + 1;
-  }
-}
-
 struct CheckOutcome {
   int exit_code = -1;
   std::string output;
@@ -203,7 +186,7 @@ CheckOutcome run_check(const char* program, const e2e::Bbs& b, const std::string
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(b.temp.path)), "") << "--check changed the tree\n" << r.output;
   // Plain lines, the verdict last: no escape sequence, nothing drawn.
   EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << r.output;
-  expect_fixed_words_fit(r.output, b);
+  e2e::expect_fixed_words_fit(r.output, b.temp.path);
   size_t last = r.output.rfind("\nverdict: ");
   EXPECT_NE(last, std::string::npos);
   if (last != std::string::npos) {

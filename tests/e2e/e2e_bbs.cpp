@@ -244,4 +244,16 @@ bool remove_failure_line(RunResult& r, const std::string& tool) {
   return false;
 }
 
+void expect_fixed_words_fit(const std::string& output, const std::string& tree) {
+  const std::regex variable(tree + "[^ ),;]*|\"[^\"]*\"|`[^`]*`|code [0-9]+ \\([^)]*\\)|[ug]id [0-9]+ \\([^)]*\\)|[0-9]+");
+  size_t from = 0;
+  while (from < output.size()) {
+    size_t end = output.find('\n', from);
+    if (end == std::string::npos) end = output.size();
+    std::string line = output.substr(from, end - from);
+    EXPECT_LE(std::regex_replace(line, variable, "").size(), 80u) << "its own words pass 80 columns: " << line;
+    from = end + 1;
+  }
+}
+
 }  // namespace e2e

@@ -84,6 +84,9 @@ std::string failure_line_at(const RunResult& r, int row, const std::string& tool
 // directories or windows: its cells blanked, and the cursor, when it stood right after the line,
 // put back where the line began. Returns whether there was one.
 bool remove_failure_line(RunResult& r, const std::string& tool);
+// Each line of --check output fits 80 columns in its own words: what is left once the paths
+// under tree, quoted names, code words, user and group names and numbers are taken out.
+void expect_fixed_words_fit(const std::string& output, const std::string& tree);
 // A run for program in dir at the faked time, with these key steps.
 RunPlan plan_for(const char* program, const std::string& dir, const char* fake_time,
                  std::vector<KeyStep> steps = {});

@@ -66,7 +66,7 @@ TEST_F(CheckDataDirectory, EachRuleInItsOwnWords) {
        "data directory: does not resolve: `HISTORY.DAT`: no directory of that name (any case) in " + rg + "/DATA"},
       {rg + "/NONE/", 3, "data directory: does not resolve: `NONE`: no directory of that name (any case) in " + rg},
       {"C:\\NOWHERE\\", 3,
-       "data directory: does not resolve: `C:\\NOWHERE\\`: no directory holding NOWHERE at or above " + rg},
+       "data directory: does not resolve: `C:\\NOWHERE\\`: nowhere at or above " + rg + " holds NOWHERE"},
       // The search's best partial match names the first missing part, and where it was sought.
       {"C:\\RG\\NODATA\\", 3, "data directory: does not resolve: `NODATA` is missing in " + rg + " (any case)"},
       {"C:\\RG\\TORVANE.CFG\\", 3, "data directory: does not resolve: `TORVANE.CFG` is no directory in " + rg + " (any case)"},
