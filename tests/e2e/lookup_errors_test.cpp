@@ -31,8 +31,10 @@ struct FaultCase {
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 const FaultCase fault_cases[] = {
-    // The search's first look, in the current directory, for RG: that copy is the nearest.
-    {"StatDuringTheSearch", "/RG", "newfstatat", 1},
+    // The search's first look, in the current directory, for RG: that copy is the nearest. Any
+    // stat call of the family, as the C library picks it (newfstatat on x86-64, statx or
+    // fstatat64 on 32-bit PCs).
+    {"StatDuringTheSearch", "/RG", "%%stat", 1},
     // The main directory is listed to find TORVANE.CFG when it is read, and again (the third
     // getdents64) when the first Y tests that it is an ordinary file.
     {"ListingInTheExistenceTest", "", "getdents64", 3},
