@@ -191,7 +191,6 @@ bool open_to_read(const char* label, runtime::RecordFile& f, int32_t record_size
   return true;
 }
 
-
 // Whether bytes are valid UTF-8 holding at least one multibyte sequence: text a modern editor
 // saved, which the BBS shows as CP437 glyphs, two or three for each such character.
 bool utf8_with_multibyte(const uint8_t* b, size_t n) {
