@@ -596,6 +596,26 @@ INSTANTIATE_TEST_SUITE_P(Holds, KelpwardHeld, ::testing::Values("lock", "exclusi
                                                                     : std::string("WithoutSharing");
                          });
 
+// --check where a file stays held without sharing past the bound: the hold is named, and it is the
+// cause of the refusal, as the file's attributes allow writing.
+TEST_F(Kelpward, CheckNamesAnUnsharedHoldAsTheCause) {
+  std::string here = at("DATA");
+  put_file(here + "/LASTON.DAT", std::string(laston_size, 'o'));
+  Holder holder(here, "LASTON.DAT", "exclusive", 0);
+  ASSERT_NO_FATAL_FAILURE(holder.start());
+  e2e::ProcessPlan plan = plain_run("kelpward.exe", here, {"--check"});
+  plan.timeout_ms = 60000;
+  e2e::ProcessResult r = e2e::run_process(plan);
+  holder.finish();
+  EXPECT_TRUE(r.exited && r.exit_code == 5) << "exit code " << r.exit_code << "\n" << shown(r.output);
+  EXPECT_NE(r.output.find("\r\nlaston.dat: lease held by another program; a run waits up to 5 s\r\n"), std::string::npos)
+      << shown(r.output);
+  EXPECT_NE(r.output.find("\r\nlaston.dat: this run: "), std::string::npos) << shown(r.output);
+  EXPECT_NE(r.output.find("\r\nlaston.dat: why: another program holds it; a run waits, then gives up\r\n"),
+            std::string::npos)
+      << shown(r.output);
+}
+
 // Ctrl-C while Kelpward waits for a LASTON.DAT that another program holds without sharing: the
 // wait takes the key from the console at its next try and the run ends as at any break, "^C"
 // and 255, long before the bound and with the file untouched; the key is not left in the
