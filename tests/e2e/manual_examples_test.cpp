@@ -177,4 +177,35 @@ TEST_F(ManualExamples, KelpwardsScreenAndRuntimeErrorLineAreThoseOfRealRuns) {
   }
 }
 
+// The failure line both manual pages quote (in two lines), and the README in one: a run with a
+// read-only laston.dat, its host path as the examples give it.
+TEST_F(ManualExamples, TheFailureLineIsTheOneARealRunWrites) {
+  ASSERT_EQ(chmod((bbs.data + "/LASTON.DAT").c_str(), 0444), 0);
+  const std::string example_path = "/srv/bbs/RG/DATA/LASTON.DAT";
+  std::string readme = read_file(source_file("README.md"));
+  for (const char* program : {"torvane", "kelpward"}) {
+    SCOPED_TRACE(program);
+    bool torvane = std::string(program) == "torvane";
+    run(program, torvane ? bbs.main : bbs.data, torvane ? std::vector<e2e::KeyStep>{{question_1, "y"}}
+                                                         : std::vector<e2e::KeyStep>{});
+    ASSERT_EQ(r->exit_code, 5) << e2e::screen_dump(*r);
+    std::string start = std::string(program) + ": laston.dat (";
+    size_t at = r->output.find(start);
+    ASSERT_NE(at, std::string::npos) << r->output;
+    std::string line = r->output.substr(at, r->output.find_first_of("\r\n", at) - at);
+    std::string real_path = bbs.data + "/LASTON.DAT";
+    ASSERT_NE(line.find(real_path), std::string::npos) << line;
+    line.replace(line.find(real_path), real_path.size(), example_path);
+
+    std::vector<std::string> page = page_lines(std::string(program) + ".1");
+    size_t i = 0;
+    while (i < page.size() && page[i].compare(0, start.size(), start) != 0) ++i;
+    ASSERT_LT(i + 1, page.size()) << "man/" << program << ".1 quotes no failure line";
+    EXPECT_EQ(page[i] + " " + page[i + 1], line) << "man/" << program << ".1";
+    if (torvane) {
+      EXPECT_NE(readme.find("\n" + line + "\n"), std::string::npos) << "README.md does not quote " << line;
+    }
+  }
+}
+
 }  // namespace
