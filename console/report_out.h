@@ -16,6 +16,11 @@ OutputEncoding report_out_encoding();
 // console as the characters it stands for, to anything else as its bytes. Returns false when it
 // could not be written.
 bool report_out_write(const char* bytes, size_t n);
+// The same for standard error, where a failed run's failure line goes: its encoding (a terminal's
+// when standard error is one, as judged for standard error itself), and one whole line written
+// unbuffered, after everything the run wrote to standard output.
+OutputEncoding error_out_encoding();
+bool error_out_write(const char* bytes, size_t n);
 // Writes out what report_out_write left buffered. Returns false when that failed.
 bool report_out_flush();
 

@@ -13,6 +13,13 @@ OutputEncoding report_out_encoding() { return isatty(STDOUT_FILENO) ? terminal_e
 
 bool report_out_write(const char* bytes, size_t n) { return std::fwrite(bytes, 1, n, stdout) == n; }
 
+OutputEncoding error_out_encoding() { return isatty(STDERR_FILENO) ? terminal_encoding() : encoding_utf8; }
+
+bool error_out_write(const char* bytes, size_t n) {
+  if (std::fflush(stdout) != 0) return false;
+  return std::fwrite(bytes, 1, n, stderr) == n && std::fflush(stderr) == 0;
+}
+
 bool report_out_flush() { return std::fflush(stdout) == 0; }
 
 }  // namespace console

@@ -40,12 +40,13 @@ int report_console_text(const char* bytes, size_t n, wchar_t* out, size_t room) 
   return static_cast<int>(length);
 }
 
-bool report_out_write(const char* bytes, size_t n) {
-  HANDLE out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+// One line to a stream: to a console as its characters, to anything else as its bytes.
+static bool write_line(std::FILE* stream, const char* bytes, size_t n) {
+  HANDLE out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
   DWORD mode = 0;
-  if (out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &mode)) return std::fwrite(bytes, 1, n, stdout) == n;
+  if (out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &mode)) return std::fwrite(bytes, 1, n, stream) == n;
   // What went through the C library before comes first.
-  if (std::fflush(stdout) != 0) return false;
+  if (std::fflush(stream) != 0) return false;
   static wchar_t wide[report_wide_room];
   int length = report_console_text(bytes, n, wide, report_wide_room);
   if (length < 0) return false;
@@ -55,6 +56,15 @@ bool report_out_write(const char* bytes, size_t n) {
     at += static_cast<int>(put);
   }
   return true;
+}
+
+bool report_out_write(const char* bytes, size_t n) { return write_line(stdout, bytes, n); }
+
+OutputEncoding error_out_encoding() { return encoding_utf8; }
+
+bool error_out_write(const char* bytes, size_t n) {
+  if (std::fflush(stdout) != 0) return false;
+  return write_line(stderr, bytes, n) && std::fflush(stderr) == 0;
 }
 
 bool report_out_flush() { return std::fflush(stdout) == 0; }

@@ -6,7 +6,9 @@
 #include "errors/error_classes.h"
 #include "runtime/dos_name.h"
 #include "runtime/dos_name_host.h"
+#include "runtime/file_access.h"
 #include "runtime/file_ops.h"
+#include "runtime/host_access.h"
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"
 
@@ -44,18 +46,19 @@ const char* current_directory() {
 }
 
 void report_add_path(console::ReportLine& line, const char* host_path) {
+  char whole[runtime::host_path_max * 2];
   bool absolute = host_path[0] == '/' || (host_path[0] != '\0' && host_path[1] == ':');
-  if (!absolute) {
+  if (absolute) {
+    std::snprintf(whole, sizeof whole, "%s", host_path);
+  } else {
     const char* cwd = current_directory();
-    console::report_add_host(line, cwd);
     size_t n = std::strlen(cwd);
-    if (host_path[0] != '\0' && !(std::strcmp(host_path, ".") == 0)) {
-      if (n > 0 && cwd[n - 1] != '/') console::report_add(line, "/");
-      console::report_add_host(line, host_path);
-    }
-    return;
+    bool here = host_path[0] == '\0' || std::strcmp(host_path, ".") == 0;
+    std::snprintf(whole, sizeof whole, "%s%s%s", cwd, here || (n > 0 && cwd[n - 1] == '/') ? "" : "/",
+                  here ? "" : host_path);
   }
-  console::report_add_host(line, host_path);
+  char shown[runtime::host_path_max * 2];
+  console::report_add_host(line, runtime::host_display_path(whole, shown, sizeof shown) ? shown : whole);
 }
 
 int16_t report_links(const char* label, const char* host_path) {
@@ -81,12 +84,14 @@ int16_t report_links(const char* label, const char* host_path) {
     console::report_add(line, " to ");
     console::report_add_host(line, info.target);
     if (!info.trusted) {
-      console::report_add(line, ": another user's link, which a run refuses (nothing is read or written through it):");
+      console::report_finish(line);
+      console::report_start(line, label);
+      console::report_add(line, "another user's link: refused, and nothing is read through it:");
       report_add_code(line, runtime::io_access_denied);
       console::report_finish(line);
       return runtime::io_access_denied;
     }
-    console::report_add(line, ": a run follows it (this user's or the system's own)");
+    console::report_add(line, ": a run follows it");
     console::report_finish(line);
     // The next link is the target, beside this one unless it is absolute.
     const char* slash = std::strrchr(path, '/');
@@ -98,6 +103,107 @@ int16_t report_links(const char* label, const char* host_path) {
     next = was;
   }
   return 0;
+}
+
+bool refusal_explained(int16_t code) {
+  return code == runtime::io_access_denied || code == runtime::io_write_protected;
+}
+
+void report_denied(const char* label, const char* host_path, bool waited) {
+  runtime::AccessFacts f{};
+  bool looked = runtime::access_facts(host_path, f);
+  console::ReportLine line;
+  if (looked && f.mode[0] != '\0') {
+    console::report_start(line, label);
+    console::report_add(line, f.owner[0] != '\0' ? "mode " : "attributes: ");
+    console::report_add_host(line, f.mode);
+    if (f.owner[0] != '\0') {
+      console::report_add(line, ", owner ");
+      console::report_add_host(line, f.owner);
+      console::report_add(line, ", group ");
+      console::report_add_host(line, f.group);
+    }
+    console::report_finish(line);
+  }
+  console::report_start(line, label);
+  console::report_add(line, "this run: ");
+  console::report_add_host(line, f.user);
+  if (f.groups[0] != '\0') {
+    console::report_add(line, ", groups ");
+    console::report_add_host(line, f.groups);
+  }
+  console::report_finish(line);
+  console::report_start(line, label);
+  console::report_add(line, "why: ");
+  if (!looked) {
+    console::report_add(line, "it cannot be looked at, so the host does not say");
+  } else if (f.not_a_file) {
+    console::report_add(line, "no ordinary file: a directory or the like is in its place");
+  } else if (f.read_only_fs) {
+    console::report_add(line, "a read-only file system: mount it read-write");
+  } else if (f.no_write_bit) {
+    console::report_add(line, f.owner[0] != '\0' ? "no write bit at all: DOS read-only, for root too (chmod u+w)"
+                                                  : "the read-only attribute: DOS read-only (attrib -r)");
+  } else if (!f.superuser && !f.user_may_write) {
+    console::report_add(line, "no write permission for this user (chown, or chmod g+w)");
+  } else if (waited) {
+    console::report_add(line, "another program holds it; a run waits, then gives up");
+  } else {
+    console::report_add(line, "a refusal beyond its mode (an ACL, a security module)");
+  }
+  console::report_finish(line);
+}
+
+namespace {
+
+bool same_in_any_case(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
+    char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b - 'A' + 'a') : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+struct Twins {
+  const char* name;
+  int count;
+  char others[4][256];  // the matches other than name, up to four
+};
+
+void consider_twin(void* ctx, const char* entry) {
+  Twins& t = *static_cast<Twins*>(ctx);
+  if (std::strcmp(entry, t.name) == 0 || !same_in_any_case(entry, t.name)) return;
+  if (t.count < 4) std::snprintf(t.others[t.count], sizeof t.others[0], "%s", entry);
+  ++t.count;
+}
+
+}  // namespace
+
+void report_case_twins(const char* label, const char* host_path) {
+  char dir[runtime::host_path_max];
+  if (!runtime::host_directory_of(host_path, dir, sizeof dir)) return;
+  // The name as it lies on disk: where names match in any case, the path asked for may spell it
+  // otherwise, and its own entry is then no second one.
+  char shown[runtime::host_path_max];
+  if (!runtime::host_display_path(host_path, shown, sizeof shown)) return;
+  const char* name = shown;
+  for (const char* p = shown; *p; ++p)
+    if (*p == '/' || *p == '\\') name = p + 1;
+  Twins t{name, 0, {}};
+  if (runtime::file_ops.list_dir(dir, consider_twin, &t) < 0 || t.count == 0) return;
+  console::ReportLine line;
+  console::report_start(line, "note: ");
+  console::report_add(line, label);
+  console::report_add_host(line, t.name);
+  int shown_others = t.count < 4 ? t.count : 4;
+  for (int i = 0; i < shown_others; ++i) {
+    console::report_add(line, i + 1 == shown_others ? " and " : ", ");
+    console::report_add_host(line, t.others[i]);
+  }
+  console::report_add(line, t.count == 1 ? " both match; a run uses " : " all match; a run uses ");
+  console::report_add_host(line, t.name);
+  console::report_finish(line);
 }
 
 void report_busy(const char* label) {
@@ -115,7 +221,7 @@ void report_lock(const char* label, int held, int16_t code) {
   if (held == 0) {
     console::report_add(line, "lock free: no other run holds it now");
   } else if (held > 0) {
-    console::report_add(line, "lock held by another run now: a run waits up to ");
+    console::report_add(line, "lock held by another run: a run waits ");
     console::report_add_number(line, runtime::lock_wait_ms / 1000);
     console::report_add(line, " s for it, then gives up:");
     report_add_code(line, code);

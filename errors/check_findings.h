@@ -22,6 +22,15 @@ void report_add_path(console::ReportLine& line, const char* host_path);
 // first that a run refuses. Returns 0, or access denied (5) for a link of another user, which a
 // run refuses with nothing read or written through it, or the code of a look that failed.
 int16_t report_links(const char* label, const char* host_path);
+// Whether report_denied can explain code: access denied (5), or write protected (150, a
+// read-only file system).
+bool refusal_explained(int16_t code);
+// Why a run is refused a file at a host path (code 5 or 150), in up to three lines: its mode, owner
+// and group; who this run is; and the cause that applies (another program's hold when waited).
+void report_denied(const char* label, const char* host_path, bool waited);
+// A note when the directory of a host path holds more than one entry that matches its last
+// component in another case: "note: <label>A and B both match; a run uses A".
+void report_case_twins(const char* label, const char* host_path);
 // "<label>lease held by another program; a run waits up to 5 s": for a step's open that found the
 // file held (runtime::last_open_waited; a lease, or on Windows an open without sharing).
 void report_busy(const char* label);

@@ -4,6 +4,7 @@
 #include "console/screen.h"
 #include "errors/error_classes.h"
 #include "errors/error_screen.h"
+#include "errors/failure_line.h"
 #include "runtime/file_access.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
@@ -147,7 +148,8 @@ void report_run_time_error() {
   console::hold_breaks();
   runtime::Termination& t = runtime::termination;
   console::Date date = console::get_date();
-  open_error_log(true);
+  note_failure(t.exit_code);
+  note_log_open(open_error_log(true).code);
   ErrorClassification error = classify_error(t.exit_code);
   write_report(date, error);
   draw_error_screen(program_title, t.exit_code, error.class_label, error.description, hex_word(t.error_segment),
@@ -167,7 +169,10 @@ ErrorLogJudgment judge_error_log() { return open_error_log(false); }
 
 bool entry_exists(const char* name) { return console::find_entry(name, console::attr_any); }
 
-void install_exit_handler() { previous_hook = runtime::exchange_hook(exit_handler); }
+void install_exit_handler() {
+  reset_failure_line();
+  previous_hook = runtime::exchange_hook(exit_handler);
+}
 
 void exit_handler() {
   const runtime::Termination& t = runtime::termination;

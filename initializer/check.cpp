@@ -1,5 +1,7 @@
 #include "initializer/check.h"
 
+#include <cstring>
+
 #include "console/check_report.h"
 #include "errors/check_findings.h"
 #include "initializer/steps.h"
@@ -20,14 +22,17 @@ RunState run;
 // The run's creation, through the run's own step with writing off: laston.dat by its bare name,
 // an entry in any case reused, else made anew. Returns the code the creation would meet, 0 when
 // it would succeed.
-int16_t check_laston() {
+int16_t check_laston(bool& creates, int64_t& callers) {
   const char* label = "laston.dat: ";
+  creates = false;
+  callers = -1;
   runtime::StepMode mode{false, 0, false};
   runtime::StepFailure failed{0, 0, 0};
   open_laston(run, mode, failed);
   const runtime::NameResolution& found = runtime::last_resolution();
   int16_t code = failed.code;
   if (mode.would_create) {
+    creates = true;
     console::report_start(line, label);
     console::report_add(line, "none in the current directory (any case); a run would create it");
     console::report_finish(line);
@@ -43,8 +48,7 @@ int16_t check_laston() {
   }
   console::report_start(line, label);
   if (found.code == runtime::io_access_denied) {
-    console::report_add(line, "cannot be known: the current directory cannot be listed, and another case of the "
-                              "name may be there; a run ends rather than make a second file beside it:");
+    console::report_add(line, "unknown: this directory cannot be listed and may hold another case:");
     errors::report_add_code(line, found.code);
     console::report_finish(line);
     return found.code;
@@ -59,13 +63,16 @@ int16_t check_laston() {
   errors::report_add_path(line, found.path);
   console::report_finish(line);
 
-  errors::report_links(label, found.path);
-  if (runtime::last_open_waited()) errors::report_busy(label);
+  bool waited = runtime::last_open_waited();
+  errors::report_case_twins(label, found.path);
+  int16_t link_code = errors::report_links(label, found.path);
+  if (waited) errors::report_busy(label);
   console::report_start(line, label);
   if (run.laston.handle < 0) {
     console::report_add(line, "this user may not replace it here:");
     errors::report_add_code(line, code);
     console::report_finish(line);
+    if (errors::refusal_explained(code) && link_code == 0) errors::report_denied(label, found.path, waited);
     return code;
   }
   int64_t bytes = runtime::byte_size(run.laston);
@@ -73,8 +80,9 @@ int16_t check_laston() {
     errors::report_add_records(line, bytes, logon::last_caller_record_size);
     console::report_finish(line);
     console::report_start(line, label);
+    callers = bytes / logon::last_caller_record_size;
   }
-  console::report_add(line, "this user may replace it here (the run's own open succeeded; closed with nothing cut)");
+  console::report_add(line, "this user may replace it here: the run's own open succeeded");
   console::report_finish(line);
   errors::report_lock(label, mode.lock_held, code);
   runtime::close(run.laston);
@@ -82,16 +90,63 @@ int16_t check_laston() {
   return code;
 }
 
+// Kelpward belongs in the data directory; a renegade.dat here means the BBS's main directory,
+// where a new laston.dat is never read. Names the data directory that renegade.dat gives, found
+// as Torvane's run finds it. Reads renegade.dat only.
+void note_main_directory() {
+  char path[runtime::host_path_max];
+  if (runtime::resolve_dos_name("renegade.dat", false, path, sizeof path) != 0) return;
+  console::report_start(line, "note: this directory holds renegade.dat: it is the BBS's main directory");
+  console::report_finish(line);
+  runtime::RecordFile f;
+  runtime::assign(f, "renegade.dat");
+  runtime::reset_read_only(f, logon::system_record_size);
+  static logon::SystemRecord system;
+  runtime::read_record(f, &system);
+  bool read = runtime::io_result() == 0;
+  if (f.handle >= 0) runtime::close(f);
+  runtime::io_result();
+  runtime::Text name{};
+  char host_name[256];
+  char directory[runtime::host_path_max];
+  size_t file_at = 0;
+  console::report_start(line, "note: laston.dat belongs in the data directory");
+  if (read && logon::data_file_name(system, "laston.dat", name)) {
+    std::memcpy(host_name, name.chars, name.length);
+    host_name[name.length] = '\0';
+    if (runtime::resolve_dos_directory(host_name, directory, sizeof directory, &file_at) == 0) {
+      console::report_add(line, ", ");
+      errors::report_add_path(line, directory);
+    } else {
+      console::report_add(line, " that renegade.dat names, \"");
+      console::report_add_cp437(line, system.bytes + 1, system.bytes[0]);
+      console::report_add(line, "\"");
+    }
+  }
+  console::report_finish(line);
+}
+
 }  // namespace
 
 int run_check() {
   console::report_start(line, "current directory: ");
-  console::report_add_host(line, errors::current_directory());
+  errors::report_add_path(line, ".");
   console::report_finish(line);
-  int16_t code = check_laston();
+  bool creates = false;
+  int64_t callers = -1;
+  note_main_directory();
+  int16_t code = check_laston(creates, callers);
   console::report_start(line, "verdict: ");
-  if (code == 0) {
-    console::report_add(line, "a run here would replace laston.dat with one fresh record (exit code 0)");
+  if (code == 0 && creates) {
+    console::report_add(line, "a run would create laston.dat with one fresh record (exit code 0)");
+  } else if (code == 0) {
+    console::report_add(line, "a run would replace laston.dat");
+    if (callers >= 0) {
+      console::report_add(line, " (");
+      console::report_add_number(line, callers);
+      console::report_add(line, callers == 1 ? " caller)" : " callers)");
+    }
+    console::report_add(line, " with a fresh one (exit code 0)");
   } else {
     console::report_add(line, "a run would fail with");
     errors::report_add_code(line, code);

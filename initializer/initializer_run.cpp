@@ -2,6 +2,7 @@
 
 #include "console/colour_write.h"
 #include "console/console.h"
+#include "errors/failure_line.h"
 #include "initializer/exit_codes.h"
 #include "initializer/steps.h"
 #include "initializer/version.h"
@@ -36,6 +37,7 @@ bool open_laston(RunState& s, runtime::StepMode& mode, runtime::StepFailure& fai
 }
 
 void run_kelpward() {
+  errors::reset_failure_line();
   console::clear_screen();
   console::colour_write("|11T|03O|08RVANE |05(|13v" KELPWARD_VERSION "\xE1|05)");
   console::colour_write_line(" |03(|1110-05 Exp - 05-11 Exp|03)");
@@ -47,7 +49,9 @@ void run_kelpward() {
   state.minute = now.minute;
   state.day_of_week = console::get_date().day_of_week;
 
-  if (!open_laston(state, writing, run_failed)) runtime::end_on_failure(run_failed);
+  bool opened = open_laston(state, writing, run_failed);
+  errors::working_on("laston.dat", opened);
+  if (!opened) runtime::end_on_failure(run_failed);
   logon::compose_last_caller(state.record, {bbs_name, tool_name, state.hour, state.minute,
                                             state.day_of_week, 1});
   console::colour_write("|03Creating file : ");

@@ -1,5 +1,6 @@
 #include "console/console.h"
 #include "console/terminal_device.h"
+#include "errors/failure_line.h"
 #include "initializer/check.h"
 #include "initializer/initializer_run.h"
 #include "initializer/usage.h"
@@ -16,5 +17,7 @@ int main(int argc, char** argv) {
   console::use_device(console::terminal_device);
   int status = runtime::run_program(initializer::run_kelpward);
   console::terminal_stop();
+  // After the terminal is handed back and the standard message; the status stays the run's.
+  errors::write_failure_line("kelpward", status);
   return status;
 }

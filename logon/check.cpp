@@ -9,6 +9,8 @@
 #include "logon/steps.h"
 #include "runtime/command_line.h"
 #include "runtime/dos_name.h"
+#include "runtime/dos_name_host.h"
+#include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"
 #include "runtime/record_file.h"
@@ -30,6 +32,8 @@ struct CheckState {
   runtime::NameResolution found;  // how the step's open resolved its name
   bool waited;                    // the step's open found the file held by another program
   bool data_found;                // the step that finds the data directory went through
+  bool system_read_only;          // renegade.dat, which a run cannot open for writing, read alone
+  bool history_read_only;         // the same for history.dat
   bool log_lookup_failed;         // the exit handler's look for ERROR.LOG fails
   console::ReportLine line;
 };
@@ -72,10 +76,13 @@ void keep_resolution() {
   state.waited = runtime::last_open_waited();
 }
 
-// The links at the path a step's open found, and a hold that made it wait.
-void report_links_and_hold(const char* label, const char* path) {
-  errors::report_links(label, path);
+// The links at the path a step's open found, and a hold that made it wait. Returns
+// report_links's code: access denied for another user's link.
+int16_t report_links_and_hold(const char* label, const char* path) {
+  errors::report_case_twins(label, path);
+  int16_t code = errors::report_links(label, path);
   if (state.waited) errors::report_busy(label);
+  return code;
 }
 
 // The size and record count of an open record file, as a run would count them.
@@ -95,13 +102,35 @@ int64_t report_size(const char* label, runtime::RecordFile& f, int32_t record_si
   return bytes;
 }
 
-// How the step's open of a record file went (reading and writing, never creating or cutting).
-// Returns true when it is open.
-bool report_open(const char* label, const runtime::RecordFile& f, int16_t code) {
+// Compares n bytes of a and b with ASCII letters in either case alike. Returns 0 when equal.
+int strncasecmp_ascii(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+enum OpenOutcome { open_missing, open_refused, open_done };
+
+// How the step's open of a record file went (reading and writing, never creating or cutting):
+// open_done when it is open, open_refused when the file is there but a run cannot open it,
+// open_missing when its name did not resolve.
+OpenOutcome report_open(const char* label, const runtime::RecordFile& f, int16_t code) {
   const runtime::NameResolution& found = state.found;
   if (found.code == runtime::io_file_not_found) {
     start(label);
-    add("not found in ");
+    size_t name_length = std::strlen(label) - 2;  // the label's name, without ": "
+    if (std::strlen(f.name) != name_length || strncasecmp_ascii(f.name, label, name_length) != 0) {
+      // A data path without its final separator: the name a run asks for is another.
+      add("not found as `");
+      console::report_add_cp437(state.line, reinterpret_cast<const uint8_t*>(f.name), std::strlen(f.name));
+      add("` in ");
+    } else {
+      add("not found in ");
+    }
     if (found.directory[0] != '\0') {
       errors::report_add_path(state.line, found.directory);
     } else {
@@ -111,35 +140,107 @@ bool report_open(const char* label, const runtime::RecordFile& f, int16_t code) 
     errors::report_add_code(state.line, found.code);
     finish();
     problem(found.code, label);
-    return false;
+    return open_missing;
   }
   if (found.code != 0) {
     start(label);
     if (found.code == runtime::io_access_denied)
-      add("cannot be known: its directory cannot be listed, and another case of the name may be there:");
+      add("unknown: its directory cannot be listed and may hold another case:");
     else
       add(found.code == runtime::io_path_not_found ? "its directory cannot be found:" : "cannot be looked up:");
     errors::report_add_code(state.line, found.code);
     finish();
     problem(found.code, label);
-    return false;
+    return open_missing;
   }
   start(label);
   add("found as ");
   errors::report_add_path(state.line, found.path);
   finish();
-  report_links_and_hold(label, found.path);
+  int16_t link_code = report_links_and_hold(label, found.path);
   start(label);
   if (f.handle < 0) {
     add("a run cannot open it for reading and writing:");
     errors::report_add_code(state.line, code);
     finish();
+    // Another user's link has said why already.
+    if (errors::refusal_explained(code) && link_code == 0) errors::report_denied(label, found.path, state.waited);
     problem(code, label);
+    return open_refused;
+  }
+  add("a run can write it: its own open for reading and writing succeeded");
+  finish();
+  return open_done;
+}
+
+// Past a file that is there but that a run cannot open for reading and writing: opened for
+// reading alone, so that what a run would read from it, and what comes after, is still judged.
+// Returns true when it is open.
+bool open_to_read(const char* label, runtime::RecordFile& f, int32_t record_size) {
+  runtime::reset_read_only(f, record_size);
+  int16_t code = runtime::io_result();
+  start(label);
+  if (code != 0) {
+    add("it cannot be read either:");
+    errors::report_add_code(state.line, code);
+    finish();
     return false;
   }
-  add("a run can write it (its own open, for reading and writing, succeeded; closed with no byte written)");
+  add("read on for what follows (opened for reading only)");
   finish();
   return true;
+}
+
+// Whether bytes are valid UTF-8 holding at least one multibyte sequence: text a modern editor
+// saved, which the BBS shows as CP437 glyphs, two or three for each such character.
+bool utf8_with_multibyte(const uint8_t* b, size_t n) {
+  bool multibyte = false;
+  size_t i = 0;
+  while (i < n) {
+    uint8_t c = b[i];
+    size_t more = 0;
+    if (c < 0x80) {
+      more = 0;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+    } else {
+      return false;
+    }
+    if (n - i <= more) return false;
+    for (size_t k = 1; k <= more; ++k)
+      if ((b[i + k] & 0xC0) != 0x80) return false;
+    if (more > 0) multibyte = true;
+    i += more + 1;
+  }
+  return multibyte;
+}
+
+// torvane.cfg saved as UTF-8: a run stores its bytes as they are, so say so, and how to convert
+// the file, by the name it lies under (file).
+void report_utf8_setup(const runtime::Text& name, const runtime::Text& location, const char* file) {
+  bool mark = name.length >= 3 && name.chars[0] == 0xEF && name.chars[1] == 0xBB && name.chars[2] == 0xBF;
+  if (!mark && !utf8_with_multibyte(name.chars, name.length) && !utf8_with_multibyte(location.chars, location.length))
+    return;
+  start("note: torvane.cfg is UTF-8 (");
+  add(mark ? "it begins with a byte-order mark" : "a line holds multibyte UTF-8");
+  add("), not CP437 text");
+  finish();
+  start("note: a run stores its bytes as they are, and the BBS shows them as above");
+  finish();
+  start("note: to convert it, then mv torvane.new ");
+  console::report_add_host(state.line, file);
+  add(":");
+  finish();
+  start("note: sed '1s/^\\xEF\\xBB\\xBF//' ");
+  console::report_add_host(state.line, file);
+  add("|iconv -f UTF-8 -t CP437 >torvane.new");
+  finish();
+  start("note: on Windows the same in Git Bash (Git for Windows brings sed and iconv)");
+  finish();
 }
 
 void check_setup() {
@@ -189,7 +290,10 @@ void check_setup() {
   if (ordinary) {
     add("an ordinary file");
   } else {
-    add("not an ordinary file: after the first Y a run ends with \"TORVANE.CFG not found.\" (exit code 1)");
+    add("not an ordinary file");
+    finish();
+    start(label);
+    add("after the first Y a run says \"TORVANE.CFG not found.\", exit code 1");
     problem(1, label);
   }
   finish();
@@ -204,6 +308,8 @@ void check_setup() {
   add_quoted_cp437(s.location.chars, location_length);
   if (location_length < s.location.length) add(" (cut to 30 characters)");
   finish();
+  const char* file = std::strrchr(state.found.path, '/');
+  report_utf8_setup(s.sysop_name, s.location, file != nullptr ? file + 1 : state.found.path);
 }
 
 // Names the directory components of a data path, '/' between them, as a host shows them.
@@ -244,6 +350,16 @@ void report_missing_part(const uint8_t* text) {
   errors::report_add_path(state.line, e.in);
 }
 
+// Whether a host directory lies outside the current one: neither it nor below it.
+bool outside_current_directory(const char* directory) {
+  bool absolute = directory[0] == '/' || (directory[0] != '\0' && directory[1] == ':');
+  if (!absolute) return std::strncmp(directory, "..", 2) == 0 && (directory[2] == '\0' || directory[2] == '/');
+  size_t n = std::strlen(state.cwd);
+  while (n > 1 && state.cwd[n - 1] == '/') --n;
+  if (std::strncmp(directory, state.cwd, n) != 0) return true;
+  return directory[n] != '\0' && directory[n] != '/' && state.cwd[n - 1] != '/';
+}
+
 // How the data path became a host directory, and by which rule, as the step that finds it met
 // it; or where it went wrong.
 void report_data_directory() {
@@ -268,28 +384,46 @@ void report_data_directory() {
     } else if (!found.searched) {
       add(" (the drive's own directory)");
     } else {
-      add(" (the nearest directory at or above the current one that holds ");
+      add(" (the nearest holding ");
       add_components(text, dir_end, start_at);
-      add(": ");
+      add(" at or above here: ");
       errors::report_add_path(state.line, found.base);
       add(")");
     }
   } else if (found.code == runtime::io_access_denied) {
-    add("cannot be known: a directory on the way cannot be listed, and it may hold the name in another case");
-    add(by_drive ? " (a match further up is not taken):" : ":");
+    add("unknown: an unlisted directory on the way may hold another case:");
     errors::report_add_code(state.line, found.code);
+    if (by_drive) {
+      finish();
+      start("data directory: ");
+      add("a match further up is not taken");
+    }
   } else if (found.code != runtime::io_path_not_found) {
     add("a look on the way failed:");
     errors::report_add_code(state.line, found.code);
   } else {
     add("does not resolve: ");
-    if (by_drive) {
+    const runtime::NameError& e = found.furthest;
+    bool part_found = found.error_count > 0 && e.fault != runtime::fault_too_long && e.at > start_at + 1;
+    if (by_drive && found.searched && part_found) {
+      // The search's best partial match: its first missing part, in the nearest directory that
+      // holds all before it.
+      add("`");
+      console::report_add_cp437(state.line, text + e.at, e.length);
+      add(e.fault == runtime::fault_not_directory ? "` is no directory in " : "` is missing in ");
+      errors::report_add_path(state.line, e.in);
+      add(" (any case)");
+      finish();
+      start("data directory: ");
+      add("that is the nearest place at or above here that holds ");
+      add_components(text, e.at, start_at);
+    } else if (by_drive) {
       add("`");
       console::report_add_cp437(state.line, text, n);
-      add("`: no directory holding ");
-      add_components(text, dir_end, start_at);
-      add(" at or above ");
+      add("`: nowhere at or above ");
       errors::report_add_path(state.line, state.cwd);
+      add(" holds ");
+      add_components(text, dir_end, start_at);
     } else if (found.rule == runtime::rule_unc && found.base[0] == '\0') {
       add("`");
       console::report_add_cp437(state.line, text, n);
@@ -299,13 +433,29 @@ void report_data_directory() {
     }
   }
   finish();
+  // Where the host has drives, a search upwards means the drive's own directory was not there.
+  char root[16];
+  if (found.rule == runtime::rule_drive && found.searched &&
+      runtime::host_drive_root(static_cast<char>(text[0]), root, sizeof root) > 0 &&
+      runtime::file_ops.kind(root) != runtime::entry_directory) {
+    start("note: drive ");
+    console::report_add_cp437(state.line, text, 2);
+    add(" does not exist here; a run looks at or above the current directory instead");
+    finish();
+  }
+  if (found.code == 0 && outside_current_directory(found.directory)) {
+    start("note: the data directory lies outside the current directory");
+    finish();
+    start("note: a run writes there all the same; it may be another copy of the BBS");
+    finish();
+  }
 }
 
 // When the step could not make a data file's name: the data path is too long for it.
 bool report_name(const char* label) {
   if (state.run.name.length != 0) return true;
   start(label);
-  add("the data path joined with its name passes 255 characters or holds a NUL byte:");
+  add("the data path and its name pass 255 characters or hold a NUL:");
   errors::report_add_code(state.line, state.failed.code);
   finish();
   problem(state.failed.code, label);
@@ -317,7 +467,13 @@ bool check_renegade() {
   RunState& s = state.run;
   int16_t code = run_step([&] { open_system(s, state.failed); });
   keep_resolution();
-  if (!report_open(label, s.renegade, code)) return false;
+  OpenOutcome opened = report_open(label, s.renegade, code);
+  if (opened == open_missing) return false;
+  if (opened == open_refused) {
+    if (!open_to_read(label, s.renegade, system_record_size)) return false;
+    state.system_read_only = true;
+    code = run_step([&] { read_system(s, state.failed); });
+  }
   report_size(label, s.renegade, system_record_size);
   if (code != 0) {
     start(label);
@@ -331,6 +487,19 @@ bool check_renegade() {
   add_quoted_cp437(s.system.bytes + 1, s.system.bytes[0]);
   add(" (record 0 of renegade.dat)");
   finish();
+  size_t n = s.system.bytes[0];
+  uint8_t last = n > 0 ? s.system.bytes[n] : '\\';
+  if (last != '\\' && last != '/' && last != ':') {
+    // The name is joined to the path as it is: C:\RG\DATA gives DATAhistory.dat in RG.
+    const uint8_t* text = s.system.bytes + 1;
+    size_t from = directory_part(text, n);
+    start("note: the data path does not end in \\, so a run opens `");
+    console::report_add_cp437(state.line, text + from, n - from);
+    add("history.dat` and `");
+    console::report_add_cp437(state.line, text + from, n - from);
+    add("laston.dat`");
+    finish();
+  }
   return true;
 }
 
@@ -348,7 +517,13 @@ void check_history() {
   state.data_found = true;
   code = run_step([&] { open_history(s, state.failed); });
   keep_resolution();
-  if (!report_open(label, s.history_file, code)) return;
+  OpenOutcome opened = report_open(label, s.history_file, code);
+  if (opened == open_missing) return;
+  if (opened == open_refused) {
+    if (!open_to_read(label, s.history_file, history_record_size)) return;
+    state.history_read_only = true;
+    code = run_step([&] { read_today(s, state.failed); });
+  }
   report_size(label, s.history_file, history_record_size);
   start(label);
   if (code != 0) {
@@ -378,7 +553,7 @@ void check_laston() {
   int16_t code = run_step([&] { open_laston(s, state.failed); });
   keep_resolution();
   if (!report_name(label)) return;
-  if (!report_open(label, s.laston, code)) return;
+  if (report_open(label, s.laston, code) != open_done) return;
   // Any number of records, none included: the shift moves them all and the new one goes first.
   report_size(label, s.laston, last_caller_record_size);
   report_hold(label, run_step([&] { hold_laston(s, state.mode, state.failed); }));
@@ -403,8 +578,10 @@ int16_t check_error_log() {
   start(label);
   if (found.code == runtime::io_access_denied) {
     // As the exit handler takes it: there, in a case a listing would show, so never made again.
-    add("cannot be known: the directory cannot be listed, and another case of the name may be there; a report "
-        "would be appended to ERROR.LOG, never made beside it, and cannot be:");
+    add("unknown: its directory cannot be listed and may hold another case");
+    finish();
+    start(label);
+    add("a run would append to it, never make one beside it, and cannot:");
     errors::report_add_code(state.line, code);
   } else if (found.code != 0) {
     add("cannot be looked up:");
@@ -413,13 +590,18 @@ int16_t check_error_log() {
     add("found as ");
     errors::report_add_path(state.line, found.path);
     finish();
-    report_links_and_hold(label, found.path);
+    int16_t link_code = report_links_and_hold(label, found.path);
     start(label);
     if (code == 0) {
       add("a report could be appended");
     } else {
       add("a report cannot be appended:");
       errors::report_add_code(state.line, code);
+      if (errors::refusal_explained(code) && link_code == 0) {
+        finish();
+        errors::report_denied(label, found.path, runtime::last_open_waited());
+        return code;
+      }
     }
   } else {
     add("none in ");
@@ -447,6 +629,7 @@ int run_check() {
   state.problem_at = "";
   state.mode = {false, 0, false};
   state.data_found = false;
+  state.system_read_only = state.history_read_only = false;
   state.log_lookup_failed = false;
   RunState& s = state.run;
   s.setup.handle = -1;
@@ -454,7 +637,8 @@ int run_check() {
   s.name.length = 0;
   std::strcpy(state.cwd, errors::current_directory());
   start("current directory: ");
-  console::report_add_host(state.line, state.cwd);
+  // As every path is shown: on Windows with backslashes and the names as they lie on disk.
+  errors::report_add_path(state.line, ".");
   finish();
 
   check_setup();
@@ -462,9 +646,9 @@ int run_check() {
     check_history();
     check_laston();
     // The two locks a run takes after the second Y, when it counts the call.
-    if (s.history_file.handle >= 0)
+    if (s.history_file.handle >= 0 && !state.history_read_only)
       report_hold("history.dat: ", run_step([&] { hold_history(s, state.mode, state.failed); }));
-    if (s.renegade.handle >= 0)
+    if (s.renegade.handle >= 0 && !state.system_read_only)
       report_hold("renegade.dat: ", run_step([&] { hold_system(s, state.mode, state.failed); }));
   }
   close_if_open(s.laston);
@@ -473,26 +657,35 @@ int run_check() {
   int16_t log_code = check_error_log();
 
   int exit_code = state.problem;
+  // What comes of the report, just above the verdict: the verdict's exit code follows from it.
+  if (state.problem > 1) {
+    start("ERROR.LOG: ");
+    if (log_code == 0) {
+      add("a run would report the error here and on the error panel");
+    } else if (state.log_lookup_failed) {
+      add("its look would fail after the error: the standard message, no panel");
+    } else {
+      add("it cannot take the report: the standard message, no panel, code 105");
+    }
+    finish();
+  }
   start("verdict: ");
   if (state.problem == 0) {
     add("a logon here would succeed (exit code 0)");
   } else if (state.problem == 1) {
-    add("a run would end after the first Y with \"TORVANE.CFG not found.\" (exit code 1)");
+    add("after the first Y a run says \"TORVANE.CFG not found.\" (exit code 1)");
   } else {
     add("a run would fail at ");
     size_t at = std::strlen(state.problem_at);
     console::report_add_cp437(state.line, reinterpret_cast<const uint8_t*>(state.problem_at), at > 2 ? at - 2 : at);
     add(" with");
     errors::report_add_code(state.line, state.problem);
-    if (log_code == 0) {
-      add(", reported in ERROR.LOG and on the error panel (exit code ");
-    } else if (state.log_lookup_failed) {
+    if (state.log_lookup_failed) {
       exit_code = log_code;
-      add("; the look for ERROR.LOG then fails, so the run ends with its code and the standard message (exit code ");
-    } else {
+    } else if (log_code != 0) {
       exit_code = runtime::io_not_open_for_output;
-      add("; ERROR.LOG cannot take the report, so the run ends with the standard message (exit code ");
     }
+    add(" (exit code ");
     add_number(exit_code);
     add(")");
   }

@@ -5,6 +5,7 @@
 #include "console/colour_write.h"
 #include "console/console.h"
 #include "errors/exit_handler.h"
+#include "errors/failure_line.h"
 #include "logon/exit_codes.h"
 #include "logon/records.h"
 #include "logon/steps.h"
@@ -21,8 +22,11 @@ static RunState state;
 static runtime::StepFailure run_failed;
 static runtime::StepMode writing{true, 0, false};
 
-// Ends the run at the operation a step failed at.
-static void ran(bool step_ok) {
+// Ends the run at the operation a step on file failed at; a step that went through keeps the
+// file's host path for a failure further on. A data file is looked up by the name its step made
+// from the data path (host_name), the others by their own.
+static void ran(const char* file, bool step_ok, bool data_file = false) {
+  errors::working_on(file, step_ok, data_file ? state.host_name : nullptr);
   if (!step_ok) runtime::end_on_failure(run_failed);
 }
 
@@ -124,6 +128,10 @@ bool open_system(RunState& s, runtime::StepFailure& failed) {
   runtime::assign(s.renegade, "renegade.dat");
   runtime::reset(s.renegade, system_record_size);
   RG_STEP_IO(failed);
+  return read_system(s, failed);
+}
+
+bool read_system(RunState& s, runtime::StepFailure& failed) {
   runtime::read_record(s.renegade, &s.system);
   RG_STEP_IO(failed);
   return true;
@@ -144,6 +152,10 @@ bool find_data_directory(RunState& s, runtime::StepFailure& failed) {
 bool open_history(RunState& s, runtime::StepFailure& failed) {
   if (!open_data_file(s, s.history_file, "history.dat", history_record_size, failed)) return false;
   RG_STEP_IO(failed);
+  return read_today(s, failed);
+}
+
+bool read_today(RunState& s, runtime::StepFailure& failed) {
   s.today = runtime::record_count(s.history_file) - 1;
   RG_STEP_IO(failed);
   runtime::seek(s.history_file, s.today);
@@ -195,11 +207,12 @@ static void record_logon() {
   state.minute = now.minute;
   state.day_of_week = console::get_date().day_of_week;
 
-  ran(open_system(state, run_failed));
-  ran(find_data_directory(state, run_failed));
-  ran(open_history(state, run_failed));
-  ran(open_laston(state, run_failed));
-  ran(hold_laston(state, writing, run_failed));
+  ran("renegade.dat", open_system(state, run_failed));
+  errors::working_on("history.dat", false, state.host_name);
+  if (!find_data_directory(state, run_failed)) runtime::end_on_failure(run_failed);
+  ran("history.dat", open_history(state, run_failed), true);
+  ran("laston.dat", open_laston(state, run_failed), true);
+  ran("laston.dat", hold_laston(state, writing, run_failed));
   last_caller_shift(state.laston);
 
   compose_last_caller(state.caller, {state.sysop_name.view(), state.location.view(), state.hour,
@@ -211,7 +224,7 @@ static void record_logon() {
 }
 
 static void update_files() {
-  ran(hold_history(state, writing, run_failed));
+  ran("history.dat", hold_history(state, writing, run_failed));
   set_day_counter(state.history, static_cast<uint16_t>(day_counter(state.history) + 1));
   runtime::seek(state.history_file, state.today);
   RG_CHECK_IO();
@@ -220,7 +233,7 @@ static void update_files() {
   runtime::unlock(state.history_file);
   RG_CHECK_IO();
 
-  ran(hold_system(state, writing, run_failed));
+  ran("renegade.dat", hold_system(state, writing, run_failed));
   // 1 whatever it held: the logon starts the counter again at 0 and this update counts it once.
   set_system_counter(state.system, 1);
   runtime::seek(state.renegade, 0);
@@ -231,6 +244,7 @@ static void update_files() {
   RG_CHECK_IO();
   runtime::close(state.renegade);
   RG_CHECK_IO();
+  errors::working_on("history.dat", true);
   runtime::close(state.history_file);
   RG_CHECK_IO();
 }
@@ -239,7 +253,7 @@ void run_torvane() {
   errors::install_exit_handler();
   runtime::assign(errors::program_title, "Torvane");
   console::break_check = false;
-  ran(read_setup(state, run_failed));
+  ran("torvane.cfg", read_setup(state, run_failed));
 
   banner();
   state.answer = ask(5, "|03Do you wish to logon localy? |08(|14y|10/|14n|08) |05: ");
@@ -250,7 +264,7 @@ void run_torvane() {
     runtime::halt(exit_done);
   }
   bool ordinary = false;
-  ran(test_setup(ordinary, run_failed));
+  ran("torvane.cfg", test_setup(ordinary, run_failed));
   if (!ordinary) fatal_message("TORVANE.CFG not found.");
 
   record_logon();

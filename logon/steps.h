@@ -36,12 +36,16 @@ bool read_setup(RunState& s, runtime::StepFailure& failed);
 // Whether torvane.cfg is an ordinary file, as a search for archive entries finds it; a look that
 // fails is a failure of its own, not the setup message.
 bool test_setup(bool& ordinary, runtime::StepFailure& failed);
-// Opens renegade.dat for reading and writing and reads its record 0.
+// Opens renegade.dat for reading and writing and reads its record 0 (read_system).
 bool open_system(RunState& s, runtime::StepFailure& failed);
+// Reads record 0 of the open renegade.dat.
+bool read_system(RunState& s, runtime::StepFailure& failed);
 // Finds the host directory of renegade.dat's data path.
 bool find_data_directory(RunState& s, runtime::StepFailure& failed);
-// Opens history.dat in the data directory and reads today's record, the last.
+// Opens history.dat in the data directory and reads today's record, the last (read_today).
 bool open_history(RunState& s, runtime::StepFailure& failed);
+// Reads today's record, the last, of the open history.dat.
+bool read_today(RunState& s, runtime::StepFailure& failed);
 // Opens laston.dat in the data directory.
 bool open_laston(RunState& s, runtime::StepFailure& failed);
 // Takes laston.dat's lock for the shift and the new record, held until its close.

@@ -159,16 +159,19 @@ void keep_directory(char (&to)[host_path_max], const Path& p, size_t length) {
   to[length] = '\0';
 }
 
+void keep_error(NameError& e, int16_t code, NameFault fault, size_t at, size_t length, const Path& in,
+                size_t in_length) {
+  e.code = code;
+  e.fault = fault;
+  e.at = static_cast<uint16_t>(at);
+  e.length = static_cast<uint16_t>(length);
+  std::memcpy(e.in, in.text, in_length);
+  e.in[in_length] = '\0';
+}
+
 void note_error(int16_t code, NameFault fault, size_t at, size_t length, const Path& in, size_t in_length) {
-  if (last.error_count < name_errors_kept) {
-    NameError& e = last.errors[last.error_count];
-    e.code = code;
-    e.fault = fault;
-    e.at = static_cast<uint16_t>(at);
-    e.length = static_cast<uint16_t>(length);
-    std::memcpy(e.in, in.text, in_length);
-    e.in[in_length] = '\0';
-  }
+  if (last.error_count < name_errors_kept) keep_error(last.errors[last.error_count], code, fault, at, length, in, in_length);
+  if (last.error_count == 0 || at > last.furthest.at) keep_error(last.furthest, code, fault, at, length, in, in_length);
   ++last.error_count;
 }
 

@@ -73,6 +73,8 @@ struct NameResolution {
   char path[host_path_max];       // the answer, when code is 0
   int error_count;                // every lookup that stopped a walk; the first kept in errors
   NameError errors[name_errors_kept];
+  NameError furthest;             // of those, the one furthest into the name (the first such):
+                                  // in a search upwards, where the best partial match stopped
 };
 
 // What the last of those three met, whoever called it (every open of a named file does).

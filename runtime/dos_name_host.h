@@ -22,4 +22,10 @@ size_t host_share_root_length(const char* path);
 // are characters (Windows: UTF-16).
 bool host_names_may_be_bytes();
 
+// A host path ('/' between its components) as the host's own messages write it, into out: on
+// POSIX as it is; on Windows with '\\' between the components and each component below the root
+// spelt as it lies on disk (the drive, a share's server and share name as they are). A component
+// that cannot be looked at is kept as asked. Returns false when it does not fit out_size.
+bool host_display_path(const char* path, char* out, size_t out_size);
+
 }  // namespace runtime

@@ -58,4 +58,38 @@ size_t host_share_root_length(const char* path) {
 
 bool host_names_may_be_bytes() { return false; }
 
+bool host_display_path(const char* path, char* out, size_t out_size) {
+  size_t n = std::strlen(path);
+  if (n + 1 > out_size) return false;
+  std::memcpy(out, path, n + 1);
+  // Below the root, each component as the directory holds it: the system matches names in any
+  // case, so the path asked for may spell them otherwise.
+  size_t at = host_root_length(out);
+  while (at < n) {
+    size_t end = at;
+    while (end < n && out[end] != '/') ++end;
+    bool dots = (end - at == 1 && out[at] == '.') || (end - at == 2 && out[at] == '.' && out[at + 1] == '.');
+    if (end > at && !dots) {
+      wchar_t wide[1024];
+      char saved = out[end];
+      out[end] = '\0';
+      int w = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, out, -1, wide, 1024);
+      out[end] = saved;
+      WIN32_FIND_DATAW found;
+      HANDLE h = w > 0 ? FindFirstFileW(wide, &found) : INVALID_HANDLE_VALUE;
+      if (h != INVALID_HANDLE_VALUE) {
+        FindClose(h);
+        char name[MAX_PATH * 3];
+        int got = WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr);
+        // Only a respelling of the same length in bytes is taken, so the rest stays in place.
+        if (got > 0 && static_cast<size_t>(got - 1) == end - at) std::memcpy(out + at, name, end - at);
+      }
+    }
+    at = end + 1;
+  }
+  for (char* p = out; *p; ++p)
+    if (*p == '/') *p = '\\';
+  return true;
+}
+
 }  // namespace runtime

@@ -35,6 +35,17 @@ static void open_as(RecordFile& f, int32_t record_size, bool creating) {
 }
 
 void reset(RecordFile& f, int32_t record_size) { open_as(f, record_size, false); }
+
+void reset_read_only(RecordFile& f, int32_t record_size) {
+  if (f.handle >= 0) close(f);
+  if (io_pending() != 0) return;
+  int handle = open_named(f.name, open_read, false, deadline_after(lock_wait_ms), f.directory);
+  if (handle < 0) return;
+  f.handle = handle;
+  f.record_size = record_size;
+  f.position = 0;
+  f.unsynced = false;
+}
 void rewrite(RecordFile& f, int32_t record_size) { open_as(f, record_size, true); }
 
 static bool usable(const RecordFile& f) {

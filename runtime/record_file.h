@@ -21,6 +21,9 @@ void assign(RecordFile& f, const char* name);
 void assign_in(RecordFile& f, const char* host_directory, const char* name);
 // Opens the existing file for reading and writing at record 0 (closes it first when open).
 void reset(RecordFile& f, int32_t record_size);
+// For --check, past a file that a run cannot open for writing: opens the existing file for
+// reading only at record 0, so that what the run would read from it can still be judged.
+void reset_read_only(RecordFile& f, int32_t record_size);
 // Creates the file, an existing one cut to length 0, at record 0. The cut comes after the file's
 // lock is taken, and the lock is held until close, so a run changing the file meanwhile finishes
 // first and nothing of the two is mixed.

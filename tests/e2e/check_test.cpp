@@ -109,6 +109,9 @@ std::vector<Tree> torvane_trees() {
       {"laston_empty", [](e2e::Bbs& b) { ASSERT_EQ(truncate(data_file(b, "LASTON.DAT").c_str(), 0), 0); }, 0, 0},
       {"laston_read_only", [](e2e::Bbs& b) { ASSERT_EQ(chmod(data_file(b, "LASTON.DAT").c_str(), 0444), 0); }, 5, 5},
       {"laston_locked", [](e2e::Bbs&) {}, 5, 5, true},
+      // Read, but never written: the check goes on past it to the data files.
+      {"renegade_read_only",
+       [](e2e::Bbs& b) { ASSERT_EQ(chmod(main_file(b, "RENEGADE.DAT").c_str(), 0444), 0); }, 5, 5},
       // A failed run whose report has nowhere to go: root may still create ERROR.LOG in a
       // directory without write bits, a sysop's own account may not.
       {"error_log_not_creatable",
@@ -183,6 +186,7 @@ CheckOutcome run_check(const char* program, const e2e::Bbs& b, const std::string
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(b.temp.path)), "") << "--check changed the tree\n" << r.output;
   // Plain lines, the verdict last: no escape sequence, nothing drawn.
   EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << r.output;
+  e2e::expect_fixed_words_fit(r.output, b.temp.path);
   size_t last = r.output.rfind("\nverdict: ");
   EXPECT_NE(last, std::string::npos);
   if (last != std::string::npos) {

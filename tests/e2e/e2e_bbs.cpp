@@ -209,4 +209,51 @@ void expect_terminal_restored(const RunResult& r) {
     EXPECT_EQ(r.output.find(alt), std::string::npos) << "switched to the alternate screen";
 }
 
+std::string failure_line_at(const RunResult& r, int row, const std::string& tool, int* rows) {
+  if (rows != nullptr) *rows = 0;
+  const std::string start = tool + ": ";
+  const std::string end = "; try " + tool + " --check";
+  if (row < 1 || row > r.rows || row_text(r, row).rfind(start, 0) != 0) return "";
+  // Each row of a wrapped line is full, a space at its end included: whole rows, joined, until
+  // the text so far ends the line.
+  std::string text;
+  for (int at = row; at <= r.rows; ++at) {
+    std::string trimmed = row_text(r, at);
+    if (trimmed.empty()) return "";
+    std::string line = text + trimmed;
+    if (line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0) {
+      if (rows != nullptr) *rows = at - row + 1;
+      return line;
+    }
+    text += row_text(r, at, false);
+  }
+  return "";
+}
+
+bool remove_failure_line(RunResult& r, const std::string& tool) {
+  for (int row = 1; row <= r.rows; ++row) {
+    int rows = 0;
+    if (failure_line_at(r, row, tool, &rows).empty()) continue;
+    // Blank as the cells below it are, which nothing wrote.
+    for (int at = row; at < row + rows; ++at)
+      for (int c = 0; c < r.columns; ++c)
+        r.cells[at - 1][c] = row + rows <= r.rows ? r.cells[row + rows - 1][c] : Cell{" ", 7, 0, false, false};
+    if (r.cursor_row == row + rows && r.cursor_column == 1) r.cursor_row = row;
+    return true;
+  }
+  return false;
+}
+
+void expect_fixed_words_fit(const std::string& output, const std::string& tree) {
+  const std::regex variable(tree + "[^ ),;]*|\"[^\"]*\"|`[^`]*`|code [0-9]+ \\([^)]*\\)|[ug]id [0-9]+ \\([^)]*\\)|[0-9]+");
+  size_t from = 0;
+  while (from < output.size()) {
+    size_t end = output.find('\n', from);
+    if (end == std::string::npos) end = output.size();
+    std::string line = output.substr(from, end - from);
+    EXPECT_LE(std::regex_replace(line, variable, "").size(), 80u) << "its own words pass 80 columns: " << line;
+    from = end + 1;
+  }
+}
+
 }  // namespace e2e

@@ -76,6 +76,17 @@ int whole_reports(const std::string& log, int exit_code, const std::string& erro
 // True when the output holds the standard run-time error message for any code.
 bool has_standard_message(const std::string& output);
 
+// The failure line a failed run of tool leaves on the terminal, starting at column 1 of row and
+// wrapped at the window's width: its text, "" when row does not start one ("tool: ... --check").
+// *rows (when given) is set to the rows it takes.
+std::string failure_line_at(const RunResult& r, int row, const std::string& tool, int* rows = nullptr);
+// Takes the failure line of tool off the screen, for comparing the screens of runs in different
+// directories or windows: its cells blanked, and the cursor, when it stood right after the line,
+// put back where the line began. Returns whether there was one.
+bool remove_failure_line(RunResult& r, const std::string& tool);
+// Each line of --check output fits 80 columns in its own words: what is left once the paths
+// under tree, quoted names, code words, user and group names and numbers are taken out.
+void expect_fixed_words_fit(const std::string& output, const std::string& tree);
 // A run for program in dir at the faked time, with these key steps.
 RunPlan plan_for(const char* program, const std::string& dir, const char* fake_time,
                  std::vector<KeyStep> steps = {});

@@ -1,6 +1,7 @@
 // Every way a run ends leaves the shell's prompt a line of its own: the cursor at column 1 below
 // everything written, a line end after text that stops inside a row, and the standard run-time
-// error message exactly where the cursor stood, with nothing put in front of it.
+// error message exactly where the cursor stood, with nothing put in front of it; after a run-time
+// error the failure line follows there, and the prompt comes below it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -26,10 +27,11 @@ struct Ending {
   Setup setup;
   std::vector<e2e::KeyStep> steps;
   int exit_code;
-  int cursor_row;       // where the prompt will start (column 1)
+  int cursor_row;       // where the prompt would start (column 1) without the failure line
   bool ends_mid_row;    // the last text stops inside a row: a line end must follow it
   int message_row;      // the row of the standard message, 0 for none
   const char* last_text;  // on the row above the cursor, or "" when not checked
+  bool failure_line = false;  // a run-time error: the failure line starts at cursor_row
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
@@ -43,10 +45,10 @@ std::vector<Ending> endings() {
        "     No Changes made."},
       {"TorvaneFatalMessage", "torvane", Setup::none, {{question_1, "Y", "TORVANE.CFG"}}, 1, 8, false, 0,
        " Error : TORVANE.CFG not found."},
-      {"TorvaneErrorPanel", "torvane", Setup::history_gone, {{question_1, "Y"}}, 2, 21, false, 0, ""},
-      {"TorvaneLostReport", "torvane", Setup::log_unopenable, {{question_1, "Y"}}, 105, 7, false, 6, ""},
+      {"TorvaneErrorPanel", "torvane", Setup::history_gone, {{question_1, "Y"}}, 2, 21, false, 0, "", true},
+      {"TorvaneLostReport", "torvane", Setup::log_unopenable, {{question_1, "Y"}}, 105, 7, false, 6, "", true},
       {"KelpwardDone", "kelpward", Setup::none, {}, 0, 6, false, 0, "Laston.dat created"},
-      {"KelpwardRuntimeError", "kelpward", Setup::laston_read_only, {}, 5, 5, false, 4, ""},
+      {"KelpwardRuntimeError", "kelpward", Setup::laston_read_only, {}, 5, 5, false, 4, "", true},
       {"KelpwardBreak", "kelpward", Setup::none, {{"Creating file :", "\x03"}}, 255, 5, false, 0,
        "Creating file : ^C"},
   };
@@ -76,8 +78,11 @@ TEST_P(RunEnding, LeavesThePromptALineOfItsOwn) {
   ASSERT_TRUE(r->exited) << "signal " << r->signal;
   EXPECT_EQ(r->exit_code, e.exit_code) << e2e::screen_dump(*r);
 
+  int line_rows = 0;
+  std::string line = e2e::failure_line_at(*r, e.cursor_row, e.program, &line_rows);
+  EXPECT_EQ(line != "", e.failure_line) << e2e::screen_dump(*r);
   EXPECT_EQ(r->cursor_column, 1) << e2e::screen_dump(*r);
-  EXPECT_EQ(r->cursor_row, e.cursor_row) << e2e::screen_dump(*r);
+  EXPECT_EQ(r->cursor_row, e.cursor_row + line_rows) << e2e::screen_dump(*r);
   // Nothing at or below the cursor: the prompt neither joins nor overwrites a text.
   for (int row = r->cursor_row; row >= 1 && row <= e2e::screen_rows; ++row)
     EXPECT_EQ(e2e::row_text(*r, row), "") << "row " << row << "\n" << e2e::screen_dump(*r);
@@ -89,8 +94,10 @@ TEST_P(RunEnding, LeavesThePromptALineOfItsOwn) {
     EXPECT_EQ(r->output.substr(r->output.size() - 2), "\r\n") << "no line end after the last text";
   }
 
-  char message[80];
-  std::snprintf(message, sizeof message, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$", e.exit_code);
+  char message[120];
+  // The failure line (standard error) may follow the message, nothing else.
+  std::snprintf(message, sizeof message, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n(%s: [^\r\n]*\r\n)?$",
+                e.exit_code, e.program);
   bool has_message = std::regex_search(r->output, std::regex(message));
   EXPECT_EQ(has_message, e.message_row != 0) << r->output;
   EXPECT_EQ(e2e::has_standard_message(r->output), e.message_row != 0) << r->output;

@@ -65,8 +65,11 @@ void expect_panel(const e2e::RunResult& r, const char* code, const char* descrip
   EXPECT_EQ(cell_at(r, 60 + static_cast<int>(std::string(code).size()), 8).glyph, " ");
   expect_white(r, 60, 9, "DOS ERROR      ");
   expect_white(r, 47, 11, description);
-  for (int row = 21; row <= 25; ++row) EXPECT_EQ(row_text(r, row), "") << "row " << row;
-  EXPECT_EQ(r.cursor_row, 21);
+  // Below the panel, once the terminal is handed back, the failure line and nothing else.
+  int line_rows = 0;
+  EXPECT_NE(e2e::failure_line_at(r, 21, "torvane", &line_rows), "") << row_text(r, 21);
+  for (int row = 21 + line_rows; row <= 25; ++row) EXPECT_EQ(row_text(r, row), "") << "row " << row;
+  EXPECT_EQ(r.cursor_row, 21 + line_rows);
   EXPECT_EQ(r.cursor_column, 1);
 }
 

@@ -53,6 +53,8 @@ struct NoColour : e2e::BbsTest<::testing::TestWithParam<ScreenCase>> {
     EXPECT_EQ(r->failure, "") << e2e::screen_dump(*r);
     EXPECT_TRUE(r->exited && r->exit_code == c.exit_code) << "exit code " << r->exit_code;
     e2e::expect_terminal_restored(*r);
+    // Each run has a directory of its own, which its failure line names.
+    EXPECT_EQ(e2e::remove_failure_line(*r, c.program), c.exit_code >= 2) << e2e::screen_dump(*r);
     return r;
   }
 };

@@ -142,7 +142,7 @@ TEST_F(LinkTest, CheckNamesTheLinkAndPredictsTheRefusal) {
   ASSERT_TRUE(r.exited) << r.output;
   EXPECT_EQ(r.exit_code, 5) << r.output;
   EXPECT_NE(r.output.find("torvane.cfg: a symbolic link owned by uid 65534 (nobody) to " + secret_path +
-                          ": another user's link, which a run refuses"),
+                          "\ntorvane.cfg: another user's link: refused, and nothing is read through it:"),
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("verdict: a run would fail at torvane.cfg with code 5"), std::string::npos) << r.output;

@@ -71,7 +71,9 @@ TEST_F(TorvaneUnderUmask, FirstFailureWritesItsReportAndPanel) {
   EXPECT_FALSE(e2e::has_standard_message(r->output)) << r->output;
   EXPECT_NE(e2e::row_of(*r, "class of error :"), 0) << "no panel:\n" << e2e::screen_dump(*r);
   EXPECT_EQ(e2e::row_of(*r, "File not found"), 11) << e2e::screen_dump(*r);
-  EXPECT_EQ(r->cursor_row, 21);
+  int line_rows = 0;
+  EXPECT_NE(e2e::failure_line_at(*r, 21, "torvane", &line_rows), "") << e2e::screen_dump(*r);
+  EXPECT_EQ(r->cursor_row, 21 + line_rows);
   std::string log = bbs.main + "/ERROR.LOG";
   EXPECT_EQ(mode_of(log), created_mode(0277));
   std::string problem;

@@ -81,7 +81,7 @@ TEST_F(Unlistable, SearchUpwardsStopsAtADirectoryThatCannotBeListed) {
 
   r = run_as_nobody("torvane", own, {"--check"});
   EXPECT_EQ(r.exit_code, 5) << r.output;
-  EXPECT_NE(r.output.find("data directory: cannot be known: a directory on the way cannot be listed"),
+  EXPECT_NE(r.output.find("data directory: unknown: an unlisted directory on the way may hold another case:"),
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("verdict: a run would fail at history.dat with code 5"), std::string::npos) << r.output;
@@ -119,7 +119,7 @@ TEST_F(Unlistable, KelpwardMakesNoSecondFileBesideOneItCannotSee) {
 
     r = run_as_nobody("kelpward", bbs.data, {"--check"});
     EXPECT_EQ(r.exit_code, 5) << r.output;
-    EXPECT_NE(r.output.find("laston.dat: cannot be known: the current directory cannot be listed"), std::string::npos)
+    EXPECT_NE(r.output.find("laston.dat: unknown: this directory cannot be listed and may hold another case:"), std::string::npos)
         << r.output;
     EXPECT_EQ(e2e::names_in(bbs.data), names);
   }

@@ -56,7 +56,7 @@ TEST_F(KelpwardCheck, AMissingFileWouldBeMadeWhereTheDirectoryAllows) {
   EXPECT_EQ(check(0), (std::vector<std::string>{
                           "laston.dat: none in the current directory (any case); a run would create it\n",
                           "laston.dat: the current directory allows a new file\n",
-                          "verdict: a run here would replace laston.dat with one fresh record (exit code 0)\n"}));
+                          "verdict: a run would create laston.dat with one fresh record (exit code 0)\n"}));
   std::vector<std::string> refused =
       check(5, {fault_matching(FsOp::may_create, "", 0, 1, FaultKind::error, host_errors.access_denied)});
   ASSERT_EQ(refused.size(), 3u);
@@ -71,6 +71,7 @@ TEST_F(KelpwardCheck, AnOldFileIsOpenedAsTheRunOpensItAndItsLockAsked) {
   EXPECT_EQ(free[0].rfind("laston.dat: found as ", 0), 0u) << free[0];
   EXPECT_EQ(free[1], "laston.dat: 184 bytes: 2 whole records of 92 bytes, 0 bytes past the last\n");
   EXPECT_EQ(free[3], "laston.dat: lock free: no other run holds it now\n");
+  EXPECT_EQ(free[4], "verdict: a run would replace laston.dat (2 callers) with a fresh one (exit code 0)\n");
 
   int other = runtime::file_ops.open((std::string(dir.path) + "/LASTON.DAT").c_str(), runtime::open_read_write);
   ASSERT_GE(other, 0);
@@ -78,12 +79,17 @@ TEST_F(KelpwardCheck, AnOldFileIsOpenedAsTheRunOpensItAndItsLockAsked) {
   std::vector<std::string> held = check(5);
   runtime::file_ops.close(other);
   ASSERT_EQ(held.size(), 5u);
-  EXPECT_EQ(held[3].rfind("laston.dat: lock held by another run now", 0), 0u) << held[3];
+  EXPECT_EQ(held[3].rfind("laston.dat: lock held by another run:", 0), 0u) << held[3];
 
   std::vector<std::string> refused =
       check(5, {fault_matching(FsOp::open, "LASTON.DAT", 0, 1, FaultKind::error, host_errors.access_denied)});
-  ASSERT_EQ(refused.size(), 3u);
+  // Why: the mode (on POSIX; Windows names only a read-only attribute) allows this user to
+  // write, so the refusal lies beyond it; then the verdict.
+  ASSERT_GE(refused.size(), 5u);
+  size_t n = refused.size();
   EXPECT_EQ(refused[1], "laston.dat: this user may not replace it here: code 5 (DOS ERROR, File access denied)\n");
+  EXPECT_EQ(refused[n - 3].rfind("laston.dat: this run: ", 0), 0u) << refused[n - 3];
+  EXPECT_EQ(refused[n - 2], "laston.dat: why: a refusal beyond its mode (an ACL, a security module)\n");
   EXPECT_EQ(read_file(std::string(dir.path) + "/LASTON.DAT"), std::string(184, 'x'));
 }
 

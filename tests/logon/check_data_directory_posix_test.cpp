@@ -53,20 +53,23 @@ TEST_F(CheckDataDirectory, EachRuleInItsOwnWords) {
       {"data/", 0, "data directory: " + rg + "/DATA (relative to the current directory)"},
       {rg + "/DATA/", 0, "data directory: " + rg + "/DATA (a host path, taken as it is)"},
       {"C:\\RG\\DATA\\", 0,
-       "data directory: " + rg + "/DATA (the nearest directory at or above the current one that holds RG/DATA: " + t +
+       "data directory: " + rg + "/DATA (the nearest holding RG/DATA at or above here: " + t +
            ")"},
       {"\\RG\\DATA\\", 0,
-       "data directory: " + rg + "/DATA (the nearest directory at or above the current one that holds RG/DATA: " + t +
+       "data directory: " + rg + "/DATA (the nearest holding RG/DATA at or above here: " + t +
            ")"},
       {"C:\\DATA\\", 0,
-       "data directory: " + rg + "/DATA (the nearest directory at or above the current one that holds DATA: " + rg +
+       "data directory: " + rg + "/DATA (the nearest holding DATA at or above here: " + rg +
            ")"},
       {"NODATA\\", 3, "data directory: does not resolve: `NODATA`: no directory of that name (any case) in " + rg},
       {"DATA\\HISTORY.DAT\\", 3,
        "data directory: does not resolve: `HISTORY.DAT`: no directory of that name (any case) in " + rg + "/DATA"},
       {rg + "/NONE/", 3, "data directory: does not resolve: `NONE`: no directory of that name (any case) in " + rg},
       {"C:\\NOWHERE\\", 3,
-       "data directory: does not resolve: `C:\\NOWHERE\\`: no directory holding NOWHERE at or above " + rg},
+       "data directory: does not resolve: `C:\\NOWHERE\\`: nowhere at or above " + rg + " holds NOWHERE"},
+      // The search's best partial match names the first missing part, and where it was sought.
+      {"C:\\RG\\NODATA\\", 3, "data directory: does not resolve: `NODATA` is missing in " + rg + " (any case)"},
+      {"C:\\RG\\TORVANE.CFG\\", 3, "data directory: does not resolve: `TORVANE.CFG` is no directory in " + rg + " (any case)"},
       {"\\\\SERVER\\SHARE\\", 3,
        "data directory: does not resolve: `\\\\SERVER\\SHARE\\`: a share, and this host has no share of that name"},
   };
@@ -76,7 +79,49 @@ TEST_F(CheckDataDirectory, EachRuleInItsOwnWords) {
     report.lines.clear();
     EXPECT_EQ(logon::run_check(), c.exit_code);
     EXPECT_EQ(report.starting("data directory: "), c.line + "\n");
+    // The partial match's second line says where the search stopped; no note for a directory
+    // below the current one.
+    if (c.data_path.rfind("C:\\RG\\", 0) == 0 && c.exit_code == 3) {
+      EXPECT_EQ(report.starting("data directory: that"),
+                "data directory: that is the nearest place at or above here that holds RG\n");
+    }
+    EXPECT_EQ(report.starting("note: the data directory"), "");
   }
+}
+
+// A data directory that the search finds above the current directory (the tree was moved and
+// the old copy is still there) is noted, with the verdict as it was.
+TEST_F(CheckDataDirectory, ADataDirectoryOutsideTheCurrentOneIsNoted) {
+  const std::string below = main_dir + "/NODE1";
+  runtime::make_directory(below.c_str());
+  write_file(below + "/TORVANE.CFG", "The Sysop\r\nThe Moon\r\n");
+  write_file(below + "/RENEGADE.DAT", system_record("C:\\RG\\DATA\\", 7));
+  ASSERT_EQ(chdir(below.c_str()), 0);
+  EXPECT_EQ(logon::run_check(), 0);
+  EXPECT_EQ(report.starting("note: the data directory"), "note: the data directory lies outside the current directory\n");
+  EXPECT_EQ(report.starting("note: a run writes"),
+            "note: a run writes there all the same; it may be another copy of the BBS\n");
+  EXPECT_EQ(report.starting("verdict: "), "verdict: a logon here would succeed (exit code 0)\n");
+}
+
+// Without its final backslash the data path's last directory becomes part of the name: a run
+// looks for DATAhistory.dat in RG, and the check says so with that very name.
+TEST_F(CheckDataDirectory, ADataPathWithoutItsSeparatorNamesTheFileARunOpens) {
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  write_file(main_dir + "/RENEGADE.DAT", system_record("C:\\RG\\DATA", 7));
+  EXPECT_EQ(logon::run_check(), 2);
+  EXPECT_EQ(report.starting("note: the data path"),
+            "note: the data path does not end in \\, so a run opens `DATAhistory.dat` and `DATAlaston.dat`\n");
+  EXPECT_EQ(report.starting("history.dat: not found"),
+            "history.dat: not found as `DATAhistory.dat` in " + std::string(cwd) +
+                " (any case): code 2 (DOS ERROR, File not found)\n");
+  EXPECT_EQ(report.starting("verdict: ").rfind("verdict: a run would fail at history.dat with code 2", 0), 0u);
+  // With the separator there is no note.
+  write_file(main_dir + "/RENEGADE.DAT", system_record("C:\\RG\\DATA\\", 7));
+  report.lines.clear();
+  EXPECT_EQ(logon::run_check(), 0);
+  EXPECT_EQ(report.starting("note: "), "");
 }
 
 }  // namespace

@@ -142,8 +142,8 @@ TEST_F(CheckSteps, ALockHeldByAnotherRunIsTheStepsFinding) {
   EXPECT_EQ(logon::run_check(), 5);
   runtime::file_ops.close(other);
   EXPECT_EQ(line_starting("laston.dat: lock"),
-            "laston.dat: lock held by another run now: a run waits up to 5 s for it, then gives up: code 5 (DOS "
-            "ERROR, File access denied)\n");
+            "laston.dat: lock held by another run: a run waits 5 s for it, then gives up: code 5 (DOS ERROR, "
+            "File access denied)\n");
   EXPECT_EQ(line_starting("history.dat: lock"), "history.dat: lock free: no other run holds it now\n");
   EXPECT_EQ(line_starting("verdict: ").rfind("verdict: a run would fail at laston.dat with code 5", 0), 0u)
       << line_starting("verdict: ");

@@ -469,7 +469,7 @@ TEST_F(Torvane, CheckNamesTheDrivesOwnDirectory) {
   DosBbs b = lay_out_bbs(at("MAIN"), drive_tree + "/DATA", "C:\\" + folder + "\\DATA\\", 12);
   e2e::ProcessResult r = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
   EXPECT_TRUE(r.exited && r.exit_code == 0) << "exit code " << r.exit_code << "\n" << shown(r.output);
-  EXPECT_NE(r.output.find("data directory: C:/" + folder + "/DATA (the drive's own directory)\r\n"), std::string::npos)
+  EXPECT_NE(r.output.find("data directory: C:\\" + folder + "\\DATA (the drive's own directory)\r\n"), std::string::npos)
       << shown(r.output);
 }
 
@@ -482,7 +482,8 @@ TEST_F(Torvane, CheckNamesTheShare) {
   DosBbs b = lay_out_bbs(at("MAIN"), at("SERVER/SHARE/RG/DATA"), "\\\\" + server + "\\SHARE\\RG\\DATA\\", 13);
   e2e::ProcessResult r = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
   EXPECT_TRUE(r.exited && r.exit_code == 0) << "exit code " << r.exit_code << "\n" << shown(r.output);
-  EXPECT_NE(r.output.find("data directory: //" + server + "/SHARE/RG/DATA (on the share //" + server + "/SHARE)\r\n"),
+  EXPECT_NE(r.output.find("data directory: \\\\" + server + "\\SHARE\\RG\\DATA (on the share \\\\" + server +
+                          "\\SHARE)\r\n"),
             std::string::npos)
       << shown(r.output);
 }
@@ -595,6 +596,26 @@ INSTANTIATE_TEST_SUITE_P(Holds, KelpwardHeld, ::testing::Values("lock", "exclusi
                                                                     : std::string("WithoutSharing");
                          });
 
+// --check where a file stays held without sharing past the bound: the hold is named, and it is the
+// cause of the refusal, as the file's attributes allow writing.
+TEST_F(Kelpward, CheckNamesAnUnsharedHoldAsTheCause) {
+  std::string here = at("DATA");
+  put_file(here + "/LASTON.DAT", std::string(laston_size, 'o'));
+  Holder holder(here, "LASTON.DAT", "exclusive", 0);
+  ASSERT_NO_FATAL_FAILURE(holder.start());
+  e2e::ProcessPlan plan = plain_run("kelpward.exe", here, {"--check"});
+  plan.timeout_ms = 60000;
+  e2e::ProcessResult r = e2e::run_process(plan);
+  holder.finish();
+  EXPECT_TRUE(r.exited && r.exit_code == 5) << "exit code " << r.exit_code << "\n" << shown(r.output);
+  EXPECT_NE(r.output.find("\r\nlaston.dat: lease held by another program; a run waits up to 5 s\r\n"), std::string::npos)
+      << shown(r.output);
+  EXPECT_NE(r.output.find("\r\nlaston.dat: this run: "), std::string::npos) << shown(r.output);
+  EXPECT_NE(r.output.find("\r\nlaston.dat: why: another program holds it; a run waits, then gives up\r\n"),
+            std::string::npos)
+      << shown(r.output);
+}
+
 // Ctrl-C while Kelpward waits for a LASTON.DAT that another program holds without sharing: the
 // wait takes the key from the console at its next try and the run ends as at any break, "^C"
 // and 255, long before the bound and with the file untouched; the key is not left in the
@@ -634,7 +655,10 @@ TEST_F(Kelpward, StandardMessageEndsInOneCrLf) {
   e2e::ProcessResult r = e2e::run_process(plain_run("kelpward.exe", here));
   EXPECT_EQ(r.failure, "");
   EXPECT_TRUE(r.exited && r.exit_code == 5) << "exit code " << r.exit_code << ", not 5";
-  static const std::regex message("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+  // The failure line follows on standard error, in the same pipe, in Windows words.
+  static const std::regex message("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\nkelpward: laston\\.dat \\(Z:\\\\[^\r\n]*"
+                                  "\\\\DATA\\\\LASTON\\.DAT\\): code 5 \\(DOS ERROR, File access denied\\); try "
+                                  "kelpward --check\r\n");
   EXPECT_TRUE(std::regex_match(r.output, message)) << "standard output and error: " << shown(r.output);
 }
 
@@ -711,6 +735,10 @@ class LargerConsole : public WineRun, public ::testing::WithParamInterface<Windo
     if (rows != e2e::screen_rows || columns != e2e::screen_columns) plan.earlier_screen = e2e::busy_window(rows, columns);
     auto r = run_console(plan);
     expect_exit(*r, c.exit_code);
+    // The trees lie apart, and the failure line names each one's own; it wraps at the window's width.
+    EXPECT_EQ(e2e::remove_failure_line(*r, std::string(c.exe).substr(0, std::string(c.exe).size() - 4)),
+              c.exit_code >= 2)
+        << e2e::screen_dump(*r);
     return r;
   }
 };
@@ -733,6 +761,57 @@ std::string windows_path(const std::string& path) {
   std::string w = "Z:" + path;
   std::replace(w.begin(), w.end(), '/', '\\');
   return w;
+}
+
+// --check on Windows writes paths as Windows does: backslashes, and each name as it lies on disk
+// (the files are upper case, the run asks for them in lower case).
+TEST_F(Torvane, CheckShowsWindowsPathsWithTheNamesOnDisk) {
+  DosBbs b = rg_bbs(14);
+  e2e::ProcessResult r = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
+  EXPECT_TRUE(r.exited && r.exit_code == 0) << "exit code " << r.exit_code << "\n" << shown(r.output);
+  for (const std::string& line :
+       {"current directory: " + windows_path(b.main) + "\r\n", "torvane.cfg: found as " + windows_path(b.main) + "\\TORVANE.CFG\r\n",
+        "renegade.dat: found as " + windows_path(b.main) + "\\RENEGADE.DAT\r\n",
+        "history.dat: found as " + windows_path(b.data) + "\\HISTORY.DAT\r\n",
+        "laston.dat: found as " + windows_path(b.data) + "\\LASTON.DAT\r\n"})
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << shown(r.output);
+  // Names match in any case there, so the file itself is no second entry.
+  EXPECT_EQ(r.output.find("note: "), std::string::npos) << shown(r.output);
+  EXPECT_EQ(r.output.find("Z:/"), std::string::npos) << shown(r.output);
+}
+
+// A share that is not there is named as typed, with no search a run does not make; a drive that
+// does not exist is noted, as the run then looks at or above the current directory.
+TEST_F(Torvane, CheckNamesAMissingShareAndAMissingDriveAsTheyAre) {
+  std::string server = "RGNONE-" + std::to_string(getpid());
+  DosBbs b = lay_out_bbs(at("MAIN"), at("DATA"), "\\\\" + server + "\\NOPE\\RG\\DATA\\", 15);
+  e2e::ProcessResult r = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
+  EXPECT_TRUE(r.exited && r.exit_code != 0) << "exit code " << r.exit_code << "\n" << shown(r.output);
+  EXPECT_NE(r.output.find("data directory: "), std::string::npos) << shown(r.output);
+  EXPECT_NE(r.output.find("\\\\" + server + "\\NOPE"), std::string::npos) << shown(r.output);
+  EXPECT_EQ(r.output.find("at or above"), std::string::npos) << shown(r.output);
+
+  DosBbs q = lay_out_bbs(at("MAIN2/RG"), at("MAIN2/RG/DATA"), "Q:\\RG\\DATA\\", 16);
+  r = e2e::run_process(plain_run("torvane.exe", q.main, {"--check"}));
+  EXPECT_TRUE(r.exited && r.exit_code == 0) << "exit code " << r.exit_code << "\n" << shown(r.output);
+  EXPECT_NE(r.output.find("\r\nnote: drive Q: does not exist here; a run looks at or above the current directory "
+                          "instead\r\n"),
+            std::string::npos)
+      << shown(r.output);
+}
+
+// The failure line in a console: the file, its Windows path, the code, --check.
+TEST_F(Torvane, FailureLineNamesTheFileInWindowsWords) {
+  DosBbs b = rg_bbs(17);
+  std::remove((b.data + "/HISTORY.DAT").c_str());
+  auto r = run_console(console_run("torvane.exe", b.main, {keys_at("Do you wish to logon localy?", "y")}));
+  expect_exit(*r, 2);
+  std::string expected = "torvane: history.dat (not found in " + windows_path(b.data) +
+                         "): code 2 (DOS ERROR, File not found); try torvane --check";
+  int row = e2e::row_of(*r, "torvane: history.dat");
+  ASSERT_NE(row, 0) << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::failure_line_at(*r, row, "torvane"), expected) << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::row_of(*r, "File not found"), 11) << e2e::screen_dump(*r);
 }
 
 TEST_F(Kelpward, OwnsTheScrolledWindowOfATallBuffer) {

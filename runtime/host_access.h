@@ -1,0 +1,26 @@
+// Why the host refuses a file, in the facts a sysop can act on: its mode, owner and group, who
+// the run is, and the file system it lies on. For --check only; the run itself never asks. One
+// file per platform (host_access_posix.cpp, host_access_windows.cpp).
+#pragma once
+#include <cstddef>
+
+namespace runtime {
+
+struct AccessFacts {
+  char mode[32];     // "0444 (r--r--r--)"; on Windows the read-only attribute: "read-only" or ""
+  char owner[80];    // "uid 0 (root)"; "" where the host does not say
+  char group[80];    // "gid 0 (root)"; ""
+  char user[80];     // the run's own user: "uid 65534 (nobody)", "DOMAIN\\name"
+  char groups[256];  // the run's groups: "gid 65534 (nogroup), gid 27 (sudo)"; ""
+  bool no_write_bit;   // no write permission for anybody: a DOS read-only file, refused to all
+  bool user_may_write; // the permission bits that apply to this user allow writing
+  bool superuser;      // the run passes permission checks (root)
+  bool read_only_fs;   // the file system is mounted read-only
+  bool not_a_file;     // a directory, FIFO, socket or block device in the file's place
+};
+
+// The facts about the entry at a host path (following links). Returns false when it cannot be
+// looked at (facts then hold only who the run is).
+bool access_facts(const char* host_path, AccessFacts& facts);
+
+}  // namespace runtime

@@ -1,0 +1,36 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/host_access.h"
+
+namespace runtime {
+
+bool access_facts(const char* host_path, AccessFacts& f) {
+  f = {};
+  wchar_t name[256];
+  DWORD n = 256;
+  if (GetUserNameW(name, &n)) {
+    WideCharToMultiByte(CP_UTF8, 0, name, -1, f.user, sizeof f.user, nullptr, nullptr);
+  }
+  wchar_t wide[1024];
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, host_path, -1, wide, 1024) <= 0) return false;
+  for (wchar_t* p = wide; *p; ++p)
+    if (*p == L'/') *p = L'\\';
+  DWORD attributes = GetFileAttributesW(wide);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  std::snprintf(f.mode, sizeof f.mode, "%s", read_only ? "read-only" : "");
+  f.no_write_bit = read_only;
+  f.user_may_write = !read_only;
+  f.not_a_file = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  wchar_t root[1024];
+  DWORD flags = 0;
+  if (GetVolumePathNameW(wide, root, 1024) &&
+      GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+    f.read_only_fs = (flags & FILE_READ_ONLY_VOLUME) != 0;
+  return true;
+}
+
+}  // namespace runtime
