@@ -108,6 +108,10 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
+# The system's root a mount point of its own, as / is on a real system: a mount namespace made
+# inside (unshare -m, as a test does) makes / private, which fails on a directory that is none.
+mount_in --bind "$run" "$run"
+mount --make-private "$run"
 mount_in -t proc proc "$run/proc"
 mount_in -t sysfs sysfs "$run/sys"
 mount_in --bind /dev "$run/dev"

@@ -39,7 +39,7 @@ std::vector<Identity> identities() {
 // The program as the identity runs it: through setpriv to nobody, or as it is.
 void as_identity(const Identity& id, std::string& program, std::vector<std::string>& args) {
   if (!id.switch_to_nobody) return;
-  args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+  args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", e2e::program_for_anyone(program)});
   program = "/usr/bin/setpriv";
 }
 

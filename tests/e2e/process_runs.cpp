@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
 
 #include "tests/e2e/pty_harness.h"
@@ -46,6 +49,54 @@ char process_state(pid_t pid) {
   return close != nullptr && close[1] == ' ' ? close[2] : 0;
 }
 
+namespace {
+
+// Whether a user other than the owner may run path: "x" for others on it and on every directory
+// above it.
+bool others_may_run(const std::string& path) {
+  std::string at = path;
+  for (;;) {
+    struct stat st;
+    if (stat(at.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+    size_t slash = at.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return true;
+    at.erase(slash);
+  }
+}
+
+std::string copies_dir;
+
+void remove_copies() {
+  if (copies_dir.empty()) return;
+  std::string command = "rm -rf '" + copies_dir + "'";
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", copies_dir.c_str());
+}
+
+}  // namespace
+
+std::string program_for_anyone(const std::string& program) {
+  static std::map<std::string, std::string> copies;
+  if (others_may_run(program)) return program;
+  auto found = copies.find(program);
+  if (found != copies.end()) return found->second;
+  if (copies_dir.empty()) {
+    char dir[] = "/tmp/rg-e2e-programs-XXXXXX";
+    if (mkdtemp(dir) == nullptr || chmod(dir, 0755) != 0) return program;
+    copies_dir = dir;
+    std::atexit(remove_copies);
+  }
+  std::string copy = copies_dir + program.substr(program.find_last_of('/'));
+  {
+    std::ifstream from(program, std::ios::binary);
+    std::ofstream to(copy, std::ios::binary);
+    to << from.rdbuf();
+    if (!from || !to) return program;
+  }
+  if (chmod(copy.c_str(), 0755) != 0) return program;
+  copies[program] = copy;
+  return copy;
+}
+
 ProcessPlan process_plan(const char* program, const std::string& dir, const std::string& input,
                          const char* fake_time) {
   ProcessPlan p;
@@ -62,9 +113,10 @@ Process::Process(const ProcessPlan& plan, const int* gate) : timeout_ms_(plan.ti
     ended_ = true;
     return;
   }
+  const std::string program = plan.run_as_uid >= 0 ? program_for_anyone(plan.program) : plan.program;
   // Everything the child needs is made before the fork.
   ExecList envp(environment_list(plan.fake_time, plan.extra_env));
-  ExecList argv(argument_list(plan.program, plan.args));
+  ExecList argv(argument_list(program, plan.args));
 
   // The answers fit in the pipe, so they are all there before the child starts.
   int in[2], out[2] = {-1, -1};

@@ -34,6 +34,12 @@ struct ProcessResult {
   long elapsed_ms = 0;  // from the release of the run to its end
 };
 
+// The path another user can run program by. A build under a directory only its owner may enter
+// (a clone in /root) cannot be run by nobody, so a copy is made once per test process in a new
+// directory under /tmp that anyone may enter, and removed when the process ends; a program that
+// others can already reach is used where it lies.
+std::string program_for_anyone(const std::string& program);
+
 // A plan for program (a name of the build) in dir, with these answers, at the faked time.
 ProcessPlan process_plan(const char* program, const std::string& dir, const std::string& input = "",
                          const char* fake_time = "");
