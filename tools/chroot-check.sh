@@ -86,6 +86,11 @@ remove "$run"
 cp -a "$base" "$run"
 cp /etc/resolv.conf "$run/etc/resolv.conf"
 
+# The packages of earlier runs, linked in (the same file system, before the system's root is a
+# mount of its own), and the new ones copied back out afterwards (a link cannot cross mounts).
+find "$cache/archives" -maxdepth 1 -name '*.deb' -exec ln -f -t "$run/var/cache/apt/archives" {} +
+keep_archives() { find "$run/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -n -t "$cache/archives" {} +; }
+
 # What the tests need of the host: processes, devices, pseudo-terminals and shared memory.
 # Everything mounted is unmounted on every way out, and the processes left in the system ended.
 mounts=()
@@ -124,9 +129,6 @@ commit=$(git -C "$src" rev-parse HEAD)
   || say "uncommitted changes are not in the clone: it checks $commit"
 git -C "$src" bundle create "$run/root/tree.bundle" HEAD 2>/dev/null
 
-# The packages of earlier runs, linked in (the same file system) and back out afterwards.
-find "$cache/archives" -maxdepth 1 -name '*.deb' -exec ln -f -t "$run/var/cache/apt/archives" {} +
-keep_archives() { find "$run/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec ln -f -t "$cache/archives" {} +; }
 
 # Waited for in the background, so that a signal is acted on at once, not when make ends.
 in_system() {
