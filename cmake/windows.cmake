@@ -51,11 +51,12 @@ find_program(RG_GROFF groff REQUIRED)
 set(rg_zip_texts)
 foreach(page torvane kelpward)
   set(plain ${CMAKE_BINARY_DIR}/zip/${page}.txt)
-  # grotty without colour or overstriking: text a Windows editor shows as it is.
+  # grotty without colour or overstriking: text a Windows editor shows as it is. The register
+  # windows gives the pages' Windows wording where they would name a Linux tool or path.
   add_custom_command(
     OUTPUT ${rg_zip_stage}/${page}.txt
     COMMAND ${CMAKE_COMMAND} -E make_directory ${rg_zip_stage}
-    COMMAND ${RG_GROFF} -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/man/${page}.1 > ${plain}
+    COMMAND ${RG_GROFF} -man -Tascii -P-cbou -rwindows=1 ${PROJECT_SOURCE_DIR}/man/${page}.1 > ${plain}
     COMMAND ${CMAKE_COMMAND} -DIN=${plain} -DOUT=${rg_zip_stage}/${page}.txt
             -DPREFIX=${PROJECT_SOURCE_DIR}/packaging/windows/manual-note.txt -P ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 ${PROJECT_SOURCE_DIR}/packaging/windows/manual-note.txt

@@ -531,7 +531,7 @@ void check_history() {
     errors::report_add_code(state.line, code);
     problem(code, label);
   } else {
-    add("today's day counter ");
+    add("today's call counter ");
     add_number(day_counter(s.history));
     add(" (record ");
     add_number(s.today);

@@ -12,10 +12,10 @@ complain() { echo "FAIL: $*" >&2; fail=1; }
 table_codes() {
   sed -n "s/^$1://p" <<<"$table" | tr ' ' '\n' | sed '/^$/d' | sort -nu
 }
-# The README's table: one row per code (or codes joined by commas), "-" where a tool has none.
+# The README's table under "### Exit codes": one row per code (or codes joined by commas), "-" where a tool has none.
 readme_codes() {  # column: 3 Torvane, 4 Kelpward
   awk -F'|' -v col="$(($1 + 1))" '
-    /^## / { in_table = ($0 == "## Exit codes") }
+    /^##+ / { in_table = ($0 == "### Exit codes") }
     in_table && /^\| *[0-9]/ {
       cell = $(col); gsub(/^ +| +$/, "", cell)
       if (cell == "-" || cell == "") next

@@ -22,6 +22,7 @@ for page in torvane kelpward; do
   each "man/$page.1 version example" "$src/man/$page.1" '\(renegade\\-tools ([0-9.]+)\)'
 done
 each "README package file" "$src/README.md" 'renegade-tools_([^_]+)_'
+each "README debug package file" "$src/README.md" 'renegade-tools-dbgsym_([^_]+)_'
 each "README version line" "$src/README.md" '\(renegade-tools ([0-9.]+)\)'
 for program in "$3" "$4"; do
   line=$("$program" --version)

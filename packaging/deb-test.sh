@@ -132,7 +132,7 @@ install)
   doc=./usr/share/doc/renegade-tools
   expected=$(printf '%s\n' ./usr/bin/kelpward ./usr/bin/torvane \
     ./usr/share/man/man1/kelpward.1.gz ./usr/share/man/man1/torvane.1.gz \
-    $doc/README.md.gz $doc/changelog.gz $doc/copyright \
+    $doc/README.md.gz $doc/changelog.gz $doc/copyright $doc/docs/DESIGN.md.gz \
     $doc/docs/error-panel.png $doc/docs/kelpward.png $doc/docs/torvane.png | sort)
   [ "$contents" = "$expected" ] || fail "package holds:
 $contents"

@@ -37,7 +37,9 @@ check_demo() {
     sed -e 's/.*The sample BBS is in/The sample BBS is in/' -e "s|$after|DIR|g" -e "s|$before|DIR|g" \
       -e "s|cd DIR && .*|cd DIR \&\& TORVANE|" | awk 'length($0) > 80')
   [ -z "$long" ] || fail "the summary has lines past 80 columns: $long"
-  local day=$(( ($(stat -c %s "$before/$history") / 45 - 1) * 45 ))
+  # Records are numbered from 0, as in the files and in --check: today's is the last.
+  local records=$(( $(stat -c %s "$before/$history") / 45 ))
+  local day=$(( (records - 1) * 45 )) counter="today's call counter (record $((records - 1)), the last)"
   local calls_before=$(le "$before/$history" $((day + 21)) 2) system_before=$(le "$before/$renegade" 5902 4)
 
   if [ "$keys" = n ]; then
@@ -59,7 +61,7 @@ check_demo() {
 
   if [ "$keys" = yn ]; then
     for f in $history $renegade; do cmp -s "$before/$f" "$after/$f" || fail "$f changed after Y N"; done
-    says "$out" "): $calls_before, unchanged"
+    says "$out" "$counter: $calls_before, unchanged"
     says "$out" "system counter: $system_before, unchanged"
     return
   fi
@@ -70,6 +72,6 @@ check_demo() {
   same_but "$before/$history" "$after/$history" $((day + 21)) 2 || fail "history.dat changed beyond today's counter"
   [ "$(le "$after/$renegade" 5902 4)" -eq 1 ] || fail "the system counter is $(le "$after/$renegade" 5902 4)"
   same_but "$before/$renegade" "$after/$renegade" 5902 4 || fail "renegade.dat changed beyond the system counter"
-  says "$out" "): $calls_before -> $calls_after"
+  says "$out" "$counter: $calls_before -> $calls_after"
   says "$out" "system counter: $system_before -> 1"
 }

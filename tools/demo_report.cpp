@@ -74,8 +74,9 @@ void report_history(const Loaded& before, const Loaded& after) {
   constexpr size_t size = logon::history_record_size;
   size_t days = after.bytes.size() / size;
   size_t last = days == 0 ? 0 : (days - 1) * size;
-  line("DATA/HISTORY.DAT", "today's call counter (record " + std::to_string(days) + " of " + std::to_string(days) +
-                               "): " + change(counter_at(before, last, logon::day_counter_offset, 2),
+  // Records are numbered from 0, as the files and --check number them.
+  std::string where = days == 0 ? "no record" : "record " + std::to_string(days - 1) + ", the last";
+  line("DATA/HISTORY.DAT", "today's call counter (" + where + "): " + change(counter_at(before, last, logon::day_counter_offset, 2),
                                               counter_at(after, last, logon::day_counter_offset, 2)));
 }
 
@@ -84,12 +85,14 @@ void report_renegade(const Loaded& before, const Loaded& after) {
                                                    counter_at(after, 0, logon::system_counter_offset, 4)));
 }
 
-const char* meaning(int status, bool changed) {
+const char* meaning(int status, bool changed, bool reported) {
   switch (status) {
     case 0: return changed ? "both answers were Y, every file was written" : "the first answer was N, nothing was opened";
     case 1: return "second answer N: only laston.dat was written";
     case 255: return "stopped by a signal or the end of input";
-    default: return "a file operation failed, see ERROR.LOG";
+    // Without a report (ERROR.LOG could not take it) the run printed the standard message,
+    // "Runtime error NNN at SSSS:OOOO.", in place of the panel.
+    default: return reported ? "a file operation failed, see ERROR.LOG" : "a file operation failed, no report";
   }
 }
 
@@ -115,11 +118,17 @@ int main(int argc, char** argv) {
   std::printf("\nThe sample BBS is in %s\n", sample.c_str());
   std::printf("  (RENEGADE.DAT and TORVANE.CFG there, HISTORY.DAT and LASTON.DAT in DATA/).\n");
   bool changed = renegade0.bytes != renegade1.bytes || history0.bytes != history1.bytes || laston0.bytes != laston1.bytes;
-  std::printf("Torvane ended with exit code %d: %s.\n\nWhat the run changed:\n", status, meaning(status, changed));
+  bool reported = log.present && log.bytes != load(before + "/ERROR.LOG").bytes;
+  std::printf("Torvane ended with exit code %d: %s.\n", status, meaning(status, changed, reported));
+  if (status != 0 && status != 1 && status != 255) {
+    if (!reported) std::printf("It printed the standard message, Runtime error %d at SSSS:OOOO., instead.\n", status);
+    std::printf("torvane --check in the sample names the file that failed.\n");
+  }
+  std::printf("\nWhat the run changed:\n");
   report_laston(laston0, laston1);
   report_history(history0, history1);
   report_renegade(renegade0, renegade1);
-  if (log.present)
+  if (reported)
     line("ERROR.LOG", "holds the report; to read it:\n"
                       "                    iconv -f CP437 -t UTF-8 ERROR.LOG | tr -d '\\r' | less");
   // Each path on a line of its own, so that the rest fits an 80-column terminal.

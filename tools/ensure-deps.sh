@@ -25,8 +25,9 @@ want_foreign() {
 [ $# -eq 0 ] && set -- check
 for group in "$@"; do
   case "$group" in
-    # locales: the end-to-end tests make an IBM437 locale with localedef.
-    check) want cmake g++ libgtest-dev libvterm-dev faketime strace locales man-db groff-base build-essential debhelper lintian devscripts ;;
+    # locales: the end-to-end tests make an IBM437 locale with localedef; ansilove: the pictures
+    # in docs/ are compared with the screens rendered anew.
+    check) want cmake g++ libgtest-dev libvterm-dev faketime strace locales man-db groff-base build-essential debhelper lintian devscripts ansilove ;;
     # libclang-rt-dev: the sanitizer runtimes of the release's default clang (14 on Debian 12, 19 on 13).
     sanitize) want cmake clang libclang-rt-dev libgtest-dev libvterm-dev faketime strace locales man-db groff-base dpkg-dev ;;
     fuzz) want cmake clang libclang-rt-dev ;;

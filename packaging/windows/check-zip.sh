@@ -34,6 +34,9 @@ for page in torvane kelpward; do
   head -n 3 "$top/$page.txt" | tr -d '\r' | grep -q 'Linux only: SIGNALS' \
     || complain "$page.txt does not begin by saying which sections are Linux-only"
   tr -d '\r' <"$top/$page.txt" | grep -q '^SIGNALS' || complain "$page.txt lacks its SIGNALS section"
+  # The Windows wording of the pages: no Linux package tool or path, the zip's own licence file.
+  tr -d '\r' <"$top/$page.txt" | grep -q 'dpkg\|/usr/share' && complain "$page.txt speaks of the Linux package"
+  tr -d '\r' <"$top/$page.txt" | grep -q 'LICENSE\.txt' || complain "$page.txt does not point to LICENSE.txt"
 done
 [ $fail -eq 0 ] && echo "ok: $(basename "$zip")"
 exit $fail

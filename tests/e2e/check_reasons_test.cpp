@@ -63,7 +63,7 @@ TEST_F(CheckReasons, ReadOnlyRenegadeAndLastonAreBothNamed) {
       "renegade.dat: read on for what follows (opened for reading only)\n",
       "data path: \"C:\\RG\\DATA\\\" (record 0 of renegade.dat)\n",
       "history.dat: a run can write it",
-      "history.dat: today's day counter 41 (record 3)\n",
+      "history.dat: today's call counter 41 (record 3)\n",
       "laston.dat: a run cannot open it for reading and writing: code 5 (DOS ERROR, File access denied)\n",
       "verdict: a run would fail at renegade.dat with code 5 (DOS ERROR, File access denied)",
   };
@@ -82,7 +82,7 @@ TEST_F(CheckReasons, ReadOnlyRenegadeAndLastonAreBothNamed) {
   c = check("torvane", bbs.main, bbs);
   EXPECT_EQ(c.exit_code, 5) << c.output;
   EXPECT_TRUE(holds(c.output, "\nhistory.dat: read on for what follows (opened for reading only)\n")) << c.output;
-  EXPECT_TRUE(holds(c.output, "\nhistory.dat: today's day counter 41 (record 3)\n")) << c.output;
+  EXPECT_TRUE(holds(c.output, "\nhistory.dat: today's call counter 41 (record 3)\n")) << c.output;
   EXPECT_FALSE(holds(c.output, "history.dat: lock")) << c.output;
   EXPECT_TRUE(holds(c.output, "\nverdict: a run would fail at history.dat with code 5")) << c.output;
 }

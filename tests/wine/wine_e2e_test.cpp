@@ -670,7 +670,7 @@ TEST_F(Torvane, CheckPredictsTheRunAndTouchesNothing) {
   e2e::ProcessResult good = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
   EXPECT_TRUE(good.exited && good.exit_code == 0) << "exit code " << good.exit_code << "\n" << shown(good.output);
   EXPECT_NE(good.output.find("verdict: a logon here would succeed"), std::string::npos) << shown(good.output);
-  EXPECT_NE(good.output.find("history.dat: today's day counter"), std::string::npos) << shown(good.output);
+  EXPECT_NE(good.output.find("history.dat: today's call counter"), std::string::npos) << shown(good.output);
   // No ERROR.LOG yet: the directory's own answer, not a failure to ask it.
   EXPECT_NE(good.output.find("; a report would create it there"), std::string::npos) << shown(good.output);
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "");
