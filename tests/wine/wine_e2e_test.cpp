@@ -841,10 +841,13 @@ TEST_F(WineRun, RefusedArgumentsEndWith87AndTouchNothing) {
     const char* arg;
     const char* line;
   } cases[] = {
-      {"kelpward.exe", "/check", "kelpward: unknown option '/check'; nothing was read or changed. Try 'kelpward --help'.\r\n"},
+      {"kelpward.exe", "/check",
+       "kelpward: unknown option '/check'; nothing was read or changed; did you mean 'kelpward --check'?\r\n"},
       {"kelpward.exe", "DATA", "kelpward: unknown argument 'DATA'; nothing was read or changed. Try 'kelpward --help'.\r\n"},
-      {"torvane.exe", "/C", "torvane: unknown option '/C'; nothing was read or changed. Try 'torvane --help'.\r\n"},
-      {"torvane.exe", "--chek", "torvane: unknown option '--chek'; nothing was read or changed. Try 'torvane --help'.\r\n"},
+      {"torvane.exe", "/C", "torvane: unknown option '/C'; nothing was read or changed; did you mean 'torvane --check'?\r\n"},
+      {"torvane.exe", "--chek",
+       "torvane: unknown option '--chek'; nothing was read or changed; did you mean 'torvane --check'?\r\n"},
+      {"torvane.exe", "--node=1", "torvane: unknown option '--node=1'; nothing was read or changed. Try 'torvane --help'.\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.exe) + " " + c.arg);
