@@ -562,6 +562,9 @@ TEST_F(Kelpward, EndsAtCtrlCWith255) {
     if (r->exited && r->exit_code == 0 && e2e::row_of(*r, "Laston.dat created") != 0) continue;
     expect_exit(*r, 255);
     EXPECT_NE(e2e::row_of(*r, "^C"), 0) << "no ^C on the screen\n" << e2e::screen_dump(*r);
+    // Then, on standard error, what stopped it.
+    EXPECT_GT(e2e::row_of(*r, "kelpward: stopped by the break key (Ctrl-C); exit code 255"), e2e::row_of(*r, "^C"))
+        << e2e::screen_dump(*r);
     return;
   }
   FAIL() << "every run ended before the key came";
