@@ -110,6 +110,11 @@ TEST_P(CommandLine, AnswersOnAPipeAndTouchesNothing) {
         EXPECT_NE(r.output.find(file), std::string::npos) << file << " not named:\n" << r.output;
     }
     EXPECT_EQ(r.output.back(), '\n');
+    // On an 80 x 25 console the "Usage:" line stays on the screen, the prompt below the text.
+    int lines = 0;
+    for (size_t from = 0, end; (end = r.output.find('\n', from)) != std::string::npos; from = end + 1, ++lines)
+      EXPECT_LE(end - from, 79u) << "line " << lines + 1 << ": " << r.output.substr(from, end - from);
+    EXPECT_LE(lines, 23) << r.output;
     // Every help option says what -h says.
     if (c.args != std::vector<std::string>{"-h"}) {
       e2e::ProcessPlan reference = e2e::process_plan(c.program, directory());

@@ -105,7 +105,7 @@ TEST_P(RunEnding, LeavesThePromptALineOfItsOwn) {
   // The failure line (standard error) may follow the message, nothing else.
   std::snprintf(message, sizeof message, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n(%s: [^\r\n]*\r\n)?$",
                 e.exit_code, e.program);
-  bool has_message = std::regex_search(r->output, std::regex(message));
+  bool has_message = std::regex_search(e2e::unfolded(r->output), std::regex(message));
   EXPECT_EQ(has_message, e.message_row != 0) << r->output;
   EXPECT_EQ(e2e::has_standard_message(r->output), e.message_row != 0) << r->output;
   if (e.message_row != 0) {

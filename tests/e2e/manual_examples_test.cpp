@@ -190,9 +190,10 @@ TEST_F(ManualExamples, TheFailureLineIsTheOneARealRunWrites) {
                                                          : std::vector<e2e::KeyStep>{});
     ASSERT_EQ(r->exit_code, 5) << e2e::screen_dump(*r);
     std::string start = std::string(program) + ": laston.dat (";
-    size_t at = r->output.find(start);
-    ASSERT_NE(at, std::string::npos) << r->output;
-    std::string line = r->output.substr(at, r->output.find_first_of("\r\n", at) - at);
+    std::string output = e2e::unfolded(r->output);
+    size_t at = output.find(start);
+    ASSERT_NE(at, std::string::npos) << output;
+    std::string line = output.substr(at, output.find_first_of("\r\n", at) - at);
     std::string real_path = bbs.data + "/LASTON.DAT";
     ASSERT_NE(line.find(real_path), std::string::npos) << line;
     line.replace(line.find(real_path), real_path.size(), example_path);

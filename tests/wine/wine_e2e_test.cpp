@@ -871,10 +871,20 @@ TEST_P(Help, ShowsTheUsageAndTouchesNothing) {
   DosBbs b = rg_bbs(5);
   e2e::Tree before = e2e::tree_of(scratch_.path);
   e2e::RunPlan plan = console_run(program + ".exe", b.main, {}, {"--help"});
-  plan.rows = 40;  // the whole usage, with the rule for other arguments, on one screen
   auto r = run_console(plan);
   expect_exit(*r, 0);
-  EXPECT_NE(e2e::row_of(*r, "Usage: " + program), 0) << "no usage\n" << e2e::screen_dump(*r);
+  // In an 80 x 25 console the whole usage stays on the screen, the "Usage:" line on top, with
+  // room for the prompt, and no line wraps: at most 23 rows of at most 79 columns.
+  ASSERT_EQ(r->rows, 25);
+  ASSERT_EQ(r->columns, 80);
+  EXPECT_EQ(e2e::row_of(*r, "Usage: " + program), 1) << "no usage on top\n" << e2e::screen_dump(*r);
+  int last = 0;
+  for (int row = 1; row <= r->rows; ++row) {
+    if (e2e::row_text(*r, row).empty()) continue;
+    last = row;
+    EXPECT_LE(e2e::row_text(*r, row).size(), 79u) << "row " << row << "\n" << e2e::screen_dump(*r);
+  }
+  EXPECT_LE(last, 23) << e2e::screen_dump(*r);
   // The Windows usage: the manual is the zip's README.txt, not a man page the system lacks.
   EXPECT_NE(e2e::row_of(*r, "README.txt, beside " + program + ".exe"), 0) << e2e::screen_dump(*r);
   EXPECT_EQ(e2e::row_of(*r, "man " + program), 0) << e2e::screen_dump(*r);
