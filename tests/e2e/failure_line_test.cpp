@@ -16,6 +16,7 @@
 
 #include "tests/e2e/e2e_bbs.h"
 #include "tests/e2e/process_runs.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
@@ -134,6 +135,8 @@ struct FailureLine : ::testing::TestWithParam<BrokenTree> {
 
 TEST_P(FailureLine, NamesTheFileAfterAnUnchangedPanelAndReport) {
   const BrokenTree& t = GetParam();
+  if (std::string(t.name).find("full_disk") != std::string::npos && *testing_support::full_device_lack())
+    GTEST_SKIP() << testing_support::full_device_lack();
   auto r = run(shown, [](e2e::RunPlan&) {});
   // The same run with no standard error (the program opens /dev/null in its place).
   auto quiet = run(unshown, [](e2e::RunPlan& p) { p.closed_fds = {2}; });
@@ -164,6 +167,7 @@ TEST_P(FailureLine, NamesTheFileAfterAnUnchangedPanelAndReport) {
 
 TEST_P(FailureLine, ExitCodeStaysWhenTheLineCannotBeWritten) {
   const BrokenTree& t = GetParam();
+  if (*testing_support::full_device_lack()) GTEST_SKIP() << testing_support::full_device_lack();
   auto r = run(unwritable, [](e2e::RunPlan& p) {
     p.args = {"-c", "exec \"$0\" 2>/dev/full", p.program};
     p.program = "/bin/sh";
