@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_bbs.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -174,6 +175,57 @@ TEST_F(ManualExamples, KelpwardsScreenAndRuntimeErrorLineAreThoseOfRealRuns) {
     std::string text = joined(page_lines(manual));
     for (std::sregex_iterator m(text.begin(), text.end(), address), end; m != end; ++m)
       EXPECT_EQ(m->str(), real) << "man/" << manual << " quotes an address no example run shows";
+  }
+}
+
+// The lines after the README's line that starts with first, up to the end of its code block.
+std::vector<std::string> readme_block(const std::string& first) {
+  std::vector<std::string> all = lines_of(read_file(source_file("README.md")));
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].rfind(first, 0) != 0) continue;
+    std::vector<std::string> block;
+    for (size_t j = i; j < all.size() && all[j] != "```"; ++j) block.push_back(all[j]);
+    return block;
+  }
+  return {};
+}
+
+// The README's conversion of a UTF-8 torvane.cfg, run as it stands in a main directory: it
+// converts the file under the name it lies under, and where a step fails it says so, leaves the
+// file as it was and leaves no other file behind.
+TEST(ReadmeCommands, TheSetupConversionWorksOrLeavesTheFileAsItWas) {
+  std::vector<std::string> block = readme_block("sed '1s/^\\xEF\\xBB\\xBF//' TORVANE.CFG");
+  ASSERT_EQ(block.size(), 3u) << "no conversion of TORVANE.CFG in README.md";
+  const struct {
+    const char* name;
+    const char* before;  // TORVANE.CFG, or nullptr for none
+    const char* after;   // what it holds afterwards, or nullptr for none
+    bool fails;          // a step fails and says so on standard error
+  } cases[] = {
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFJos\xC3\xA9 M\xC3\xBCller\r\nHome\r\n", "Jos\x82 M\x81ller\r\nHome\r\n",
+       false},
+      {"UTF-8 without one", "Jos\xC3\xA9\r\nHome\r\n", "Jos\x82\r\nHome\r\n", false},
+      {"no such file", nullptr, nullptr, true},
+      {"a letter CP437 lacks", "Jos\xC3\xA9 \xE2\x82\xAC\r\nHome\r\n", "Jos\xC3\xA9 \xE2\x82\xAC\r\nHome\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir{};
+    make_temp_dir(dir);
+    std::string main = std::string(dir.path) + "/RG";
+    ASSERT_EQ(mkdir(main.c_str(), 0755), 0);
+    if (c.before != nullptr) write_file(main + "/TORVANE.CFG", c.before);
+    std::string script = std::string(dir.path) + "/convert.sh";
+    write_file(script, joined(block));
+    std::string said = std::string(dir.path) + "/said";
+    std::string command = "cd '" + main + "' && sh '" + script + "' 2>'" + said + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(said).empty(), !c.fails) << read_file(said);
+    EXPECT_EQ(e2e::names_in(main), c.after != nullptr ? std::vector<std::string>{"TORVANE.CFG"} : std::vector<std::string>{});
+    if (c.after != nullptr) {
+      EXPECT_EQ(read_file(main + "/TORVANE.CFG"), c.after);
+    }
+    remove_temp_dir(dir);
   }
 }
 
