@@ -76,7 +76,14 @@ wait_for() {  # SECONDS COMMAND...: true once the command is
   done
 }
 started_runs() { ls -d "$cache"/runs/*/root/check-started 2>/dev/null | wc -l; }
-at_least() { [ "$("$2")" -ge "$1" ]; }
+# N PID...: N runs are at their make check, or one of the runs has ended.
+started_or_ended() {
+  local n=$1 pid
+  shift
+  [ "$(started_runs)" -lt "$n" ] || return 0
+  for pid in "$@"; do kill -0 "$pid" 2>/dev/null || return 0; done
+  return 1
+}
 
 # A run killed outright while its make check goes on leaves its mounts and processes; the next
 # run ends and unmounts them, removes the directory and goes on.
@@ -84,7 +91,8 @@ say "a run killed by SIGKILL during make check"
 commit_check 'sleep 600'
 "$here/chroot-check.sh" trixie "$tree" "$cache" >"$tmp/killed.log" 2>&1 &
 killed=$!
-if wait_for 300 at_least 1 started_runs; then
+wait_for 300 started_or_ended 1 "$killed" || true
+if [ "$(started_runs)" -ge 1 ]; then
   dead=$(dirname "$(dirname "$(ls -d "$cache"/runs/*/root/check-started)")")
   kill -KILL "$killed"
   wait "$killed" 2>/dev/null || true
@@ -112,7 +120,8 @@ run_check "$tmp/first.log" &
 first=$!
 run_check "$tmp/second.log" &
 second=$!
-check "both runs reach make check at once, each in a run directory of its own" wait_for 300 at_least 2 started_runs
+wait_for 300 started_or_ended 2 "$first" "$second" || true
+check "both runs reach make check at once, each in a run directory of its own" test "$(started_runs)" -ge 2
 first_status=0
 wait "$first" || first_status=$?
 second_status=0

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_bbs.h"
+#include "tests/e2e/process_runs.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -226,6 +227,55 @@ TEST(ReadmeCommands, TheSetupConversionWorksOrLeavesTheFileAsItWas) {
       EXPECT_EQ(read_file(main + "/TORVANE.CFG"), c.after);
     }
     remove_temp_dir(dir);
+  }
+}
+
+// The README's script for the BBS's menu, run as it stands in the fixture's main directory with
+// the answers on its standard input: each way a run ends gets its own words, and the exit code
+// is Torvane's. The two kinds of 0, declined and recorded, are told apart.
+TEST(ReadmeCommands, TheMenuScriptTellsEachEndingApart) {
+  std::vector<std::string> block = readme_block("#!/bin/sh");
+  ASSERT_GT(block.size(), 5u) << "no shell script in README.md";
+  std::string script = joined(block);
+  const std::string example_main = "/srv/bbs/RG";
+  ASSERT_NE(script.find("cd " + example_main), std::string::npos) << script;
+  const struct {
+    const char* name;
+    const char* answers;
+    bool history_gone;
+    int exit_code;
+    const char* said;  // the script's last line
+  } cases[] = {
+      {"declined", "n", false, 0, "declined: nothing changed"},
+      {"recorded", "yy", false, 0, "logon recorded"},
+      {"second answer N", "yn", false, 1, "the counters were not updated (code 1)"},
+      {"input that ends", "y", false, 255, "stopped"},
+      {"a failure", "y", true, 2, "failed with code 2: see ERROR.LOG, then run torvane --check"},
+  };
+  std::string programs = e2e::program_path("torvane");
+  programs = programs.substr(0, programs.rfind('/'));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::Bbs bbs;
+    e2e::make_bbs(bbs);
+    if (c.history_gone) {
+      ASSERT_EQ(std::remove((bbs.data + "/HISTORY.DAT").c_str()), 0);
+    }
+    std::string here = script;
+    here.replace(here.find(example_main), example_main.size(), bbs.main);
+    write_file(std::string(bbs.temp.path) + "/logon.sh", here);
+    e2e::ProcessPlan plan = e2e::process_plan("torvane", bbs.temp.path, c.answers, example_time);
+    plan.program = "/bin/sh";
+    plan.args = {std::string(bbs.temp.path) + "/logon.sh"};
+    plan.extra_env = {"PATH=" + programs + ":/usr/bin:/bin"};
+    e2e::ProcessResult r = e2e::run_process(plan);
+    ASSERT_EQ(r.failure, "");
+    EXPECT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+    std::string last = std::string(c.said) + "\n";
+    EXPECT_TRUE(r.output.size() >= last.size() && r.output.compare(r.output.size() - last.size(), last.size(), last) == 0)
+        << r.output;
+    e2e::remove_bbs(bbs);
   }
 }
 
