@@ -376,8 +376,9 @@ TEST_F(Torvane, FailedRunReportsAndLeavesThePanel) {
 }
 
 // Torvane answered Y, Y while held keeps one of its files until 1 s or more after the first Y:
-// the work of the first answer waits for it within the bound, then the whole logon is written.
-void logon_waiting_for(const DosBbs& b, Holder& held, const char* what) {
+// the work of the first answer waits for it within the bound, saying so on the bottom row (line,
+// black on light grey) until the file is free, then the whole logon is written.
+void logon_waiting_for(const DosBbs& b, Holder& held, const char* what, const std::string& line) {
   std::time_t start = 0;
   long long asked_ms = 0, waited_ms = 0;
   e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] {
@@ -385,15 +386,24 @@ void logon_waiting_for(const DosBbs& b, Holder& held, const char* what) {
     asked_ms = e2e::monotonic_ms();
     held.release();
   });
+  auto during = std::make_unique<e2e::RunResult>();
+  e2e::KeyStep waiting{line, "", "", [&](e2e::StepControl& c) {
+                         c.copy_screen_to(*during);
+                         return std::string();
+                       }};
   e2e::KeyStep update = keys_at("Do you wish to update files?", "y", [&] {
     waited_ms = e2e::monotonic_ms() - asked_ms;
     held.finish();
   });
-  auto r = run_console(console_run("torvane.exe", b.main, {logon, update}));
+  auto r = run_console(console_run("torvane.exe", b.main, {logon, waiting, update}));
   std::time_t end = std::time(nullptr);
   expect_exit(*r, 0);
   EXPECT_GE(waited_ms, 1000) << "the first answer did not wait for the " << what;
   expect_logon_written(b, start, end);
+  EXPECT_EQ(e2e::row_text(*during, 25), line) << e2e::screen_dump(*during);
+  const e2e::Cell& first = e2e::cell_at(*during, 1, 25);
+  EXPECT_TRUE(first.fg == 0 && first.bg == 7) << first.fg << " on " << first.bg;
+  EXPECT_EQ(e2e::row_of(*r, "waiting for"), 0) << "the line stayed\n" << e2e::screen_dump(*r);
 }
 
 TEST_F(Torvane, SharesWithTheBbsAndWaitsForTheLock) {
@@ -404,7 +414,7 @@ TEST_F(Torvane, SharesWithTheBbsAndWaitsForTheLock) {
   Holder other_run(b.data, "LASTON.DAT", "lock", 2500);
   ASSERT_NO_FATAL_FAILURE(bbs_open.start());
   ASSERT_NO_FATAL_FAILURE(other_run.start());
-  logon_waiting_for(b, other_run, "lock");
+  logon_waiting_for(b, other_run, "lock", "waiting for LASTON.DAT, held by another program (up to 5 s)");
 }
 
 TEST_F(Torvane, WaitsOutAFileHeldWithoutSharing) {
@@ -413,7 +423,8 @@ TEST_F(Torvane, WaitsOutAFileHeldWithoutSharing) {
   DosBbs b = rg_bbs(7);
   Holder backup(b.data, "HISTORY.DAT", "exclusive", 1500);
   ASSERT_NO_FATAL_FAILURE(backup.start());
-  logon_waiting_for(b, backup, "file");
+  // An unshared hold in Windows' own words.
+  logon_waiting_for(b, backup, "file", "waiting for HISTORY.DAT, held without sharing by another program (up to 5 s)");
   EXPECT_FALSE(std::filesystem::exists(b.main + "/ERROR.LOG"));
 }
 
