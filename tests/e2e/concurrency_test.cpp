@@ -484,8 +484,9 @@ BottomRow bottom_row_of(e2e::StepControl& ctl) {
 // A step that waits for the line, looks at it, lets the holder go a while later (release), and
 // waits for the line to go.
 e2e::KeyStep while_the_line_shows(BottomRow& during, BottomRow& after, const std::function<void()>& release,
-                                  const std::function<std::string(e2e::StepControl&)>& meanwhile = {}) {
-  return {lock_wait_line, "", "", [&during, &after, release, meanwhile](e2e::StepControl& ctl) {
+                                  const std::function<std::string(e2e::StepControl&)>& meanwhile = {},
+                                  const std::string& line = lock_wait_line) {
+  return {line, "", "", [&during, &after, release, meanwhile, line](e2e::StepControl& ctl) {
             during = bottom_row_of(ctl);
             if (meanwhile) {
               std::string failed = meanwhile(ctl);
@@ -493,15 +494,16 @@ e2e::KeyStep while_the_line_shows(BottomRow& during, BottomRow& after, const std
             }
             usleep(500 * 1000);
             release();
-            if (!ctl.wait_until([&] { return !ctl.screen_holds(lock_wait_line); }, 5000))
+            if (!ctl.wait_until([&] { return !ctl.screen_holds(line); }, 5000))
               return std::string("the line stayed after the holder let go");
             after = bottom_row_of(ctl);
             return std::string();
           }};
 }
 
-void expect_the_line(const BottomRow& during, const BottomRow& after, bool coloured) {
-  EXPECT_EQ(during.text, lock_wait_line);
+void expect_the_line(const BottomRow& during, const BottomRow& after, bool coloured,
+                     const std::string& line = lock_wait_line) {
+  EXPECT_EQ(during.text, line);
   if (coloured) {
     EXPECT_TRUE(during.first.fg == 0 && during.first.bg == 7) << during.first.fg << " on " << during.first.bg;
   } else {
@@ -540,18 +542,22 @@ TEST_P(WaitLine, TorvaneSaysWhatItWaitsForUntilTheLockIsFree) {
 INSTANTIATE_TEST_SUITE_P(Terminals, WaitLine, ::testing::ValuesIn(line_cases),
                          [](const ::testing::TestParamInfo<LineCase>& i) { return std::string(i.param.name); });
 
-// Kelpward waits for the lock too before it replaces the list, and says so the same way.
+// Kelpward waits for the lock too before it replaces the list, and says so the same way, naming
+// the file as it lies on disk, here Laston.Dat.
 TEST_F(LockOnLaston, KelpwardSaysWhatItWaitsForUntilTheLockIsFree) {
-  LockHolder holder(laston());
+  std::filesystem::rename(laston(), bbs.data + "/Laston.Dat");
+  LockHolder holder(bbs.data + "/Laston.Dat");
   ASSERT_TRUE(holder.held());
+  const std::string line = "waiting for Laston.Dat, held by another program (up to 5 s)";
   BottomRow during, after;
   auto r = std::make_unique<e2e::RunResult>();
-  e2e::run_in_terminal(
-      e2e::plan_for("kelpward", bbs.data, e2e::sunday_0007, {while_the_line_shows(during, after, [&] { holder.release(); })}),
-      *r);
+  e2e::run_in_terminal(e2e::plan_for("kelpward", bbs.data, e2e::sunday_0007,
+                                     {while_the_line_shows(during, after, [&] { holder.release(); }, {}, line)}),
+                       *r);
   ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
   EXPECT_EQ(r->exit_code, 0) << e2e::screen_dump(*r);
-  expect_the_line(during, after, true);
+  expect_the_line(during, after, true, line);
+  EXPECT_EQ(e2e::names_in(bbs.data), (std::vector<std::string>{"HISTORY.DAT", "Laston.Dat"}));
   EXPECT_NE(e2e::row_of(*r, "Laston.dat created"), 0) << e2e::screen_dump(*r);
   EXPECT_EQ(e2e::row_of(*r, "waiting for"), 0) << e2e::screen_dump(*r);
 }
