@@ -342,4 +342,30 @@ TEST(PcAnsiText, HelpAndVersionAreAscii) {
   }
 }
 
+// The refusal of an argument names it as the failure line names a host path: on a PC-ANSI terminal
+// its bytes above 0x7F as octal escapes, which a CP437 terminal cannot take for other glyphs; on
+// any other terminal as UTF-8.
+TEST(PcAnsiText, RefusalEscapesTheArgumentsUtf8) {
+  const std::string typed = "--gr\xC3\xBC\xC3\x9F";  // "--grüß"
+  struct Case {
+    const Terminal* terminal;
+    std::string shown;
+  } cases[] = {{&pc_ansi, "--gr\\303\\274\\303\\237"}, {&utf8_xterm, typed}};
+  for (const char* program : {"torvane", "kelpward"}) {
+    for (const Case& c : cases) {
+      e2e::RunPlan plan = e2e::plan_for(program, "/", "");
+      plan.args = {typed};
+      plan.extra_env = c.terminal->env;
+      plan.cp437_terminal = c.terminal->cp437;
+      e2e::RunResult r;
+      e2e::run_in_terminal(plan, r);
+      ASSERT_EQ(r.failure, "") << program << " " << c.terminal->name;
+      EXPECT_TRUE(r.exited && r.exit_code == 87) << program << " " << c.terminal->name;
+      EXPECT_EQ(r.output, std::string(program) + ": unknown option '" + c.shown +
+                              "'; nothing was read or changed. Try '" + program + " --help'.\r\n")
+          << c.terminal->name;
+    }
+  }
+}
+
 }  // namespace
