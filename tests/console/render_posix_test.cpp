@@ -142,6 +142,23 @@ class RenderTest : public ::testing::Test {
     ASSERT_EQ(pos.row + 1, s_.row) << when << ": cursor row";
   }
 
+  // Each attribute in turn, a "y" written in it: the SGR that goes before the "y", and the
+  // terminal in step after each.
+  struct ColourStep {
+    uint8_t attribute;
+    const char* sgr;
+  };
+  template <size_t n>
+  void expect_colour_steps(const ColourStep (&steps)[n]) {
+    for (const ColourStep& c : steps) {
+      s_.attribute = c.attribute;
+      put("y");
+      render();
+      EXPECT_EQ(last_output, std::string(c.sgr) + "y") << int(c.attribute);
+      ASSERT_NO_FATAL_FAILURE(expect_terminal_matches("colour step"));
+    }
+  }
+
   uint32_t glyph_at(int column, int row) {
     VTermScreenCell c = cell(column, row);
     return c.chars[0] == 0 ? 0x20 : c.chars[0];
@@ -356,9 +373,8 @@ TEST_F(RenderTest, SequentialTextGoesOutAsText) {
 TEST_F(RenderTest, ColourChangesNameOnlyWhatChanged) {
   put("x");
   render();
-  struct Case { uint8_t attribute; const char* sgr; };
   // From light grey on black, step by step.
-  const Case steps[] = {
+  const ColourStep steps[] = {
       {0x01, "\x1b[34m"},     // blue foreground
       {0x03, "\x1b[36m"},     // cyan
       {0x04, "\x1b[31m"},     // red
@@ -371,13 +387,7 @@ TEST_F(RenderTest, ColourChangesNameOnlyWhatChanged) {
       {0x6C, "\x1b[91;25m"},  // light red, blink off
       {0x6C, ""},             // no change, no SGR
   };
-  for (const Case& c : steps) {
-    s_.attribute = c.attribute;
-    put("y");
-    render();
-    EXPECT_EQ(last_output, std::string(c.sgr) + "y") << int(c.attribute);
-  }
-  expect_terminal_matches("colour steps");
+  expect_colour_steps(steps);
 }
 
 // The driver's dialect: bright is 1 and blink 5, and turning either off resets with 0 and sets
@@ -386,8 +396,7 @@ TEST_F(RenderTest, AnsiSysColoursTurnBrightAndBlinkOffByAReset) {
   use_ansi_sys_terminal();
   put("x");
   render();
-  struct Case { uint8_t attribute; const char* sgr; };
-  const Case steps[] = {
+  const ColourStep steps[] = {
       {0x01, "\x1b[34m"},          // blue foreground
       {0x09, "\x1b[1m"},           // light blue: bright on, the colour kept
       {0x0E, "\x1b[33m"},          // yellow: bright kept
@@ -400,13 +409,7 @@ TEST_F(RenderTest, AnsiSysColoursTurnBrightAndBlinkOffByAReset) {
       {0x08, "\x1b[1;30m"},        // dark grey, as BBS screens write it
       {0x08, ""},                  // no change, no SGR
   };
-  for (const Case& c : steps) {
-    s_.attribute = c.attribute;
-    put("y");
-    render();
-    EXPECT_EQ(last_output, std::string(c.sgr) + "y") << int(c.attribute);
-    ASSERT_NO_FATAL_FAILURE(expect_terminal_matches("colour step"));
-  }
+  expect_colour_steps(steps);
 }
 
 TEST_F(RenderTest, CursorMovesTakeTheShortestForm) {
