@@ -93,6 +93,7 @@ void use_device(const Device& d) {
   shadow_reset(shadow);
   shadow.no_colour = d.terminal.no_colour != nullptr && d.terminal.no_colour();
   shadow.encoding = d.terminal.encoding != nullptr ? d.terminal.encoding() : encoding_utf8;
+  shadow.colours = d.terminal.colours != nullptr ? d.terminal.colours() : colours_ecma;
   break_check = true;
   breaks_held = false;
   signal_pending = 0;
