@@ -69,13 +69,14 @@ static bool resolve_named(const char* name, bool creating, const char* directory
   return false;
 }
 
-// What an open gave, noted among the open files. Returns the handle, or -1 with the pending code set.
-static int noted(int handle) {
+// What an open of path gave, noted among the open files. Returns the handle, or -1 with the
+// pending code set.
+static int noted(int handle, const char* path) {
   if (handle < 0) {
     set_io_error(open_failure_code(handle));
     return -1;
   }
-  if (!note_open(handle)) {
+  if (!note_open(handle, path)) {
     file_ops.close(handle);
     set_io_error(io_too_many_open_files);
     return -1;
@@ -90,7 +91,7 @@ int open_named(const char* name, int mode, bool locked, Deadline by, const char*
   // Another run made the file between the look and the create: open the one it made.
   if (handle < 0 && handle != open_busy && mode == open_create && host_error_is_exists(-handle))
     handle = open_with_wait(path, mode, by);
-  handle = noted(handle);
+  handle = noted(handle, path);
   if (handle < 0) return -1;
   if (mode == open_create && !sync_directory_of(path)) {
     drop(handle);
@@ -123,7 +124,7 @@ int open_named_unwritten(const char* name, int mode, Deadline by, bool& would_cr
     if (r != 0) fail_host(r, HostOp::open);
     return -1;
   }
-  return noted(open_with_wait(path, mode == open_read ? open_read : open_read_write, by));
+  return noted(open_with_wait(path, mode == open_read ? open_read : open_read_write, by), path);
 }
 
 bool cut_whole(int handle) {

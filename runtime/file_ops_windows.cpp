@@ -332,15 +332,15 @@ int host_unlock(int handle) {
   return e == ERROR_NOT_LOCKED || e == ERROR_LOCK_VIOLATION ? 0 : -static_cast<int>(e);
 }
 
-// GetFileAttributesW; a missing entry, or a bad name on the way, is entry_none.
+// GetFileAttributesW; a missing entry, or a bad name on the way, is entry_none. A network's
+// answers are given as they come: which of them mean absent is io_codes' to say.
 int host_kind(const char* path) {
   wchar_t wide[wide_path_max];
   if (int e = wide_path(path, wide, wide_path_max)) return e == ERROR_INVALID_NAME ? entry_none : -e;
   DWORD attributes = GetFileAttributesW(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD e = GetLastError();
-    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME ||
-        e == ERROR_BAD_NETPATH || e == ERROR_BAD_NET_NAME || e == ERROR_DIRECTORY)
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME || e == ERROR_DIRECTORY)
       return entry_none;
     // A device has no attributes to give (wine answers so for a Unix device): it is there, and
     // no file; the open decides on it.
