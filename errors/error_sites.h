@@ -6,9 +6,16 @@
 
 namespace errors {
 
+enum SiteKind : uint8_t {
+  site_repeated,      // a step's operation, which --check runs as a run does
+  site_lock,          // a step's lock, which --check only asks about
+  site_not_repeated,  // after the answers: a write, the shift, a close, which --check never does
+};
+
 struct ErrorSite {
   uint16_t segment;       // source_segment of the source file's name
   uint16_t offset;        // the site's line
+  SiteKind kind;
   const char* operation;  // "the open of"
   const char* file;       // "history.dat": with operation, "the open of history.dat"
   const char* source;     // "logon/logon_run.cpp"

@@ -57,7 +57,7 @@ void run_kelpward() {
   console::colour_write("|03Creating file : ");
   // "Done" comes before the close, so the record reaches the disk here, with its write.
   runtime::write_record_synced(state.laston, &state.record);
-  RG_CHECK_IO("the write of the record to", "laston.dat");
+  RG_CHECK_IO("the write of", "laston.dat");
   console::pause(130);
   console::tone_on(1000);
   console::pause(100);

@@ -68,7 +68,7 @@ static void alarm_tones() {
 
 bool test_setup(bool& ordinary, runtime::StepFailure& failed) {
   ordinary = console::find_entry("torvane.cfg", console::attr_archive);
-  RG_STEP_IO(failed, "the test for an ordinary file of", "torvane.cfg");
+  RG_STEP_IO(failed, "the file-type test of", "torvane.cfg");
   return true;
 }
 
@@ -77,9 +77,9 @@ bool read_setup(RunState& s, runtime::StepFailure& failed) {
   runtime::reset(s.setup);
   RG_STEP_IO(failed, "the open of", "torvane.cfg");
   runtime::read_line(s.setup, s.sysop_name);
-  RG_STEP_IO(failed, "the read of the first line of", "torvane.cfg");
+  RG_STEP_IO(failed, "the read of line 1 of", "torvane.cfg");
   runtime::read_line(s.setup, s.location);
-  RG_STEP_IO(failed, "the read of the second line of", "torvane.cfg");
+  RG_STEP_IO(failed, "the read of line 2 of", "torvane.cfg");
   runtime::close(s.setup);
   RG_STEP_IO(failed, "the close of", "torvane.cfg");
   return true;
@@ -140,7 +140,7 @@ bool read_system(RunState& s, runtime::StepFailure& failed) {
 // search that found it again might take another copy of the tree for the second file.
 bool find_data_directory(RunState& s, runtime::StepFailure& failed) {
   if (!data_file_name(s.system, "history.dat", s.name))
-    RG_STEP_FAIL(failed, runtime::io_path_not_found, "the name from the data path of", "history.dat");
+    RG_STEP_FAIL(failed, runtime::io_path_not_found, "the naming of", "history.dat");
   std::memcpy(s.host_name, s.name.chars, s.name.length);
   s.host_name[s.name.length] = 0;
   size_t file_at = 0;
@@ -151,7 +151,7 @@ bool find_data_directory(RunState& s, runtime::StepFailure& failed) {
 
 bool open_history(RunState& s, runtime::StepFailure& failed) {
   if (!open_data_file(s, s.history_file, "history.dat", history_record_size))
-    RG_STEP_FAIL(failed, runtime::io_path_not_found, "the name from the data path of", "history.dat");
+    RG_STEP_FAIL(failed, runtime::io_path_not_found, "the naming of", "history.dat");
   RG_STEP_IO(failed, "the open of", "history.dat");
   return read_today(s, failed);
 }
@@ -160,15 +160,15 @@ bool read_today(RunState& s, runtime::StepFailure& failed) {
   s.today = runtime::record_count(s.history_file) - 1;
   RG_STEP_IO(failed, "the record count of", "history.dat");
   runtime::seek(s.history_file, s.today);
-  RG_STEP_IO(failed, "the seek to today's record in", "history.dat");
+  RG_STEP_IO(failed, "the seek in", "history.dat");
   runtime::read_record(s.history_file, &s.history);
-  RG_STEP_IO(failed, "the read of today's record in", "history.dat");
+  RG_STEP_IO(failed, "the read of", "history.dat");
   return true;
 }
 
 bool open_laston(RunState& s, runtime::StepFailure& failed) {
   if (!open_data_file(s, s.laston, "laston.dat", last_caller_record_size))
-    RG_STEP_FAIL(failed, runtime::io_path_not_found, "the name from the data path of", "laston.dat");
+    RG_STEP_FAIL(failed, runtime::io_path_not_found, "the naming of", "laston.dat");
   RG_STEP_IO(failed, "the open of", "laston.dat");
   return true;
 }
@@ -186,9 +186,9 @@ bool hold_history(RunState& s, runtime::StepMode& mode, runtime::StepFailure& fa
   take_lock(s.history_file, mode);
   RG_STEP_IO(failed, "the lock of", "history.dat");
   runtime::seek(s.history_file, s.today);
-  RG_STEP_IO(failed, "the seek to today's record, under the lock, in", "history.dat");
+  RG_STEP_IO(failed, "the locked seek in", "history.dat");
   runtime::read_record(s.history_file, &s.history);
-  RG_STEP_IO(failed, "the read of today's record, under the lock, in", "history.dat");
+  RG_STEP_IO(failed, "the locked read of", "history.dat");
   return true;
 }
 
@@ -197,9 +197,9 @@ bool hold_system(RunState& s, runtime::StepMode& mode, runtime::StepFailure& fai
   take_lock(s.renegade, mode);
   RG_STEP_IO(failed, "the lock of", "renegade.dat");
   runtime::seek(s.renegade, 0);
-  RG_STEP_IO(failed, "the seek to record 0, under the lock, in", "renegade.dat");
+  RG_STEP_IO(failed, "the locked seek in", "renegade.dat");
   runtime::read_record(s.renegade, &s.system);
-  RG_STEP_IO(failed, "the read of record 0, under the lock, in", "renegade.dat");
+  RG_STEP_IO(failed, "the locked read of", "renegade.dat");
   return true;
 }
 
@@ -220,7 +220,7 @@ static void record_logon() {
   compose_last_caller(state.caller, {state.sysop_name.view(), state.location.view(), state.hour,
                                      state.minute, state.day_of_week, 0});
   runtime::write_record(state.laston, &state.caller);
-  RG_CHECK_IO("the write of the new record to", "laston.dat");
+  RG_CHECK_IO("the write of", "laston.dat");
   runtime::close(state.laston);
   RG_CHECK_IO("the close of", "laston.dat");
 }
@@ -229,9 +229,9 @@ static void update_files() {
   ran("history.dat", hold_history(state, writing, run_failed));
   set_day_counter(state.history, static_cast<uint16_t>(day_counter(state.history) + 1));
   runtime::seek(state.history_file, state.today);
-  RG_CHECK_IO("the seek to today's record, to write it, in", "history.dat");
+  RG_CHECK_IO("the seek to write", "history.dat");
   runtime::write_record(state.history_file, &state.history);
-  RG_CHECK_IO("the write of today's record to", "history.dat");
+  RG_CHECK_IO("the write of", "history.dat");
   runtime::unlock(state.history_file);
   RG_CHECK_IO("the unlock of", "history.dat");
 
@@ -239,9 +239,9 @@ static void update_files() {
   // 1 whatever it held: the logon starts the counter again at 0 and this update counts it once.
   set_system_counter(state.system, 1);
   runtime::seek(state.renegade, 0);
-  RG_CHECK_IO("the seek to record 0, to write it, in", "renegade.dat");
+  RG_CHECK_IO("the seek to write", "renegade.dat");
   runtime::write_record(state.renegade, &state.system);
-  RG_CHECK_IO("the write of record 0 to", "renegade.dat");
+  RG_CHECK_IO("the write of", "renegade.dat");
   runtime::unlock(state.renegade);
   RG_CHECK_IO("the unlock of", "renegade.dat");
   runtime::close(state.renegade);

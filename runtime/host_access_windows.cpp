@@ -33,4 +33,19 @@ bool access_facts(const char* host_path, AccessFacts& f) {
   return true;
 }
 
+bool program_date(int& year, int& month, int& day) {
+  wchar_t path[1024];
+  DWORD n = GetModuleFileNameW(nullptr, path, 1024);
+  if (n == 0 || n >= 1024) return false;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return false;
+  FILETIME local{};
+  SYSTEMTIME t{};
+  if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToSystemTime(&local, &t)) return false;
+  year = t.wYear;
+  month = t.wMonth;
+  day = t.wDay;
+  return true;
+}
+
 }  // namespace runtime
