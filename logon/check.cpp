@@ -689,7 +689,9 @@ void report_file_now(const errors::ErrorSite& site, int16_t then) {
     finish();
     return;
   }
-  if (f->count == 0) {
+  // A run stops at the first problem: a file after it is not reached, whatever the check found.
+  const FileFinding* stop = state.problem != 0 ? finding_of(state.problem_at) : nullptr;
+  if (f->count == 0 || (stop != nullptr && stop < f)) {
     add("now ");
     add(site.file);
     add(" is not reached: a run stops before it, at ");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "errors/error_sites.h"
 #include "tests/e2e/e2e_bbs.h"
 #include "tests/e2e/process_runs.h"
 
@@ -265,6 +266,68 @@ TEST_F(CheckErrorLogText, ALogCutInsideAReportSaysWhere) {
       EXPECT_EQ(line_after(r.output, "ERROR.LOG: met well now, as found above:").substr(0, 13), "history.dat: ")
           << r.output;
     }
+  }
+}
+
+// The first site of this kind on this file whose operation begins with words.
+const errors::ErrorSite* site_of(errors::SiteKind kind, const std::string& file, const std::string& words) {
+  for (const errors::ErrorSite* s = errors::error_sites_begin(); s != errors::error_sites_end(); ++s)
+    if (s->kind == kind && s->file == file && std::string(s->operation).compare(0, words.size(), words) == 0) return s;
+  return nullptr;
+}
+
+std::string hex4(unsigned w) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", w & 0xFFFF);
+  return text;
+}
+
+// What --check can say of a failure it does not repeat: a write it never makes, a lock it only
+// asks about, a file the run no longer reaches, a file that fails before the operation now.
+TEST_F(CheckErrorLogText, AFailureTheCheckCannotRepeatSaysWhatItSees) {
+  struct Case {
+    const char* name;
+    errors::SiteKind kind;
+    const char* file;
+    const char* words;
+    int code;
+    const char* spoil;  // a data file to remove first, or ""
+    std::vector<std::string> lines;  // the lines after "in this build, ..."
+  };
+  const Case cases[] = {
+      {"a write in the shift", errors::site_not_repeated, "laston.dat", "a shift's write", 101, "",
+       {"ERROR.LOG: --check writes nothing, so it cannot tell whether this fails again",
+        "ERROR.LOG: what it sees now, as found above:",
+        "laston.dat: a run can write it: its own open for reading and writing succeeded"}},
+      {"a lock held past 5 s", errors::site_lock, "laston.dat", "the lock of", 5, "",
+       {"ERROR.LOG: a lock held past 5 s is not met again on demand", "ERROR.LOG: what it sees now, as found above:",
+        "laston.dat: lock free: no other run holds it now"}},
+      {"a write, and the file now missing", errors::site_not_repeated, "laston.dat", "a shift's write", 101,
+       "LASTON.DAT", {"ERROR.LOG: now a run fails before it gets there, as found above:"}},
+      {"a file no longer reached", errors::site_repeated, "laston.dat", "the open of", 5, "HISTORY.DAT",
+       {"ERROR.LOG: now laston.dat is not reached: a run stops before it, at history.dat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const errors::ErrorSite* site = site_of(c.kind, c.file, c.words);
+    ASSERT_NE(site, nullptr);
+    std::string address = hex4(site->segment) + ":" + hex4(site->offset);
+    std::string spoilt = c.spoil[0] != '\0' ? data_file(bbs, c.spoil) : "";
+    if (!spoilt.empty()) move(spoilt, bbs.temp.path + std::string("/spoilt"));
+    write_file(main_file(bbs, "ERROR.LOG"), report("3/9/2099", c.code, "I/O ERROR      Disk write error",
+                                                   address.substr(0, 4), address.substr(5)));
+    e2e::ProcessResult r = check_in(bbs.main);
+    if (!spoilt.empty()) move(bbs.temp.path + std::string("/spoilt"), spoilt);
+    std::string line = "ERROR.LOG: in this build, " + address + " is " + site->operation + " " + site->file;
+    ASSERT_EQ(line_with(r.output, "ERROR.LOG: in this build, "), line) << r.output;
+    for (const std::string& next : c.lines) {
+      EXPECT_EQ(line_after(r.output, line), next) << r.output;
+      line = next;
+    }
+    if (std::string(c.spoil) == "LASTON.DAT") {
+      EXPECT_NE(line_after(r.output, line).find("laston.dat: not found in "), std::string::npos) << r.output;
+    }
+    e2e::expect_fixed_words_fit(r.output, bbs.temp.path);
   }
 }
 
