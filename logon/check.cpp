@@ -8,6 +8,8 @@
 #include "errors/error_log_reports.h"
 #include "errors/error_sites.h"
 #include "errors/exit_handler.h"
+#include "errors/host_words.h"
+#include "logon/check_words.h"
 #include "logon/records.h"
 #include "logon/steps.h"
 #include "runtime/command_line.h"
@@ -261,16 +263,7 @@ void report_utf8_setup(const runtime::Text& name, const runtime::Text& location,
   finish();
   start("note: a run stores its bytes as they are, and the BBS shows them as above");
   finish();
-  start("note: to convert it, then mv torvane.new ");
-  console::report_add_host(state.line, file);
-  add(":");
-  finish();
-  start("note: sed '1s/^\\xEF\\xBB\\xBF//' ");
-  console::report_add_host(state.line, file);
-  add("|iconv -f UTF-8 -t CP437 >torvane.new");
-  finish();
-  start("note: on Windows the same in Git Bash (Git for Windows brings sed and iconv)");
-  finish();
+  report_utf8_conversion(file);
 }
 
 void check_setup() {
@@ -289,6 +282,7 @@ void check_setup() {
                                                        : "cannot be looked up:");
     errors::report_add_code(state.line, state.found.code);
     finish();
+    if (state.found.code == runtime::io_access_denied) errors::report_directory_denied(label, ".", true);
     problem(state.found.code, label);
     return;
   }
@@ -339,6 +333,14 @@ void check_setup() {
   if (location_length < s.location.length) add(" (cut to 30 characters)");
   finish();
   const char* file = std::strrchr(state.found.path, '/');
+  if (name_length == 0) {
+    start("note: the sysop name (the first line of ");
+    console::report_add_host(state.line, file != nullptr ? file + 1 : state.found.path);
+    add(") is empty:");
+    finish();
+    start("note: a run would record a caller with no name");
+    finish();
+  }
   report_utf8_setup(s.sysop_name, s.location, file != nullptr ? file + 1 : state.found.path);
 }
 
@@ -350,7 +352,7 @@ void add_components(const uint8_t* text, size_t n, size_t from) {
     size_t j = i;
     while (j < n && text[j] != '\\' && text[j] != '/') ++j;
     if (j > i) {
-      if (!first) add("/");
+      if (!first) add(errors::host_separator);
       console::report_add_cp437(state.line, text + i, j - i);
       first = false;
     }
@@ -478,6 +480,8 @@ void report_data_directory() {
     finish();
     start("note: a run writes there all the same; it may be another copy of the BBS");
     finish();
+    start("fix: for a tree that was moved, make the data path relative, such as DATA\\");
+    finish();
   }
 }
 
@@ -549,18 +553,27 @@ void check_history() {
   code = run_step([&] { open_history(s, state.failed); });
   keep_resolution();
   OpenOutcome opened = report_open(label, s.history_file, code);
-  if (opened == open_missing) return;
+  if (opened == open_missing) {
+    if (state.found.code == runtime::io_file_not_found) report_first_record(s.data_directory, "HISTORY.DAT");
+    return;
+  }
   if (opened == open_refused) {
     if (!open_to_read(label, s.history_file, history_record_size)) return;
     state.history_read_only = true;
     code = run_step([&] { read_today(s, state.failed); });
   }
-  report_size(label, s.history_file, history_record_size);
+  int64_t bytes = report_size(label, s.history_file, history_record_size);
   start(label);
   if (code != 0) {
     add("today's record (the last) cannot be read:");
     errors::report_add_code(state.line, code);
     problem(code, label);
+    if (bytes >= 0 && bytes < history_record_size) {
+      finish();
+      const char* name = std::strrchr(state.found.path, '/');
+      report_first_record(s.data_directory, name != nullptr ? name + 1 : state.found.path);
+      return;
+    }
   } else {
     add("today's call counter ");
     add_number(day_counter(s.history));
@@ -584,7 +597,15 @@ void check_laston() {
   int16_t code = run_step([&] { open_laston(s, state.failed); });
   keep_resolution();
   if (!report_name(label)) return;
-  if (report_open(label, s.laston, code) != open_done) return;
+  if (report_open(label, s.laston, code) != open_done) {
+    if (state.found.code == runtime::io_file_not_found) {
+      start("fix: run kelpward in ");
+      errors::report_add_path(state.line, state.found.directory[0] != '\0' ? state.found.directory : ".");
+      add(": it makes laston.dat with one record");
+      finish();
+    }
+    return;
+  }
   // Any number of records, none included: the shift moves them all and the new one goes first.
   report_size(label, s.laston, last_caller_record_size);
   report_hold(label, run_step([&] { hold_laston(s, state.mode, state.failed); }));
@@ -643,6 +664,11 @@ int16_t check_error_log() {
     } else {
       add("; it cannot be created there:");
       errors::report_add_code(state.line, code);
+      if (errors::refusal_explained(code)) {
+        finish();
+        errors::report_directory_denied(label, found.directory, false);
+        return code;
+      }
     }
   }
   finish();
@@ -907,7 +933,11 @@ int run_check() {
     finish();
   }
   start("verdict: ");
-  if (state.problem == 0) {
+  if (state.problem == 0 && log_code != 0) {
+    // A run that goes through writes no report, but a CD copy made writable file by file still
+    // has a main directory that would take none: not a tree to call sound.
+    add("a logon would go through (exit code 0), but ERROR.LOG takes no report");
+  } else if (state.problem == 0) {
     add("a logon here would succeed (exit code 0)");
   } else if (state.problem == 1) {
     add("after the first Y a run says \"TORVANE.CFG not found.\" (exit code 1)");

@@ -14,6 +14,7 @@ struct AccessFacts {
   char groups[256];  // the run's groups: "gid 65534 (nogroup), gid 27 (sudo)"; ""
   bool no_write_bit;   // no write permission for anybody: a DOS read-only file, refused to all
   bool user_may_write; // the permission bits that apply to this user allow writing
+  bool user_may_read;  // and reading (for a directory: listing it)
   bool superuser;      // the run passes permission checks (root)
   bool read_only_fs;   // the file system is mounted read-only
   bool not_a_file;     // a directory, FIFO, socket or block device in the file's place

@@ -72,6 +72,8 @@ bool access_facts(const char* host_path, AccessFacts& f) {
   f.user_in_group = in_groups(st.st_gid);
   mode_t write_bit = f.user_is_owner ? S_IWUSR : f.user_in_group ? S_IWGRP : S_IWOTH;
   f.user_may_write = (st.st_mode & write_bit) != 0;
+  mode_t read_bit = f.user_is_owner ? S_IRUSR : f.user_in_group ? S_IRGRP : S_IROTH;
+  f.user_may_read = (st.st_mode & read_bit) != 0;
   f.not_a_file = !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode);
   struct statvfs vfs{};
   f.read_only_fs = statvfs(host_path, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;

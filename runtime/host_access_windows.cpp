@@ -24,6 +24,7 @@ bool access_facts(const char* host_path, AccessFacts& f) {
   std::snprintf(f.mode, sizeof f.mode, "%s", read_only ? "read-only" : "");
   f.no_write_bit = read_only;
   f.user_may_write = !read_only;
+  f.user_may_read = true;
   f.not_a_file = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   wchar_t root[1024];
   DWORD flags = 0;
