@@ -15,7 +15,8 @@ struct Line {
   size_t length;
 };
 
-// The lines of text, each without its end: CR LF, CR, LF or a byte 26.
+// The lines of text, each without its end: CR LF, CR, LF or a byte 26. A last line without
+// one is cut short (a write that failed in it), and no line.
 struct Lines {
   const uint8_t* text;
   size_t n, pos;
@@ -24,6 +25,7 @@ struct Lines {
     if (pos >= n) return false;
     size_t start = pos;
     while (pos < n && text[pos] != '\r' && text[pos] != '\n' && text[pos] != 26) ++pos;
+    if (pos == n) return false;
     line = {text + start, pos - start};
     if (pos < n && text[pos] == '\r' && pos + 1 < n && text[pos + 1] == '\n') ++pos;
     ++pos;

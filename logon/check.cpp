@@ -1,5 +1,6 @@
 #include "logon/check.h"
 
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -92,6 +93,18 @@ void add_quoted_cp437(const uint8_t* bytes, size_t n) {
   add("\"");
   console::report_add_cp437(state.line, bytes, n);
   add("\"");
+}
+
+// The last component of a host path as it lies on disk (on Windows the path asked for may spell
+// it in another case), into out.
+const char* name_on_disk(const char* path, char* out, size_t size) {
+  char shown[runtime::host_path_max];
+  const char* whole = runtime::host_display_path(path, shown, sizeof shown) ? shown : path;
+  const char* name = whole;
+  for (const char* p = whole; *p; ++p)
+    if (*p == '/' || *p == '\\') name = p + 1;
+  std::snprintf(out, size, "%s", name);
+  return out;
 }
 
 // Runs a step from a clean start; returns its failure's code, 0 when it went through.
@@ -332,16 +345,17 @@ void check_setup() {
   add_quoted_cp437(s.location.chars, location_length);
   if (location_length < s.location.length) add(" (cut to 30 characters)");
   finish();
-  const char* file = std::strrchr(state.found.path, '/');
+  char file[runtime::host_path_max];
+  name_on_disk(state.found.path, file, sizeof file);
   if (name_length == 0) {
     start("note: the sysop name (the first line of ");
-    console::report_add_host(state.line, file != nullptr ? file + 1 : state.found.path);
+    console::report_add_host(state.line, file);
     add(") is empty:");
     finish();
     start("note: a run would record a caller with no name");
     finish();
   }
-  report_utf8_setup(s.sysop_name, s.location, file != nullptr ? file + 1 : state.found.path);
+  report_utf8_setup(s.sysop_name, s.location, file);
 }
 
 // Names the directory components of a data path, '/' between them, as a host shows them.
@@ -570,8 +584,8 @@ void check_history() {
     problem(code, label);
     if (bytes >= 0 && bytes < history_record_size) {
       finish();
-      const char* name = std::strrchr(state.found.path, '/');
-      report_first_record(s.data_directory, name != nullptr ? name + 1 : state.found.path);
+      char name[runtime::host_path_max];
+      report_first_record(s.data_directory, name_on_disk(state.found.path, name, sizeof name));
       return;
     }
   } else {
