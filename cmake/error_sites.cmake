@@ -77,11 +77,4 @@ const ErrorSite* error_sites_end() { return sites + sizeof sites / sizeof sites[
 
 }  // namespace errors
 ")
-# Written only when it changed, so that a build without a moved site compiles nothing again.
-if(EXISTS ${OUT})
-  file(READ ${OUT} old)
-  if(old STREQUAL code)
-    return()
-  endif()
-endif()
 file(WRITE ${OUT} "${code}")

@@ -358,7 +358,7 @@ void check_setup() {
   report_utf8_setup(s.sysop_name, s.location, file);
 }
 
-// Names the directory components of a data path, '/' between them, as a host shows them.
+// Names the directory components of a data path, the host's separator between them, as it shows them.
 void add_components(const uint8_t* text, size_t n, size_t from) {
   bool first = true;
   size_t i = from;

@@ -370,6 +370,8 @@ TEST_F(CheckErrorLogText, ALogOf10MBIsReadOnlyToItsBound) {
   plan.args = {"-f", "-qq", "-e", "trace=open,openat,read,pread64,readv,preadv,close", "-o", trace, plan.program,
                "--check"};
   plan.program = "/usr/bin/strace";
+  // LeakSanitizer cannot run under ptrace: a sanitizer build would end with 1 for it.
+  plan.extra_env = {"LSAN_OPTIONS=detect_leaks=0"};
   e2e::ProcessResult r = e2e::run_process(plan);
   ASSERT_TRUE(r.exited) << r.failure;
   EXPECT_EQ(r.exit_code, 0) << r.output;
