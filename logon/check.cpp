@@ -32,6 +32,7 @@ constexpr int kept_lines = 12;
 struct FileFinding {
   const char* label;  // the check's label for it: "history.dat: "
   const char* file;   // as the table of error sites names it: "history.dat"
+  bool in_run;        // a file of the run's steps, which a run reaches in this order
   int16_t code;       // the first problem the check met there, 0 for none
   int count;          // lines kept (the first kept_lines), without the label and line end
   char lines[kept_lines][1024];
@@ -54,7 +55,7 @@ struct CheckState {
   bool log_lookup_failed;         // the exit handler's look for ERROR.LOG fails
   bool log_found;                 // ERROR.LOG is there, found as a name
   console::ReportLine line;
-  FileFinding files[5];
+  FileFinding files[6];
   bool (*forward_output)(const char* bytes, size_t n);
 };
 static_assert(std::is_trivially_destructible_v<CheckState>);
@@ -731,7 +732,7 @@ void report_file_now(const errors::ErrorSite& site, int16_t then) {
   }
   // A run stops at the first problem: a file after it is not reached, whatever the check found.
   const FileFinding* stop = state.problem != 0 ? finding_of(state.problem_at) : nullptr;
-  if (f->count == 0 || (stop != nullptr && stop < f)) {
+  if (f->in_run && (f->count == 0 || (stop != nullptr && stop < f))) {
     add("now ");
     add(site.file);
     add(" is not reached: a run stops before it, at ");
@@ -757,7 +758,7 @@ void report_file_now(const errors::ErrorSite& site, int16_t then) {
       words = line_of(*f, "lock ", false);
     } else {
       add("--check writes nothing, so it cannot tell whether this fails again");
-      words = line_of(*f, "a run can write it", false);
+      words = line_of(*f, f->in_run ? "a run can write it" : "a report could be appended", false);
     }
     finish();
     start(label);
@@ -903,11 +904,13 @@ int run_check() {
   s.setup.handle = -1;
   s.renegade.handle = s.history_file.handle = s.laston.handle = -1;
   s.name.length = 0;
-  state.files[0] = {"torvane.cfg: ", "torvane.cfg", 0, 0, {}};
-  state.files[1] = {"renegade.dat: ", "renegade.dat", 0, 0, {}};
-  state.files[2] = {"data directory: ", "the data directory", 0, 0, {}};
-  state.files[3] = {"history.dat: ", "history.dat", 0, 0, {}};
-  state.files[4] = {"laston.dat: ", "laston.dat", 0, 0, {}};
+  state.files[0] = {"torvane.cfg: ", "torvane.cfg", true, 0, 0, {}};
+  state.files[1] = {"renegade.dat: ", "renegade.dat", true, 0, 0, {}};
+  state.files[2] = {"data directory: ", "the data directory", true, 0, 0, {}};
+  state.files[3] = {"history.dat: ", "history.dat", true, 0, 0, {}};
+  state.files[4] = {"laston.dat: ", "laston.dat", true, 0, 0, {}};
+  // The report's own file, which a failed run reaches whatever stopped it.
+  state.files[5] = {"ERROR.LOG: ", "ERROR.LOG", false, 0, 0, {}};
   state.forward_output = console::report_output;
   console::report_output = keep_line;
   std::strcpy(state.cwd, errors::current_directory());
@@ -929,8 +932,8 @@ int run_check() {
   close_if_open(s.laston);
   close_if_open(s.history_file);
   close_if_open(s.renegade);
-  console::report_output = state.forward_output;
   int16_t log_code = check_error_log();
+  console::report_output = state.forward_output;
   if (state.log_found) report_error_log_reports();
 
   int exit_code = state.problem;

@@ -304,6 +304,10 @@ TEST_F(CheckErrorLogText, AFailureTheCheckCannotRepeatSaysWhatItSees) {
         "laston.dat: lock free: no other run holds it now"}},
       {"a write, and the file now missing", errors::site_not_repeated, "laston.dat", "a shift's write", 101,
        "LASTON.DAT", {"ERROR.LOG: now a run fails before it gets there, as found above:"}},
+      // A report's own write cannot end in a report, but an older build's address may match one.
+      {"a write of a report", errors::site_not_repeated, "ERROR.LOG", "a write of the report", 101, "",
+       {"ERROR.LOG: --check writes nothing, so it cannot tell whether this fails again",
+        "ERROR.LOG: what it sees now, as found above:", "ERROR.LOG: a report could be appended"}},
       {"a file no longer reached", errors::site_repeated, "laston.dat", "the open of", 5, "HISTORY.DAT",
        {"ERROR.LOG: now laston.dat is not reached: a run stops before it, at history.dat"}},
   };
