@@ -675,7 +675,8 @@ TEST_F(Kelpward, CheckNamesAnUnsharedHoldAsTheCause) {
   e2e::ProcessResult r = e2e::run_process(plan);
   holder.finish();
   EXPECT_TRUE(r.exited && r.exit_code == 5) << "exit code " << r.exit_code << "\n" << shown(r.output);
-  EXPECT_NE(r.output.find("\r\nlaston.dat: lease held by another program; a run waits up to 5 s\r\n"), std::string::npos)
+  EXPECT_NE(r.output.find("\r\nlaston.dat: held without sharing by another program; a run waits up to 5 s\r\n"),
+            std::string::npos)
       << shown(r.output);
   EXPECT_NE(r.output.find("\r\nlaston.dat: this run: "), std::string::npos) << shown(r.output);
   EXPECT_NE(r.output.find("\r\nlaston.dat: why: another program holds it; a run waits, then gives up\r\n"),
@@ -751,6 +752,52 @@ TEST_F(Torvane, CheckPredictsTheRunAndTouchesNothing) {
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "") << "ERROR.LOG made by --check?";
   auto r = run_console(console_run("torvane.exe", b.main, {keys_at("Do you wish to logon localy?", "y")}));
   expect_exit(*r, missing.exit_code);
+}
+
+// --check in Windows words: the data directory's parts joined by backslashes, as every path is;
+// the UTF-8 note's PowerShell line on the file by the name it lies under; and the first record of
+// a missing history.dat made in PowerShell, at its Windows path.
+TEST_F(Torvane, CheckSpeaksInWindowsWords) {
+  DosBbs b = rg_bbs(8);
+  put_file(b.main + "/TORVANE.CFG", "\xEF\xBB\xBFJos\xC3\xA9\r\nHere\r\n");
+  std::remove((b.data + "/HISTORY.DAT").c_str());
+  e2e::ProcessResult r = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
+  EXPECT_TRUE(r.exited && r.exit_code == 2) << "exit code " << r.exit_code << "\n" << shown(r.output);
+  EXPECT_NE(r.output.find(" (the nearest holding RG\\DATA at or above here: "), std::string::npos) << shown(r.output);
+  EXPECT_EQ(r.output.find('/'), std::string::npos) << "a path with a forward slash: " << shown(r.output);
+  EXPECT_NE(r.output.find("\r\nnote: to convert it, in PowerShell in this directory:\r\n"
+                          "note: $t = Get-Content 'TORVANE.CFG' -Encoding UTF8 -ErrorAction Stop; "
+                          "[IO.File]::WriteAllLines(\"$PWD\\TORVANE.CFG\", $t, [Text.Encoding]::GetEncoding(437))\r\n"),
+            std::string::npos)
+      << shown(r.output);
+  EXPECT_EQ(r.output.find("sed "), std::string::npos) << shown(r.output);
+  const std::string missing = "\r\nhistory.dat: not found in ";
+  size_t at = r.output.find(missing);
+  ASSERT_NE(at, std::string::npos) << shown(r.output);
+  at += missing.size();
+  std::string data = r.output.substr(at, r.output.find(" (any case)", at) - at);
+  EXPECT_NE(r.output.find("\r\nfix: history.dat needs a first record (the BBS fills it in); in PowerShell:\r\n"
+                          "fix: [IO.File]::WriteAllBytes('" + data + "\\HISTORY.DAT', (New-Object byte[] 45))\r\n"),
+            std::string::npos)
+      << shown(r.output);
+}
+
+// ERROR.LOG read back on Windows: after a failed run and the tree mended, --check names the
+// operation at the report's address and how its file is met now, at its Windows path.
+TEST_F(Torvane, CheckReadsTheLastReportBack) {
+  DosBbs b = rg_bbs(9);
+  std::string history = read_file(b.data + "/HISTORY.DAT");
+  std::remove((b.data + "/HISTORY.DAT").c_str());
+  auto r = run_console(console_run("torvane.exe", b.main, {keys_at("Do you wish to logon localy?", "y")}));
+  expect_exit(*r, 2);
+  put_file(b.data + "/HISTORY.DAT", history);
+  e2e::ProcessResult c = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
+  EXPECT_TRUE(c.exited && c.exit_code == 0) << "exit code " << c.exit_code << "\n" << shown(c.output);
+  EXPECT_NE(c.output.find("\r\nERROR.LOG: 1 report of failed runs in it\r\n"), std::string::npos) << shown(c.output);
+  std::regex named("\r\nERROR\\.LOG: in this build, [0-9A-F]{4}:[0-9A-F]{4} is the open of history\\.dat\r\n"
+                   "ERROR\\.LOG: met well now, as found above:\r\nhistory\\.dat: found as [A-Z]:\\\\[^/\r\n]*"
+                   "\\\\HISTORY\\.DAT\r\n");
+  EXPECT_TRUE(std::regex_search(c.output, named)) << shown(c.output);
 }
 
 // --check in a console window: the code page 437 letters of the sysop name as the screen shows
