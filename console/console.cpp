@@ -132,7 +132,8 @@ void break_run() { end_by_break(StopCause::break_key); }
 StopCause stop_cause() { return stopped_by; }
 
 // A signal ends the run: SIGINT as a break, the others without the "^C". While breaks are held
-// it stays pending and the run goes on. (Windows reports a closed console as SIGTERM.)
+// it stays pending and the run goes on. (Windows reports a closed console, a logoff or a
+// shutdown as SIGTERM.)
 static void take_signal() {
   int sig = signal_pending;
   if (sig == 0 || breaks_held) return;

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/report_out.h"
+#include "console/stop_words.h"
 
 namespace console {
 
@@ -14,7 +15,7 @@ const char* stop_words(StopCause cause) {
   switch (cause) {
     case StopCause::break_key: return "stopped by the break key (Ctrl-C)";
     case StopCause::interrupt: return "stopped by an interrupt signal (SIGINT)";
-    case StopCause::terminate: return "stopped by a terminate signal (SIGTERM)";
+    case StopCause::terminate: return terminate_words;
     case StopCause::hang_up: return "stopped by a hang-up (SIGHUP)";
     case StopCause::input_end: return "stopped: standard input ended before an answer";
     case StopCause::none: break;
