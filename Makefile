@@ -28,11 +28,13 @@ check:
 # make check as the Quick start gives it, on Debian 13: a minimal system made by debootstrap from
 # the archive this machine's apt uses and kept in DEBIAN13_CACHE, with only the Quick start's
 # packages; the last commit is cloned into a fresh copy of it and make check runs there as root
-# (JOBS and WERROR passed on). Needs root.
+# (JOBS and WERROR passed on). Then chroot-check.sh's own test, on a copy of that cache: a run
+# killed outright, two runs at once, caches another user could change. Needs root.
 DEBIAN13_CACHE ?= /var/cache/renegade-tools/debian13
 check-debian13:
 	tools/ensure-deps.sh chroot
 	JOBS=$(JOBS) WERROR=$(WERROR) tools/chroot-check.sh trixie . $(DEBIAN13_CACHE)
+	tools/chroot-check-test.sh $(DEBIAN13_CACHE)
 
 # The same suite built by clang under AddressSanitizer and UndefinedBehaviorSanitizer.
 check-sanitize:

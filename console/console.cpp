@@ -42,6 +42,7 @@ bool break_check = true;
 volatile std::sig_atomic_t signal_pending = 0;
 volatile std::sig_atomic_t repaint_pending = 0;
 static bool breaks_held = false;
+static StopCause stopped_by = StopCause::none;
 static KeyInput input;
 
 static Screen screen;
@@ -98,6 +99,7 @@ void use_device(const Device& d) {
   breaks_held = false;
   signal_pending = 0;
   repaint_pending = 0;
+  stopped_by = StopCause::none;
   keys_reset(input);
   runtime::before_run_end = finish_output;
   runtime::before_text_read = take_signal;  // a setup file that never ends still obeys a signal
@@ -105,15 +107,17 @@ void use_device(const Device& d) {
   runtime::file_wait_notice = show_wait_notice;
 }
 
-[[noreturn]] static void end_by_break(bool show) {
+[[noreturn]] static void end_by_break(StopCause cause) {
   signal_pending = 0;
   break_check = false;
+  stopped_by = cause;
   // A wait that a break ends leaves no line of its own behind.
   if (screen.notice_on) {
     screen_set_notice(screen, nullptr);
     present();
   }
-  if (show) {
+  // The "^C" of DOS for the key and for the signal a terminal's own key sends.
+  if (cause == StopCause::break_key || cause == StopCause::interrupt) {
     screen_put(screen, '^');
     screen_put(screen, 'C');
     screen_put(screen, 13);
@@ -123,13 +127,19 @@ void use_device(const Device& d) {
   runtime::halt(255);
 }
 
-void break_run() { end_by_break(true); }
+void break_run() { end_by_break(StopCause::break_key); }
+
+StopCause stop_cause() { return stopped_by; }
 
 // A signal ends the run: SIGINT as a break, the others without the "^C". While breaks are held
-// it stays pending and the run goes on.
+// it stays pending and the run goes on. (Windows reports a closed console, a logoff or a
+// shutdown as SIGTERM.)
 static void take_signal() {
   int sig = signal_pending;
-  if (sig != 0 && !breaks_held) end_by_break(sig == SIGINT);
+  if (sig == 0 || breaks_held) return;
+  end_by_break(sig == SIGINT    ? StopCause::interrupt
+               : sig == SIGTERM ? StopCause::terminate
+                                : StopCause::hang_up);
 }
 
 void hold_breaks() { breaks_held = true; }
@@ -245,7 +255,7 @@ uint8_t read_key() {
   uint8_t ch = 0, scan = 0;
   int r = decode_key(input, read_input, &ch, &scan);
   if (r == input_interrupted) take_signal();
-  if (r != 0) end_by_break(false);  // end of input or a lost terminal
+  if (r != 0) end_by_break(StopCause::input_end);  // end of input or a lost terminal
   if (ch == 3 && break_check && !breaks_held) break_run();
   if (ch == 0) {
     input.scan_owed = true;

@@ -56,6 +56,12 @@ bool find_entry(const char* name, uint8_t mask);
 
 // Ends the run as a break: "^C", a line end, exit code 255.
 [[noreturn]] void break_run();
+// What ended the run with 255 (none when nothing did), for the line on standard error.
+enum class StopCause : uint8_t { none, break_key, interrupt, terminate, hang_up, input_end };
+StopCause stop_cause();
+// After a run that a stop ended with 255: one line for tool on standard error that says what
+// stopped it. Returns false when a line was due and could not be written.
+bool write_stop_line(const char* tool, int exit_code);
 // Takes a pending break now, as the next console read or write would: for the end of a run,
 // after its last output, where nothing else would look.
 void check_break();

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "console/line_fold.h"
 #include "console/report_out.h"
 #include "console/report_out_windows.h"
 
@@ -62,8 +63,24 @@ bool report_out_write(const char* bytes, size_t n) { return write_line(stdout, b
 
 OutputEncoding error_out_encoding() { return encoding_utf8; }
 
+// A console's width (its buffer's, where it wraps), or 0 for a pipe or a file.
+static int error_out_columns() {
+  HANDLE out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr)));
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (out == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(out, &info)) return 0;
+  return info.dwSize.X;
+}
+
 bool error_out_write(const char* bytes, size_t n) {
   if (std::fflush(stdout) != 0) return false;
+  // Folded in a console, so no word breaks at its edge; one line to anything else, for findstr.
+  static char folded[8192];
+  int columns = error_out_columns();
+  size_t length = columns > 0 ? fold_line(bytes, n, columns, encoding_utf8, folded, sizeof folded) : 0;
+  if (length > 0) {
+    bytes = folded;
+    n = length;
+  }
   return write_line(stderr, bytes, n) && std::fflush(stderr) == 0;
 }
 

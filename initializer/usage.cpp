@@ -4,13 +4,15 @@ namespace initializer {
 
 namespace {
 
+// At most 23 lines of at most 79 columns with either host's part, so that on an 80 x 25 console
+// the "Usage:" line stays on the screen with the prompt below the last line.
 const char usage_head[] =
     "Usage: kelpward [-h | --help | -? | /? | -V | --version | --check]\n"
     "\n"
     "Creates a fresh laston.dat for a Renegade BBS (10-05 Exp, 05-11 Exp).\n"
     "Run it in the BBS's data directory: it replaces laston.dat there (its name in\n"
     "any case) with a single record that names the BBS and Kelpward. It asks\n"
-    "nothing, and the old list of last callers is lost. ";
+    "nothing, and the old list of last callers is lost.\n";
 
 const char usage_options[] =
     " stops it.\n"

@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
   console::use_device(console::terminal_device);
   int status = runtime::run_program(logon::run_torvane);
   console::terminal_stop();
-  // After the terminal is handed back and the standard message; the status stays the run's.
+  // After the terminal is handed back and the standard message, what failed or what stopped the
+  // run; the status stays the run's.
   errors::write_failure_line("torvane", status);
+  console::write_stop_line("torvane", status);
   return status;
 }

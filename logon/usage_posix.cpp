@@ -5,9 +5,8 @@
 namespace logon {
 
 const char usage_data_path[] =
-    "that renegade.dat names (C:\\RG\\DATA\\ is RG/DATA at or above the current\n"
-    "directory; names match in any case). A failed file operation appends a report\n"
-    "to ERROR.LOG in the current directory and leaves an error panel on the screen.\n";
+    "(C:\\RG\\DATA\\ is RG/DATA at or above here; names match in any case). A failed\n"
+    "file operation adds a report to ERROR.LOG here and shows an error panel.\n";
 
 const char usage_manual[] = "man torvane";
 

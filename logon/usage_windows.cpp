@@ -5,11 +5,9 @@
 namespace logon {
 
 const char usage_data_path[] =
-    "that renegade.dat names: C:\\RG\\DATA\\ is that very directory, as on DOS; only\n"
-    "where it does not exist is RG\\DATA looked for at or above the current\n"
-    "directory. \\\\server\\share\\RG\\DATA\\ is that share's directory. A failed file\n"
-    "operation appends a report to ERROR.LOG in the current directory and leaves an\n"
-    "error panel on the screen.\n";
+    "(C:\\RG\\DATA\\ is that very directory, as on DOS, else RG\\DATA at or above this\n"
+    "one; \\\\server\\share\\RG\\DATA\\ is that share's directory). A failed file\n"
+    "operation adds a report to ERROR.LOG here and shows an error panel.\n";
 
 const char usage_manual[] = "README.txt, beside torvane.exe in the zip";
 

@@ -27,7 +27,11 @@ bool is_option(const char* arg) {
 // a single '-', or cut short to its first letters (/check, -C, /H, -ver), is a sysop's guess at
 // that option: ignored, it would start a real run where the sysop asked for a check or for help.
 // Words and foreign switches that are none of these (1, /N1, NODE1) are what batch files pass.
-const char* const option_words[] = {"help", "version", "check"};
+// Each word with the option it is spelt as, which a refusal names.
+const struct {
+  const char* word;
+  const char* option;
+} option_words[] = {{"help", "--help"}, {"version", "--version"}, {"check", "--check"}};
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -39,13 +43,44 @@ bool starts_word(const char* text, const char* word) {
   return true;
 }
 
+// Whether text is word with one letter wrong, missing, added or swapped with the next (in any
+// case): "--chek", "--hlep".
+bool one_slip_from(const char* text, const char* word) {
+  size_t n = std::strlen(text), m = std::strlen(word);
+  size_t same = 0;
+  while (same < n && same < m && lower(text[same]) == word[same]) ++same;
+  auto rest_is = [&](size_t t, size_t w) {
+    for (; t < n && w < m; ++t, ++w)
+      if (lower(text[t]) != word[w]) return false;
+    return t == n && w == m;
+  };
+  if (same == n && same == m) return false;  // the word itself is no slip
+  if (n == m)
+    return rest_is(same + 1, same + 1) ||
+           (same + 1 < n && lower(text[same]) == word[same + 1] && lower(text[same + 1]) == word[same] &&
+            rest_is(same + 2, same + 2));
+  if (n + 1 == m) return rest_is(same, same + 1);
+  if (n == m + 1) return rest_is(same + 1, same);
+  return false;
+}
+
+// The option a switch is a guess at (its word after '/', '-' or "--", cut short or in another
+// case, or with one slip of a letter after "--"), or nullptr for none.
+const char* meant_option(const char* arg) {
+  if (arg[0] != '-' && arg[0] != '/') return nullptr;
+  const char* text = arg + (arg[0] == '-' && arg[1] == '-' ? 2 : 1);
+  for (const auto& w : option_words)
+    if (starts_word(text, w.word)) return w.option;
+  if (text == arg + 2)
+    for (const auto& w : option_words)
+      if (one_slip_from(text, w.word)) return w.option;
+  return nullptr;
+}
+
 bool guessed_option(const char* arg) {
   // No batch file of the BBS's time passes a "--" argument: any but the options is a guess.
   if (arg[0] == '-' && arg[1] == '-') return true;
-  if (arg[0] != '-' && arg[0] != '/') return false;
-  for (const char* word : option_words)
-    if (starts_word(arg + 1, word)) return true;
-  return false;
+  return meant_option(arg) != nullptr;
 }
 
 bool written(int result) { return result >= 0; }
@@ -91,8 +126,14 @@ int answer_command_line(int argc, const char* const* argv, const ToolCommandLine
   else
     escape_host_text(refused, shown, sizeof shown);
   bool is_switch = refused[0] == '-' || refused[0] == '/';
-  std::fprintf(stderr, "%s: unknown %s '%s'; nothing was read or changed. Try '%s --help'.\n", tool.name,
-               is_switch ? "option" : "argument", shown, tool.name);
+  const char* meant = meant_option(refused);
+  if (meant != nullptr) {
+    std::fprintf(stderr, "%s: unknown option '%s'; nothing was read or changed; did you mean '%s %s'?\n", tool.name,
+                 shown, tool.name, meant);
+  } else {
+    std::fprintf(stderr, "%s: unknown %s '%s'; nothing was read or changed. Try '%s --help'.\n", tool.name,
+                 is_switch ? "option" : "argument", shown, tool.name);
+  }
   std::fflush(stderr);
   return exit_refused_argument;
 }

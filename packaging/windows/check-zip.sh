@@ -26,8 +26,12 @@ for name in $(tr -d '\r' <"$readme" | grep -oiE '\b[A-Za-z0-9_-]+\.(txt|exe|png|
   echo "$have" | grep -qix "$name" || complain "README.txt names $name, which the zip lacks"
 done
 grep -q 'man torvane\|man kelpward\|/usr/share\|dpkg\|apt-get' "$readme" && complain "README.txt speaks of the Linux package"
+# type README.txt in an 80-column console: a line of 80 would wrap and leave an empty row.
+tr -d '\r' <"$readme" | awk 'length > 79 { print "FAIL: README.txt line " NR " has " length " columns" > "/dev/stderr"; bad = 1 }
+                          END { exit bad }' || fail=1
 for topic in 'torvane.exe and kelpward.exe in the BBS' 'C:\\RG\\DATA\\ means that very directory' \
-             '\\\\SERVER\\SHARE' 'code page 437' 'lock' 'Exit codes' 'bright background' '%ERRORLEVEL%'; do
+             '\\\\SERVER\\SHARE' 'code page 437' 'lock' 'Exit codes' 'bright background' '%ERRORLEVEL%' \
+             'Running from the BBS' 'if errorlevel 255'; do
   grep -qF -- "$(printf '%b' "$topic")" "$readme" || complain "README.txt does not tell of: $topic"
 done
 for page in torvane kelpward; do

@@ -235,11 +235,18 @@ TEST_F(CheckReasons, KelpwardNotesTheMainDirectoryAndCountsTheCallers) {
 // mount is made in a mount namespace of the check's own, which ends with it.
 TEST_F(CheckReasons, AReadOnlyFileSystemIsNamed) {
   if (geteuid() != 0) GTEST_SKIP() << "a read-only bind mount needs root";
-  std::string command = "unshare -m sh -c 'mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" && cd \"$1\" && "
-                        "exec \"$2\" --check' '" +
-                        bbs.data + "' '" + bbs.main + "' '" + e2e::program_path("torvane") + "' >'" + bbs.temp.path +
-                        "/out' 2>&1";
-  int status = std::system(command.c_str());
+  auto in_namespace = [&](const std::string& then) {
+    return "unshare -m sh -c 'mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" && cd \"$1\" && " + then +
+           "' '" + bbs.data + "' '" + bbs.main + "' '" + e2e::program_path("torvane") + "' >'" + bbs.temp.path +
+           "/out' 2>&1";
+  };
+  // The mount first, alone: a machine may give no mount namespace (a container without the
+  // right) or make its root private only where it is a mount point (a plain chroot: "cannot
+  // change root filesystem propagation"). That is the machine's lack, not the check's fault.
+  if (std::system(in_namespace("exec true").c_str()) != 0)
+    GTEST_SKIP() << "no read-only bind mount in a mount namespace of its own here: "
+                 << read_file(std::string(bbs.temp.path) + "/out");
+  int status = std::system(in_namespace("exec \"$2\" --check").c_str());
   std::string out = read_file(std::string(bbs.temp.path) + "/out");
   ASSERT_TRUE(WIFEXITED(status)) << out;
   EXPECT_EQ(WEXITSTATUS(status), 150) << out;

@@ -21,6 +21,7 @@
 #include "tests/e2e/e2e_bbs.h"
 #include "tests/e2e/process_runs.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
@@ -280,8 +281,11 @@ TEST(CheckOption, HelpComesFirstAndUnwrittenTextEndsWithOne) {
     EXPECT_NE(read_file(out).find("--check"), std::string::npos) << "the usage does not list --check";
     EXPECT_EQ(shell_status(in_scratch + " -V --check >'" + out + "'"), 0);
     EXPECT_EQ(read_file(out).rfind(name, 0), 0u) << read_file(out);
-    for (const char* option : {"--help", "-?", "/?", "--version", "--check"})
+    // Where this user may write /dev/full (a text that finds the disk full fails).
+    for (const char* option : {"--help", "-?", "/?", "--version", "--check"}) {
+      if (*testing_support::full_device_lack() != '\0') break;
       EXPECT_EQ(shell_status(in_scratch + " '" + option + "' >/dev/full"), 1) << option;
+    }
     // Spelt otherwise it is refused, by either tool, before the check or a run starts.
     EXPECT_EQ(shell_status(in_scratch + " --CHECK </dev/null >'" + out + "' 2>&1"), 87);
     EXPECT_EQ(read_file(out).find("verdict: "), std::string::npos) << read_file(out);

@@ -110,6 +110,11 @@ TEST_P(CommandLine, AnswersOnAPipeAndTouchesNothing) {
         EXPECT_NE(r.output.find(file), std::string::npos) << file << " not named:\n" << r.output;
     }
     EXPECT_EQ(r.output.back(), '\n');
+    // On an 80 x 25 console the "Usage:" line stays on the screen, the prompt below the text.
+    int lines = 0;
+    for (size_t from = 0, end; (end = r.output.find('\n', from)) != std::string::npos; from = end + 1, ++lines)
+      EXPECT_LE(end - from, 79u) << "line " << lines + 1 << ": " << r.output.substr(from, end - from);
+    EXPECT_LE(lines, 23) << r.output;
     // Every help option says what -h says.
     if (c.args != std::vector<std::string>{"-h"}) {
       e2e::ProcessPlan reference = e2e::process_plan(c.program, directory());
@@ -162,6 +167,7 @@ struct RefusedCase {
   const char* program;
   std::vector<std::string> args;
   std::string shown;  // the refused argument as the line shows it
+  const char* meant;  // the option the refusal points to, or "" for none (then to --help)
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
@@ -169,46 +175,54 @@ void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 std::vector<RefusedCase> refused_cases() {
   return {
       // Kelpward takes its options only: a DOS habit or a directory costs the file otherwise.
-      {"slash_check", "kelpward", {"/check"}, "/check"},
-      {"dash_check", "kelpward", {"-check"}, "-check"},
-      {"slash_h", "kelpward", {"/h"}, "/h"},
-      {"dash_c", "kelpward", {"-c"}, "-c"},
-      {"Check", "kelpward", {"--Check"}, "--Check"},
-      {"slash_V", "kelpward", {"/V"}, "/V"},
-      {"a_directory", "kelpward", {"DATA"}, "DATA"},
-      {"a_word", "kelpward", {"1"}, "1"},
-      {"foreign_switch", "kelpward", {"/N1"}, "/N1"},
-      {"empty", "kelpward", {""}, ""},
-      {"after_check", "kelpward", {"--check", "x"}, "x"},
-      {"the_first_of_two", "kelpward", {"foo", "-x"}, "foo"},
+      {"slash_check", "kelpward", {"/check"}, "/check", "--check"},
+      {"dash_check", "kelpward", {"-check"}, "-check", "--check"},
+      {"slash_h", "kelpward", {"/h"}, "/h", "--help"},
+      {"dash_c", "kelpward", {"-c"}, "-c", "--check"},
+      {"Check", "kelpward", {"--Check"}, "--Check", "--check"},
+      {"slash_V", "kelpward", {"/V"}, "/V", "--version"},
+      {"a_directory", "kelpward", {"DATA"}, "DATA", ""},
+      {"a_word", "kelpward", {"1"}, "1", ""},
+      {"foreign_switch", "kelpward", {"/N1"}, "/N1", ""},
+      {"empty", "kelpward", {""}, "", ""},
+      {"after_check", "kelpward", {"--check", "x"}, "x", ""},
+      {"the_first_of_two", "kelpward", {"foo", "-x"}, "foo", ""},
+      {"slipped_help", "kelpward", {"--hlep"}, "--hlep", "--help"},
       // Torvane: its own options in any other spelling, case or cut, and any "--" argument.
-      {"slash_check", "torvane", {"/check"}, "/check"},
-      {"dash_check", "torvane", {"-check"}, "-check"},
-      {"CHECK", "torvane", {"/CHECK"}, "/CHECK"},
-      {"chek", "torvane", {"--chek"}, "--chek"},
-      {"dash_c", "torvane", {"-c"}, "-c"},
-      {"slash_c", "torvane", {"/c"}, "/c"},
-      {"slash_h", "torvane", {"/h"}, "/h"},
-      {"H", "torvane", {"-H"}, "-H"},
-      {"help_one_dash", "torvane", {"-Help"}, "-Help"},
-      {"slash_v", "torvane", {"/v"}, "/v"},
-      {"dash_v", "torvane", {"-v"}, "-v"},
-      {"dash_version", "torvane", {"-version"}, "-version"},
-      {"ver", "torvane", {"/VER"}, "/VER"},
-      {"double_dash", "torvane", {"--"}, "--"},
-      {"double_dash_word", "torvane", {"--node=1"}, "--node=1"},
-      {"among_ignored", "torvane", {"1", "/N1", "--Check"}, "--Check"},
-      {"with_check", "torvane", {"--check", "-c"}, "-c"},
+      {"slash_check", "torvane", {"/check"}, "/check", "--check"},
+      {"dash_check", "torvane", {"-check"}, "-check", "--check"},
+      {"CHECK", "torvane", {"/CHECK"}, "/CHECK", "--check"},
+      {"chek", "torvane", {"--chek"}, "--chek", "--check"},
+      {"checks", "torvane", {"--checks"}, "--checks", "--check"},
+      {"vresion", "torvane", {"--vresion"}, "--vresion", "--version"},
+      {"dash_c", "torvane", {"-c"}, "-c", "--check"},
+      {"slash_c", "torvane", {"/c"}, "/c", "--check"},
+      {"slash_h", "torvane", {"/h"}, "/h", "--help"},
+      {"H", "torvane", {"-H"}, "-H", "--help"},
+      {"help_one_dash", "torvane", {"-Help"}, "-Help", "--help"},
+      {"slash_v", "torvane", {"/v"}, "/v", "--version"},
+      {"dash_v", "torvane", {"-v"}, "-v", "--version"},
+      {"dash_version", "torvane", {"-version"}, "-version", "--version"},
+      {"ver", "torvane", {"/VER"}, "/VER", "--version"},
+      {"double_dash", "torvane", {"--"}, "--", ""},
+      {"double_dash_word", "torvane", {"--node=1"}, "--node=1", ""},
+      {"far_from_check", "torvane", {"--chck1"}, "--chck1", ""},
+      {"among_ignored", "torvane", {"1", "/N1", "--Check"}, "--Check", "--check"},
+      {"with_check", "torvane", {"--check", "-c"}, "-c", "--check"},
       // A control in the argument is shown as an escape, not sent to the terminal.
-      {"controls", "torvane", {"--\x1b]0;x\x07\n"}, "--\\033]0;x\\a\\n"},
+      {"controls", "torvane", {"--\x1b]0;x\x07\n"}, "--\\033]0;x\\a\\n", ""},
   };
 }
 
-// The one line of a refusal: the tool, the argument, the way to the help.
+// The one line of a refusal: the tool, the argument, and the option it is taken for or else
+// the way to the help.
 std::string refusal_line(const RefusedCase& c) {
+  std::string head = std::string(c.program) + ": unknown ";
+  if (c.meant[0] != '\0')
+    return head + "option '" + c.shown + "'; nothing was read or changed; did you mean '" + c.program + " " +
+           c.meant + "'?\n";
   std::string kind = !c.shown.empty() && (c.shown[0] == '-' || c.shown[0] == '/') ? "option" : "argument";
-  return std::string(c.program) + ": unknown " + kind + " '" + c.shown + "'; nothing was read or changed. Try '" +
-         c.program + " --help'.\n";
+  return head + kind + " '" + c.shown + "'; nothing was read or changed. Try '" + c.program + " --help'.\n";
 }
 
 struct Refused : e2e::BbsTest<::testing::TestWithParam<RefusedCase>> {

@@ -214,20 +214,38 @@ std::string failure_line_at(const RunResult& r, int row, const std::string& tool
   const std::string start = tool + ": ";
   const std::string end = "; try " + tool + " --check";
   if (row < 1 || row > r.rows || row_text(r, row).rfind(start, 0) != 0) return "";
-  // Each row of a wrapped line is full, a space at its end included: whole rows, joined, until
-  // the text so far ends the line.
-  std::string text;
+  auto ends_line = [&](const std::string& line) {
+    return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+  };
+  // Rows joined until the text so far ends the line: a row the line filled to its last column
+  // (a word too long for a row, which the terminal wraps) goes on in column 1 of the next; a
+  // row the line was folded after, at a space, goes on after the indentation.
+  std::string text = row_text(r, row);
   for (int at = row; at <= r.rows; ++at) {
-    std::string trimmed = row_text(r, at);
-    if (trimmed.empty()) return "";
-    std::string line = text + trimmed;
-    if (line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0) {
+    if (ends_line(text)) {
       if (rows != nullptr) *rows = at - row + 1;
-      return line;
+      return text;
     }
-    text += row_text(r, at, false);
+    if (at == r.rows) break;
+    bool filled = r.cells[at - 1][r.columns - 1].glyph != " ";
+    std::string next = row_text(r, at + 1);
+    if (next.empty()) return "";
+    if (filled) {
+      text += next;
+    } else if (next.rfind(std::string(fold_indent, ' '), 0) == 0 && next[fold_indent] != ' ') {
+      text += " " + next.substr(fold_indent);
+    } else {
+      return "";
+    }
   }
   return "";
+}
+
+std::string unfolded(const std::string& output) {
+  std::string folded_at = "\r\n" + std::string(fold_indent, ' ');
+  std::string text = output;
+  for (size_t at; (at = text.find(folded_at)) != std::string::npos;) text.replace(at, folded_at.size(), " ");
+  return text;
 }
 
 bool remove_failure_line(RunResult& r, const std::string& tool) {

@@ -77,9 +77,13 @@ int whole_reports(const std::string& log, int exit_code, const std::string& erro
 bool has_standard_message(const std::string& output);
 
 // The failure line a failed run of tool leaves on the terminal, starting at column 1 of row and
-// wrapped at the window's width: its text, "" when row does not start one ("tool: ... --check").
+// folded to the window's width: its text, "" when row does not start one ("tool: ... --check").
 // *rows (when given) is set to the rows it takes.
 std::string failure_line_at(const RunResult& r, int row, const std::string& tool, int* rows = nullptr);
+// What a terminal was sent, with each fold of a line (a line end and the indentation of the row
+// after it) made the space it stands for again.
+constexpr int fold_indent = 2;
+std::string unfolded(const std::string& output);
 // Takes the failure line of tool off the screen, for comparing the screens of runs in different
 // directories or windows: its cells blanked, and the cursor, when it stood right after the line,
 // put back where the line began. Returns whether there was one.

@@ -1,7 +1,8 @@
 // Every way a run ends leaves the shell's prompt a line of its own: the cursor at column 1 below
 // everything written, a line end after text that stops inside a row, and the standard run-time
 // error message exactly where the cursor stood, with nothing put in front of it; after a run-time
-// error the failure line follows there, and the prompt comes below it.
+// error the failure line follows there, after a stop the line that names it, and the prompt
+// comes below it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -32,6 +33,7 @@ struct Ending {
   int message_row;      // the row of the standard message, 0 for none
   const char* last_text;  // on the row above the cursor, or "" when not checked
   bool failure_line = false;  // a run-time error: the failure line starts at cursor_row
+  const char* stop_line = "";  // else a stop's line that starts there, or "" for none
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
@@ -50,7 +52,7 @@ std::vector<Ending> endings() {
       {"KelpwardDone", "kelpward", Setup::none, {}, 0, 6, false, 0, "Laston.dat created"},
       {"KelpwardRuntimeError", "kelpward", Setup::laston_read_only, {}, 5, 5, false, 4, "", true},
       {"KelpwardBreak", "kelpward", Setup::none, {{"Creating file :", "\x03"}}, 255, 5, false, 0,
-       "Creating file : ^C"},
+       "Creating file : ^C", false, "kelpward: stopped by the break key (Ctrl-C); exit code 255"},
   };
 }
 
@@ -81,13 +83,18 @@ TEST_P(RunEnding, LeavesThePromptALineOfItsOwn) {
   int line_rows = 0;
   std::string line = e2e::failure_line_at(*r, e.cursor_row, e.program, &line_rows);
   EXPECT_EQ(line != "", e.failure_line) << e2e::screen_dump(*r);
+  if (e.stop_line[0] != '\0') {
+    EXPECT_EQ(e2e::row_text(*r, e.cursor_row), e.stop_line) << e2e::screen_dump(*r);
+    line_rows = 1;
+  }
   EXPECT_EQ(r->cursor_column, 1) << e2e::screen_dump(*r);
   EXPECT_EQ(r->cursor_row, e.cursor_row + line_rows) << e2e::screen_dump(*r);
   // Nothing at or below the cursor: the prompt neither joins nor overwrites a text.
   for (int row = r->cursor_row; row >= 1 && row <= e2e::screen_rows; ++row)
     EXPECT_EQ(e2e::row_text(*r, row), "") << "row " << row << "\n" << e2e::screen_dump(*r);
   if (e.last_text[0] != '\0' && r->cursor_row > 1) {
-    EXPECT_EQ(e2e::row_text(*r, r->cursor_row - 1), e.last_text) << e2e::screen_dump(*r);
+    EXPECT_EQ(e2e::row_text(*r, r->cursor_row - 1 - (e.stop_line[0] != '\0' ? 1 : 0)), e.last_text)
+        << e2e::screen_dump(*r);
   }
   if (e.ends_mid_row) {
     ASSERT_GE(r->output.size(), 2u);
@@ -98,7 +105,7 @@ TEST_P(RunEnding, LeavesThePromptALineOfItsOwn) {
   // The failure line (standard error) may follow the message, nothing else.
   std::snprintf(message, sizeof message, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n(%s: [^\r\n]*\r\n)?$",
                 e.exit_code, e.program);
-  bool has_message = std::regex_search(r->output, std::regex(message));
+  bool has_message = std::regex_search(e2e::unfolded(r->output), std::regex(message));
   EXPECT_EQ(has_message, e.message_row != 0) << r->output;
   EXPECT_EQ(e2e::has_standard_message(r->output), e.message_row != 0) << r->output;
   if (e.message_row != 0) {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "tests/e2e/e2e_bbs.h"
+#include "tests/e2e/process_runs.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
@@ -133,6 +135,8 @@ struct FailureLine : ::testing::TestWithParam<BrokenTree> {
 
 TEST_P(FailureLine, NamesTheFileAfterAnUnchangedPanelAndReport) {
   const BrokenTree& t = GetParam();
+  if (std::string(t.name).find("full_disk") != std::string::npos && *testing_support::full_device_lack())
+    GTEST_SKIP() << testing_support::full_device_lack();
   auto r = run(shown, [](e2e::RunPlan&) {});
   // The same run with no standard error (the program opens /dev/null in its place).
   auto quiet = run(unshown, [](e2e::RunPlan& p) { p.closed_fds = {2}; });
@@ -145,7 +149,8 @@ TEST_P(FailureLine, NamesTheFileAfterAnUnchangedPanelAndReport) {
   // Everything before the line is what the run writes without it, byte for byte; the line is last.
   ASSERT_GE(r->output.size(), quiet->output.size());
   EXPECT_EQ(r->output.substr(0, quiet->output.size()), quiet->output);
-  EXPECT_EQ(r->output.substr(quiet->output.size()), expected + "\r\n");
+  // Folded at the terminal's width (see LineFold), it is the one line again unfolded.
+  EXPECT_EQ(e2e::unfolded(r->output.substr(quiet->output.size())), expected + "\r\n");
   // On the screen it starts in column 1 below what the run left there.
   int row = quiet->cursor_row;
   int rows = 0;
@@ -162,6 +167,7 @@ TEST_P(FailureLine, NamesTheFileAfterAnUnchangedPanelAndReport) {
 
 TEST_P(FailureLine, ExitCodeStaysWhenTheLineCannotBeWritten) {
   const BrokenTree& t = GetParam();
+  if (*testing_support::full_device_lack()) GTEST_SKIP() << testing_support::full_device_lack();
   auto r = run(unwritable, [](e2e::RunPlan& p) {
     p.args = {"-c", "exec \"$0\" 2>/dev/full", p.program};
     p.program = "/bin/sh";
@@ -202,6 +208,80 @@ TEST(FailureLineEncoding, HostBytesAreEscapedOnAPcAnsiTerminal) {
     ASSERT_EQ(rename((odd + "/RG").c_str(), b.main.c_str()), 0);
     e2e::remove_bbs(b);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> rows_of(const std::string& text, const std::string& end) {
+  std::vector<std::string> rows;
+  size_t from = 0;
+  for (size_t at; (at = text.find(end, from)) != std::string::npos; from = at + end.size())
+    rows.push_back(text.substr(from, at - from));
+  rows.push_back(text.substr(from));
+  return rows;
+}
+
+// On a terminal the line is folded at spaces to the window's width: no row reaches the last
+// column, each row after the first is indented, a row is cut only where the next word would not
+// fit, and the rows joined again are the line. Into a pipe it is one line, as grep wants it.
+TEST(LineFold, FoldsToTheTerminalsWidthAndStaysOneLineIntoAPipe) {
+  std::string missing = e2e::missing_dependency();
+  if (!missing.empty()) FAIL() << missing;
+  e2e::Bbs b;
+  e2e::make_bbs(b);
+  ASSERT_EQ(unlink((b.data + "/HISTORY.DAT").c_str()), 0);
+  // Into a pipe: the screen's bytes, then the line, once, with no line end inside it.
+  e2e::ProcessResult piped = e2e::run_process(e2e::process_plan("torvane", b.main, "y", e2e::sunday_0007));
+  ASSERT_EQ(piped.failure, "");
+  EXPECT_EQ(piped.exit_code, 2);
+  size_t at = piped.output.find("torvane: history.dat");
+  ASSERT_NE(at, std::string::npos) << piped.output;
+  std::string line = piped.output.substr(at);
+  const std::string expected = "torvane: history.dat (not found in " + b.data +
+                               "): code 2 (DOS ERROR, File not found); try torvane --check\n";
+  EXPECT_EQ(line, expected);
+  const std::string text = expected.substr(0, expected.size() - 1);
+
+  for (int columns : {40, 64, 80, 132, 160}) {
+    SCOPED_TRACE(std::to_string(columns) + " columns");
+    ASSERT_EQ(unlink((b.main + "/ERROR.LOG").c_str()), 0);
+    e2e::RunPlan plan = e2e::plan_for("torvane", b.main, e2e::sunday_0007, {{"logon localy? (y/n) :", "Y"}});
+    plan.columns = columns;
+    auto r = std::make_unique<e2e::RunResult>();
+    e2e::run_in_terminal(plan, *r);
+    ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
+    EXPECT_EQ(r->exit_code, 2);
+    size_t from = r->output.find("torvane: history.dat");
+    ASSERT_NE(from, std::string::npos) << r->output;
+    std::string sent = r->output.substr(from);
+    ASSERT_GE(sent.size(), 2u);
+    ASSERT_EQ(sent.substr(sent.size() - 2), "\r\n");
+    std::vector<std::string> rows = rows_of(sent.substr(0, sent.size() - 2), "\r\n");
+    EXPECT_EQ(rows.size() > 1, text.size() > static_cast<size_t>(columns - 1)) << sent;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_LT(rows[i].size(), static_cast<size_t>(columns)) << "row " << i + 1 << ": " << rows[i];
+      if (i > 0) {
+        EXPECT_EQ(rows[i].rfind("  ", 0), 0u) << rows[i];
+        EXPECT_NE(rows[i][2], ' ') << rows[i];
+      }
+      // Cut only where the next word does not fit.
+      if (i + 1 < rows.size()) {
+        std::string next_word = rows[i + 1].substr(2, rows[i + 1].find(' ', 2) - 2);
+        EXPECT_GE(rows[i].size() + 1 + next_word.size(), static_cast<size_t>(columns)) << rows[i] << " / " << next_word;
+      }
+    }
+    EXPECT_EQ(e2e::unfolded(sent), expected.substr(0, expected.size() - 1) + "\r\n");
+    // And on the screen, as the sysop reads it, where the window holds the 80 columns the run drew.
+    if (columns < e2e::screen_columns) continue;
+    int row = e2e::row_of(*r, "torvane: history.dat");
+    ASSERT_NE(row, 0) << e2e::screen_dump(*r);
+    int taken = 0;
+    EXPECT_EQ(e2e::failure_line_at(*r, row, "torvane", &taken), text) << e2e::screen_dump(*r);
+    EXPECT_EQ(taken, static_cast<int>(rows.size()));
+  }
+  e2e::remove_bbs(b);
 }
 
 }  // namespace

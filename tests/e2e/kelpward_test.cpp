@@ -125,6 +125,10 @@ TEST_F(KelpwardTerminal, CtrlCEndsTheRunWith255) {
   EXPECT_EQ(r->exit_code, 255);
   EXPECT_NE(e2e::row_of(*r, "^C"), 0) << e2e::screen_dump(*r);
   EXPECT_FALSE(e2e::has_standard_message(r->output)) << r->output;
+  // What stopped it, on standard error after the terminal is handed back.
+  const std::string line = "kelpward: stopped by the break key (Ctrl-C); exit code 255\r\n";
+  EXPECT_TRUE(r->output.size() > line.size() && r->output.compare(r->output.size() - line.size(), line.size(), line) == 0)
+      << r->output;
   EXPECT_EQ(e2e::row_of(*r, "Laston.dat created"), 0) << e2e::screen_dump(*r);
   EXPECT_EQ(read_file(std::string(dir.path) + "/laston.dat"), e2e::kelpward_record("12:07a", 0));
   e2e::expect_terminal_restored(*r);

@@ -13,6 +13,7 @@
 
 #include "tests/e2e/e2e_bbs.h"
 #include "tests/e2e/process_runs.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -210,6 +211,106 @@ TEST_F(ManualExamples, KelpwardsScreenAndRuntimeErrorLineAreThoseOfRealRuns) {
   }
 }
 
+// The lines after the README's line that starts with first, up to the end of its code block.
+std::vector<std::string> readme_block(const std::string& first) {
+  std::vector<std::string> all = lines_of(read_file(source_file("README.md")));
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].rfind(first, 0) != 0) continue;
+    std::vector<std::string> block;
+    for (size_t j = i; j < all.size() && all[j] != "```"; ++j) block.push_back(all[j]);
+    return block;
+  }
+  return {};
+}
+
+// The README's conversion of a UTF-8 torvane.cfg, run as it stands in a main directory: it
+// converts the file under the name it lies under, and where a step fails it says so, leaves the
+// file as it was and leaves no other file behind.
+TEST(ReadmeCommands, TheSetupConversionWorksOrLeavesTheFileAsItWas) {
+  std::vector<std::string> block = readme_block("sed '1s/^\\xEF\\xBB\\xBF//' TORVANE.CFG");
+  ASSERT_EQ(block.size(), 3u) << "no conversion of TORVANE.CFG in README.md";
+  const struct {
+    const char* name;
+    const char* before;  // TORVANE.CFG, or nullptr for none
+    const char* after;   // what it holds afterwards, or nullptr for none
+    bool fails;          // a step fails and says so on standard error
+  } cases[] = {
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFJos\xC3\xA9 M\xC3\xBCller\r\nHome\r\n", "Jos\x82 M\x81ller\r\nHome\r\n",
+       false},
+      {"UTF-8 without one", "Jos\xC3\xA9\r\nHome\r\n", "Jos\x82\r\nHome\r\n", false},
+      {"no such file", nullptr, nullptr, true},
+      {"a letter CP437 lacks", "Jos\xC3\xA9 \xE2\x82\xAC\r\nHome\r\n", "Jos\xC3\xA9 \xE2\x82\xAC\r\nHome\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir{};
+    make_temp_dir(dir);
+    std::string main = std::string(dir.path) + "/RG";
+    ASSERT_EQ(mkdir(main.c_str(), 0755), 0);
+    if (c.before != nullptr) write_file(main + "/TORVANE.CFG", c.before);
+    std::string script = std::string(dir.path) + "/convert.sh";
+    write_file(script, joined(block));
+    std::string said = std::string(dir.path) + "/said";
+    std::string command = "cd '" + main + "' && sh '" + script + "' 2>'" + said + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(said).empty(), !c.fails) << read_file(said);
+    EXPECT_EQ(e2e::names_in(main), c.after != nullptr ? std::vector<std::string>{"TORVANE.CFG"} : std::vector<std::string>{});
+    if (c.after != nullptr) {
+      EXPECT_EQ(read_file(main + "/TORVANE.CFG"), c.after);
+    }
+    remove_temp_dir(dir);
+  }
+}
+
+// The README's script for the BBS's menu, run as it stands in the fixture's main directory with
+// the answers on its standard input: each way a run ends gets its own words, and the exit code
+// is Torvane's. The two kinds of 0, declined and recorded, are told apart.
+TEST(ReadmeCommands, TheMenuScriptTellsEachEndingApart) {
+  std::vector<std::string> block = readme_block("#!/bin/sh");
+  ASSERT_GT(block.size(), 5u) << "no shell script in README.md";
+  std::string script = joined(block);
+  const std::string example_main = "/srv/bbs/RG";
+  ASSERT_NE(script.find("cd " + example_main), std::string::npos) << script;
+  const struct {
+    const char* name;
+    const char* answers;
+    bool history_gone;
+    int exit_code;
+    const char* said;  // the script's last line
+  } cases[] = {
+      {"declined", "n", false, 0, "declined: nothing changed"},
+      {"recorded", "yy", false, 0, "logon recorded"},
+      {"second answer N", "yn", false, 1, "the counters were not updated (code 1)"},
+      {"input that ends", "y", false, 255, "stopped"},
+      {"a failure", "y", true, 2, "failed with code 2: see ERROR.LOG, then run torvane --check"},
+  };
+  std::string programs = e2e::program_path("torvane");
+  programs = programs.substr(0, programs.rfind('/'));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::Bbs bbs;
+    e2e::make_bbs(bbs);
+    if (c.history_gone) {
+      ASSERT_EQ(std::remove((bbs.data + "/HISTORY.DAT").c_str()), 0);
+    }
+    std::string here = script;
+    here.replace(here.find(example_main), example_main.size(), bbs.main);
+    write_file(std::string(bbs.temp.path) + "/logon.sh", here);
+    e2e::ProcessPlan plan = e2e::process_plan("torvane", bbs.temp.path, c.answers, example_time);
+    plan.program = "/bin/sh";
+    plan.args = {std::string(bbs.temp.path) + "/logon.sh"};
+    plan.extra_env = {"PATH=" + programs + ":/usr/bin:/bin"};
+    e2e::ProcessResult r = e2e::run_process(plan);
+    ASSERT_EQ(r.failure, "");
+    EXPECT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+    std::string last = std::string(c.said) + "\n";
+    EXPECT_TRUE(r.output.size() >= last.size() && r.output.compare(r.output.size() - last.size(), last.size(), last) == 0)
+        << r.output;
+    e2e::remove_bbs(bbs);
+  }
+}
+
 // The failure line both manual pages quote (in two lines), and the README in one: a run with a
 // read-only laston.dat, its host path as the examples give it.
 TEST_F(ManualExamples, TheFailureLineIsTheOneARealRunWrites) {
@@ -223,9 +324,10 @@ TEST_F(ManualExamples, TheFailureLineIsTheOneARealRunWrites) {
                                                          : std::vector<e2e::KeyStep>{});
     ASSERT_EQ(r->exit_code, 5) << e2e::screen_dump(*r);
     std::string start = std::string(program) + ": laston.dat (";
-    size_t at = r->output.find(start);
-    ASSERT_NE(at, std::string::npos) << r->output;
-    std::string line = r->output.substr(at, r->output.find_first_of("\r\n", at) - at);
+    std::string output = e2e::unfolded(r->output);
+    size_t at = output.find(start);
+    ASSERT_NE(at, std::string::npos) << output;
+    std::string line = output.substr(at, output.find_first_of("\r\n", at) - at);
     std::string real_path = bbs.data + "/LASTON.DAT";
     ASSERT_NE(line.find(real_path), std::string::npos) << line;
     line.replace(line.find(real_path), real_path.size(), example_path);

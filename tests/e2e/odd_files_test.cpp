@@ -15,6 +15,7 @@
 #include "tests/e2e/e2e_bbs.h"
 #include "tests/e2e/process_runs.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ struct DeviceLink : e2e::BbsTest<::testing::TestWithParam<DeviceCase>> {};
 
 TEST_P(DeviceLink, WorksAsTheDeviceDoes) {
   const DeviceCase& c = GetParam();
+  if (c.code == 101 && *testing_support::full_device_lack()) GTEST_SKIP() << testing_support::full_device_lack();
   std::string laston = bbs.data + "/LASTON.DAT";
   ASSERT_EQ(std::remove(laston.c_str()), 0);
   ASSERT_EQ(symlink(c.device, laston.c_str()), 0);

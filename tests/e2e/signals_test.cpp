@@ -170,18 +170,28 @@ struct Case {
   Ending ending;
   int sig;
   bool second_question;
+  const char* why;  // the line on standard error, after "torvane: " (a hung-up terminal shows none)
 };
 
 const Case cases[] = {
-    {"SigtermAtFirstQuestion", Ending::signal, SIGTERM, false},
-    {"SighupAtFirstQuestion", Ending::signal, SIGHUP, false},
-    {"SigintAtFirstQuestion", Ending::signal, SIGINT, false},
-    {"HangUpAtFirstQuestion", Ending::hang_up, 0, false},
-    {"SigtermAtSecondQuestion", Ending::signal, SIGTERM, true},
-    {"SighupAtSecondQuestion", Ending::signal, SIGHUP, true},
-    {"SigintAtSecondQuestion", Ending::signal, SIGINT, true},
-    {"HangUpAtSecondQuestion", Ending::hang_up, 0, true},
+    {"SigtermAtFirstQuestion", Ending::signal, SIGTERM, false, "stopped by a terminate signal (SIGTERM)"},
+    {"SighupAtFirstQuestion", Ending::signal, SIGHUP, false, "stopped by a hang-up (SIGHUP)"},
+    {"SigintAtFirstQuestion", Ending::signal, SIGINT, false, "stopped by an interrupt signal (SIGINT)"},
+    {"HangUpAtFirstQuestion", Ending::hang_up, 0, false, ""},
+    {"SigtermAtSecondQuestion", Ending::signal, SIGTERM, true, "stopped by a terminate signal (SIGTERM)"},
+    {"SighupAtSecondQuestion", Ending::signal, SIGHUP, true, "stopped by a hang-up (SIGHUP)"},
+    {"SigintAtSecondQuestion", Ending::signal, SIGINT, true, "stopped by an interrupt signal (SIGINT)"},
+    {"HangUpAtSecondQuestion", Ending::hang_up, 0, true, ""},
 };
+
+// The last line of a run that a stop ended: what stopped it, once the terminal is handed back.
+std::string stop_line(const std::string& why, const char* line_end) {
+  return "torvane: " + why + "; exit code 255" + line_end;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 // Names the case in test listings instead of its bytes.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -220,6 +230,9 @@ TEST_P(TorvaneEndedFromOutside, EndsWith255AndRestoresTheTerminal) {
     EXPECT_TRUE(r.saw_raw) << "the question did not wait in raw mode";
     EXPECT_TRUE(e2e::same_settings(r.before, r.after)) << "before: " << e2e::describe_settings(r.before)
                                                         << "\nafter:  " << e2e::describe_settings(r.after);
+    // After the terminal's reset, so the screen the run left is as it was.
+    EXPECT_TRUE(ends_with(r.output, stop_line(c.why, "\r\n"))) << r.output;
+    EXPECT_EQ(r.output.find("torvane: "), r.output.size() - stop_line(c.why, "\r\n").size());
   }
   expect_files(c.second_question);
 }
@@ -237,6 +250,7 @@ TEST_F(TorvaneInputEnds, NullInputEndsAtTheFirstQuestion) {
   ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_NE(r.output.find(question_1), std::string::npos);
+  EXPECT_TRUE(ends_with(r.output, stop_line("stopped: standard input ended before an answer", "\n"))) << r.output;
   expect_files(false);
 }
 
@@ -246,6 +260,7 @@ TEST_F(TorvaneInputEnds, PipeThatEndsAfterOneAnswerEndsAtTheSecondQuestion) {
   ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_NE(r.output.find(question_2), std::string::npos);
+  EXPECT_TRUE(ends_with(r.output, stop_line("stopped: standard input ended before an answer", "\n"))) << r.output;
   expect_files(true);
 }
 

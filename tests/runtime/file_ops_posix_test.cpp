@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ struct FileOps : ::testing::Test {
 };
 
 TEST_F(FileOps, AFullDeviceStoresNothing) {
+  if (*testing_support::full_device_lack()) GTEST_SKIP() << testing_support::full_device_lack();
   int fd = host_file_ops.open("/dev/full", runtime::open_read_write);
   ASSERT_GE(fd, 0);
   char rec[92] = {};

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "tests/support/fault_fs.h"
 #include "tests/support/io_probe.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
@@ -83,7 +85,14 @@ TEST_F(HostErrors, WhatTheHostItselfReports) {
        },
        31},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.code(), c.expected) << c.what;
+  for (const Case& c : cases) {
+    // The one case that needs a writable /dev/full is left out where the user cannot write it.
+    if (c.expected == 101 && *testing_support::full_device_lack()) {
+      std::printf("[ left out ] %s: %s\n", c.what, testing_support::full_device_lack());
+      continue;
+    }
+    EXPECT_EQ(c.code(), c.expected) << c.what;
+  }
 }
 
 // No handle left (EMFILE): in a child whose limit of open files is what it holds already.

@@ -12,6 +12,7 @@
 #include "tests/support/fault_fs.h"
 #include "tests/support/host_error_values.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ TEST_F(RecordFiles, ReadingSeveralRecordsAtOnce) {
 }
 
 TEST_F(RecordFiles, FullDeviceGives101) {
+  if (testing_support::posix_host && *testing_support::full_device_lack())
+    GTEST_SKIP() << testing_support::full_device_lack();
   runtime::RecordFile f{};
   runtime::assign(f, "/dev/full");
   runtime::reset(f, 92);

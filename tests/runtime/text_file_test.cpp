@@ -161,8 +161,7 @@ TEST_F(TextFiles, NothingHappensWhileACodeIsPending) {
 }
 
 TEST_F(TextFiles, FullDiskGives101) {
-  if (!testing_support::posix_host)
-    GTEST_SKIP() << "writes to /dev/full, which Windows lacks (the fault tables give the disk-full codes)";
+  if (*testing_support::full_device_lack()) GTEST_SKIP() << testing_support::full_device_lack();
   runtime::TextFile f{};
   runtime::assign(f, "/dev/full");
   runtime::append(f, lock_bound());

@@ -7,4 +7,9 @@ namespace testing_support {
 
 extern const bool posix_host;  // true on POSIX (test_host_posix.cpp), false on Windows
 
+// Why this test process cannot write to /dev/full, the full disk a test stands in with (a
+// machine whose /dev/full only root may write, or Windows, which has none); "" when it can.
+// A test that needs it starts with `if (*full_device_lack()) GTEST_SKIP() << full_device_lack();`.
+const char* full_device_lack();
+
 }  // namespace testing_support

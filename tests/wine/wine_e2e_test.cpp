@@ -626,6 +626,9 @@ TEST_F(Kelpward, EndsAtCtrlCWith255) {
     if (r->exited && r->exit_code == 0 && e2e::row_of(*r, "Laston.dat created") != 0) continue;
     expect_exit(*r, 255);
     EXPECT_NE(e2e::row_of(*r, "^C"), 0) << "no ^C on the screen\n" << e2e::screen_dump(*r);
+    // Then, on standard error, what stopped it.
+    EXPECT_GT(e2e::row_of(*r, "kelpward: stopped by the break key (Ctrl-C); exit code 255"), e2e::row_of(*r, "^C"))
+        << e2e::screen_dump(*r);
     return;
   }
   FAIL() << "every run ended before the key came";
@@ -874,6 +877,62 @@ std::string windows_path(const std::string& path) {
   return w;
 }
 
+// README.txt's LOGON.BAT, run by cmd in the console as the zip gives it (its C:\RG the tree's
+// main directory, torvane.exe beside the files): each way a run ends gets its own words, and the
+// two kinds of exit code 0, declined and recorded, are told apart.
+TEST_F(WineRun, TheReadmesBatchFileTellsEachEndingApart) {
+  std::string readme = read_file(std::string(RG_WINE_SOURCE_DIR) + "/packaging/windows/README.txt");
+  size_t from = readme.find("  @echo off\r\n");
+  ASSERT_NE(from, std::string::npos) << "no batch file in README.txt";
+  size_t to = readme.find("  :end\r\n", from);
+  ASSERT_NE(to, std::string::npos);
+  std::string bat;
+  for (size_t at = from; at < to + 9;) {
+    size_t end = readme.find("\r\n", at);
+    bat += readme.substr(at + 2, end - at - 2) + "\r\n";  // without the README's indentation
+    at = end + 2;
+  }
+  const struct {
+    const char* name;
+    std::vector<e2e::KeyStep> keys;
+    bool history_gone;
+    const char* said;
+  } cases[] = {
+      {"declined", {keys_at("Do you wish to logon localy?", "n")}, false, "Declined: nothing changed."},
+      {"recorded",
+       {keys_at("Do you wish to logon localy?", "y"), keys_at("Do you wish to update files?", "y")},
+       false,
+       "Logon recorded."},
+      {"second answer N",
+       {keys_at("Do you wish to logon localy?", "y"), keys_at("Do you wish to update files?", "n")},
+       false,
+       "The counters were not updated (code 1)."},
+      {"a failure", {keys_at("Do you wish to logon localy?", "y")}, true,
+       "Failed with code 2: see ERROR.LOG, then run torvane --check."},
+  };
+  unsigned seed = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string tree = at("TREE" + std::to_string(seed));
+    DosBbs b = lay_out_bbs(tree + "/RG", tree + "/RG/DATA", "C:\\RG\\DATA\\", seed++);
+    if (c.history_gone) {
+      ASSERT_EQ(std::remove((b.data + "/HISTORY.DAT").c_str()), 0);
+    }
+    std::filesystem::copy_file(wine.build + "/torvane.exe", b.main + "/torvane.exe");
+    std::string here = bat;
+    const std::string example = "cd /d C:\\RG";
+    ASSERT_NE(here.find(example), std::string::npos) << bat;
+    here.replace(here.find(example), example.size(), "cd /d " + windows_path(b.main));
+    put_file(tree + "/LOGON.BAT", here);
+    e2e::RunPlan plan = console_run("torvane.exe", tree, c.keys);
+    plan.args = {wine.prefix, "cmd", "/c", windows_path(tree + "/LOGON.BAT")};
+    plan.rows = 40;  // the screen, the failure line and the batch file's words below it
+    auto r = run_console(plan);
+    ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
+    EXPECT_NE(e2e::row_of(*r, c.said), 0) << e2e::screen_dump(*r);
+  }
+}
+
 // --check on Windows writes paths as Windows does: backslashes, and each name as it lies on disk
 // (the files are upper case, the run asks for them in lower case).
 TEST_F(Torvane, CheckShowsWindowsPathsWithTheNamesOnDisk) {
@@ -952,10 +1011,13 @@ TEST_F(WineRun, RefusedArgumentsEndWith87AndTouchNothing) {
     const char* arg;
     const char* line;
   } cases[] = {
-      {"kelpward.exe", "/check", "kelpward: unknown option '/check'; nothing was read or changed. Try 'kelpward --help'.\r\n"},
+      {"kelpward.exe", "/check",
+       "kelpward: unknown option '/check'; nothing was read or changed; did you mean 'kelpward --check'?\r\n"},
       {"kelpward.exe", "DATA", "kelpward: unknown argument 'DATA'; nothing was read or changed. Try 'kelpward --help'.\r\n"},
-      {"torvane.exe", "/C", "torvane: unknown option '/C'; nothing was read or changed. Try 'torvane --help'.\r\n"},
-      {"torvane.exe", "--chek", "torvane: unknown option '--chek'; nothing was read or changed. Try 'torvane --help'.\r\n"},
+      {"torvane.exe", "/C", "torvane: unknown option '/C'; nothing was read or changed; did you mean 'torvane --check'?\r\n"},
+      {"torvane.exe", "--chek",
+       "torvane: unknown option '--chek'; nothing was read or changed; did you mean 'torvane --check'?\r\n"},
+      {"torvane.exe", "--node=1", "torvane: unknown option '--node=1'; nothing was read or changed. Try 'torvane --help'.\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.exe) + " " + c.arg);
@@ -976,10 +1038,20 @@ TEST_P(Help, ShowsTheUsageAndTouchesNothing) {
   DosBbs b = rg_bbs(5);
   e2e::Tree before = e2e::tree_of(scratch_.path);
   e2e::RunPlan plan = console_run(program + ".exe", b.main, {}, {"--help"});
-  plan.rows = 40;  // the whole usage, with the rule for other arguments, on one screen
   auto r = run_console(plan);
   expect_exit(*r, 0);
-  EXPECT_NE(e2e::row_of(*r, "Usage: " + program), 0) << "no usage\n" << e2e::screen_dump(*r);
+  // In an 80 x 25 console the whole usage stays on the screen, the "Usage:" line on top, with
+  // room for the prompt, and no line wraps: at most 23 rows of at most 79 columns.
+  ASSERT_EQ(r->rows, 25);
+  ASSERT_EQ(r->columns, 80);
+  EXPECT_EQ(e2e::row_of(*r, "Usage: " + program), 1) << "no usage on top\n" << e2e::screen_dump(*r);
+  int last = 0;
+  for (int row = 1; row <= r->rows; ++row) {
+    if (e2e::row_text(*r, row).empty()) continue;
+    last = row;
+    EXPECT_LE(e2e::row_text(*r, row).size(), 79u) << "row " << row << "\n" << e2e::screen_dump(*r);
+  }
+  EXPECT_LE(last, 23) << e2e::screen_dump(*r);
   // The Windows usage: the manual is the zip's README.txt, not a man page the system lacks.
   EXPECT_NE(e2e::row_of(*r, "README.txt, beside " + program + ".exe"), 0) << e2e::screen_dump(*r);
   EXPECT_EQ(e2e::row_of(*r, "man " + program), 0) << e2e::screen_dump(*r);
