@@ -130,9 +130,13 @@ class RenderTest : public ::testing::Test {
         ASSERT_EQ(bg, (attribute >> 4) & 0x07) << when << ": background at " << column << "," << row;
         ASSERT_EQ(c.attrs.blink != 0, (attribute & 0x80) != 0)
             << when << ": blink at " << column << "," << row;
-        // The driver's bright half is bold; no other terminal is sent it.
-        ASSERT_EQ(c.attrs.bold != 0, ansi_sys_colours && (attribute & 0x08) != 0)
-            << when << ": bold at " << column << "," << row;
+        // The driver's bright half is bold; no other terminal is sent it. A blank shows no
+        // weight, and libvterm keeps the pen's bold on an erased cell in some versions (0.3.1)
+        // and not in others (0.3.3): the colours say it all there.
+        if (glyph != 0x20) {
+          ASSERT_EQ(c.attrs.bold != 0, ansi_sys_colours && (attribute & 0x08) != 0)
+              << when << ": bold at " << column << "," << row;
+        }
         ASSERT_EQ(c.attrs.underline | c.attrs.reverse, 0u) << when;
       }
     }

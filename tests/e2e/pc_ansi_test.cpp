@@ -63,7 +63,11 @@ void expect_same_screen(const e2e::RunResult& want, const e2e::RunResult& got, c
       const e2e::Cell& w = e2e::cell_at(want, column, row);
       const e2e::Cell& g = e2e::cell_at(got, column, row);
       bool bold = ansi_sys ? w.fg >= 8 : w.bold;
-      EXPECT_TRUE(g.glyph == w.glyph && g.fg == w.fg && g.bg == w.bg && g.blink == w.blink && g.bold == bold)
+      // A blank shows no weight, and libvterm keeps the pen's bold on an erased cell in some
+      // versions (0.3.1) and not in others (0.3.3): the colours say it all there.
+      bool blank = g.glyph.empty() || g.glyph == " ";
+      EXPECT_TRUE(g.glyph == w.glyph && g.fg == w.fg && g.bg == w.bg && g.blink == w.blink &&
+                  (blank || g.bold == bold))
           << what << ": column " << column << ", row " << row << ": " << g.glyph << " " << g.fg << " on " << g.bg
           << (g.blink ? " blinking" : "") << " for " << w.glyph << " " << w.fg << " on " << w.bg
           << (w.blink ? " blinking" : "");
