@@ -8,6 +8,7 @@
 #include "runtime/dos_name_host.h"
 #include "runtime/file_access.h"
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
 #include "runtime/host_access.h"
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"
@@ -191,7 +192,7 @@ void report_case_twins(const char* label, const char* host_path) {
   for (const char* p = shown; *p; ++p)
     if (*p == '/' || *p == '\\') name = p + 1;
   Twins t{name, 0, {}};
-  if (runtime::file_ops.list_dir(dir, consider_twin, &t) < 0 || t.count == 0) return;
+  if (runtime::list_host_directory(dir, consider_twin, &t) < 0 || t.count == 0) return;
   console::ReportLine line;
   console::report_start(line, "note: ");
   console::report_add(line, label);

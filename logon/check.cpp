@@ -437,7 +437,7 @@ void report_data_directory() {
   char root[16];
   if (found.rule == runtime::rule_drive && found.searched &&
       runtime::host_drive_root(static_cast<char>(text[0]), root, sizeof root) > 0 &&
-      runtime::file_ops.kind(root) != runtime::entry_directory) {
+      runtime::file_ops.kind(runtime::at_current, root) != runtime::entry_directory) {
     start("note: drive ");
     console::report_add_cp437(state.line, text, 2);
     add(" does not exist here; a run looks at or above the current directory instead");
@@ -634,6 +634,7 @@ int run_check() {
   RunState& s = state.run;
   s.setup.handle = -1;
   s.renegade.handle = s.history_file.handle = s.laston.handle = -1;
+  s.holding_data = false;
   s.name.length = 0;
   std::strcpy(state.cwd, errors::current_directory());
   start("current directory: ");
@@ -645,6 +646,7 @@ int run_check() {
   if (check_renegade()) {
     check_history();
     check_laston();
+    let_data_directory_go(s);
     // The two locks a run takes after the second Y, when it counts the call.
     if (s.history_file.handle >= 0 && !state.history_read_only)
       report_hold("history.dat: ", run_step([&] { hold_history(s, state.mode, state.failed); }));

@@ -3,6 +3,7 @@
 #include "runtime/break_hook.h"
 #include "runtime/clock.h"
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
 
 namespace runtime {
@@ -29,10 +30,10 @@ int16_t lock_with_wait(int handle) { return lock_with_wait(handle, deadline_afte
 
 static bool open_waited = false;
 
-int open_with_wait(const char* path, int mode, Deadline by) {
+int open_with_wait(int dir, const char* name, int mode, Deadline by) {
   open_waited = false;
   for (;;) {
-    int r = file_ops.open(path, mode);
+    int r = open_in(dir, name, mode);
     if (r == open_busy) open_waited = true;
     if (r != open_busy || monotonic_ms() >= by.at_ms) return r;
     wait_a_poll();

@@ -29,11 +29,11 @@ int16_t lock_with_wait(int handle, Deadline by);
 // The same with a bound of its own: lock_wait_ms from now.
 int16_t lock_with_wait(int handle);
 
-// Opens a host path as file_ops.open does, trying again every lock_poll_ms while it gives
+// Opens name in the held directory dir as open_in (held_walk.h) does, trying again every lock_poll_ms while it gives
 // open_busy, until the deadline; a deadline already past gets one try. Returns what the last
 // try gave: a handle, -error, or open_busy when the file is still held at the deadline (the
 // caller's access denied). Sets no pending code.
-int open_with_wait(const char* path, int mode, Deadline by);
+int open_with_wait(int dir, const char* name, int mode, Deadline by);
 // Whether the last open_with_wait found the file held by another program at its first try, so
 // that it waited (or gave up at the deadline): what --check says of a lease or an unshared hold.
 bool last_open_waited();

@@ -257,6 +257,20 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
       EXPECT_TRUE(same_bytes(o.files.renegade, done.renegade));
       EXPECT_FALSE(o.files.log_exists);
     }
+    if (target.op == FsOp::close && target.held) {
+      // A directory the walk held, let go: a close of what was never written loses nothing, and
+      // the run goes on as without the fault.
+      SCOPED_TRACE(std::string(layout.label) + ", operation " + std::to_string(k) + ": " + describe(target) +
+                   ", fails");
+      Outcome o = run({fault_at(static_cast<long>(k), FaultKind::error, host_errors.device_fault)});
+      ASSERT_EQ(fs_faults(), 1);
+      EXPECT_EQ(o.run.status, 0);
+      EXPECT_TRUE(same_bytes(o.files.laston, done.laston));
+      EXPECT_TRUE(same_bytes(o.files.history, done.history));
+      EXPECT_TRUE(same_bytes(o.files.renegade, done.renegade));
+      EXPECT_FALSE(o.files.log_exists);
+      continue;
+    }
     const bool record_file = !names_file(target.path, "torvane.cfg");
     const std::vector<FaultVariant>* variants = &device_failures;
     switch (target.op) {
@@ -266,6 +280,7 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
       case FsOp::sync: variants = &sync_failures; break;
       case FsOp::close: variants = &close_failures; break;
       case FsOp::kind:
+      case FsOp::hold:
       case FsOp::list_dir: variants = &lookup_failures; break;
       default: break;
     }
@@ -286,7 +301,8 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
       // torvane.cfg after the first Y) is a run-time error with the look's own code: refused
       // (a listing: the name cannot be known) 5, an I/O error 162. None means "not there".
       const int16_t code = v.code;
-      if (target.op == FsOp::kind || target.op == FsOp::list_dir) ++lookups_seen;
+      const bool lookup = target.op == FsOp::kind || target.op == FsOp::hold || target.op == FsOp::list_dir;
+      if (lookup) ++lookups_seen;
 
       // A run-time error: its code, one report, the panel, no standard message.
       EXPECT_EQ(o.run.status, code);
@@ -301,7 +317,7 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
       if (failed + 1 < o.events.size() && o.events[failed + 1].op == FsOp::open && o.events[failed + 1].result < 0 &&
           !names_file(o.events[failed + 1].path, "ERROR.LOG"))
         ++failed;
-      EXPECT_TRUE(failed == k || target.op == FsOp::kind || target.op == FsOp::list_dir);
+      EXPECT_TRUE(failed == k || lookup);
       for (size_t i = failed + 1; i < o.events.size(); ++i)
         EXPECT_TRUE(after_failure_event(o.events[i])) << describe(o.events[i]);
 

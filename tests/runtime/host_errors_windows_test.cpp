@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
 #include "runtime/record_file.h"
 #include "tests/support/io_probe.h"
@@ -38,10 +39,10 @@ TEST_F(HostErrorsWindows, WhatTheSystemItselfReports) {
     int16_t expected;
   } cases[] = {
       {"a missing file",
-       [&] { return code_of(host_file_ops.open(path("missing").c_str(), runtime::open_read), HostOp::open); }, 2},
+       [&] { return code_of(runtime::open_host_path(path("missing").c_str(), runtime::open_read), HostOp::open); }, 2},
       {"a missing directory on the way",
-       [&] { return code_of(host_file_ops.open(path("no/such/f").c_str(), runtime::open_create), HostOp::open); }, 3},
-      {"a directory", [&] { return code_of(host_file_ops.open(dir.path, runtime::open_read_write), HostOp::open); }, 5},
+       [&] { return code_of(runtime::open_host_path(path("no/such/f").c_str(), runtime::open_create), HostOp::open); }, 3},
+      {"a directory", [&] { return code_of(runtime::open_host_path(dir.path, runtime::open_read_write), HostOp::open); }, 5},
       {"a read-only file opened for writing", [&] { return record_open_code(path("ro")); }, 5},
       {"a handle that is not open",
        [&] {
@@ -102,7 +103,7 @@ TEST_F(HostErrorsWindows, SyncOfAFileAndOfTheNullDevice) {
   }
   EXPECT_EQ(read_file(path("f.dat")), "abcd");
   // The table makes no flush of a device and says it has none; the layer above takes that as done.
-  int nul = host_file_ops.open("NUL", runtime::open_read_write);
+  int nul = runtime::open_host_path("NUL", runtime::open_read_write);
   ASSERT_GE(nul, 0);
   EXPECT_EQ(host_file_ops.sync(nul), -static_cast<int>(ERROR_INVALID_FUNCTION));
   host_file_ops.close(nul);
