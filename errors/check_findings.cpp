@@ -67,11 +67,26 @@ int16_t report_links(const char* label, const char* host_path) {
   char* path = one;
   char* next = other;
   std::snprintf(path, sizeof one, "%s", host_path);
-  for (int links = 0; links < 40; ++links) {
+  // The paths met so far, as hashes: a link that leads back to one is a loop, as the walk of a
+  // run finds it once it has followed runtime::link_limit links.
+  uint64_t seen[runtime::link_limit + 1];
+  for (int links = 0;; ++links) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char* c = path; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    bool again = links == runtime::link_limit;
+    for (int i = 0; i < links && !again; ++i) again = seen[i] == h;
+    seen[links] = h;
+    console::ReportLine line;
+    if (again) {
+      console::report_start(line, label);
+      console::report_add(line, "a loop of links: a run stops there:");
+      report_add_code(line, runtime::io_path_not_found);
+      console::report_finish(line);
+      return runtime::io_path_not_found;
+    }
     runtime::LinkInfo info{};
     int r = runtime::file_ops.read_link(path, &info);
     if (r == 0 || (r < 0 && runtime::host_error_is_absent(-r))) return 0;
-    console::ReportLine line;
     console::report_start(line, label);
     if (r < 0) {
       int16_t code = runtime::host_error_code(-r, runtime::HostOp::open);
@@ -103,7 +118,6 @@ int16_t report_links(const char* label, const char* host_path) {
     path = next;
     next = was;
   }
-  return 0;
 }
 
 bool refusal_explained(int16_t code) {

@@ -346,7 +346,7 @@ void report_missing_part(const uint8_t* text) {
   const runtime::NameError& e = found.errors[0];
   add("`");
   console::report_add_cp437(state.line, text + e.at, e.length);
-  add("`: no directory of that name (any case) in ");
+  add(e.fault == runtime::fault_loop ? "`: a loop of links in " : "`: no directory of that name (any case) in ");
   errors::report_add_path(state.line, e.in);
 }
 
@@ -390,6 +390,14 @@ void report_data_directory() {
       errors::report_add_path(state.line, found.base);
       add(")");
     }
+  } else if (found.code == runtime::io_access_denied && found.error_count > 0 &&
+             found.furthest.fault == runtime::fault_refused_link) {
+    add("`");
+    console::report_add_cp437(state.line, text + found.furthest.at, found.furthest.length);
+    add("` in ");
+    errors::report_add_path(state.line, found.furthest.in);
+    add(" is another user's link: refused, and nothing is read through it:");
+    errors::report_add_code(state.line, found.code);
   } else if (found.code == runtime::io_access_denied) {
     add("unknown: an unlisted directory on the way may hold another case:");
     errors::report_add_code(state.line, found.code);
@@ -410,7 +418,9 @@ void report_data_directory() {
       // holds all before it.
       add("`");
       console::report_add_cp437(state.line, text + e.at, e.length);
-      add(e.fault == runtime::fault_not_directory ? "` is no directory in " : "` is missing in ");
+      add(e.fault == runtime::fault_not_directory ? "` is no directory in "
+          : e.fault == runtime::fault_loop        ? "` is a loop of links in "
+                                                  : "` is missing in ");
       errors::report_add_path(state.line, e.in);
       add(" (any case)");
       finish();
@@ -565,6 +575,8 @@ int16_t check_error_log() {
   const char* label = "ERROR.LOG: ";
   errors::ErrorLogJudgment judged = errors::judge_error_log();
   const runtime::NameResolution& found = runtime::last_resolution();
+  // Its own open's wait, not the one of the file opened before it.
+  state.waited = runtime::last_open_waited();
   int16_t code = judged.code;
   if (judged.look_failed) {
     // The exit handler's own look fails: a run-time error of its own, with the standard message.

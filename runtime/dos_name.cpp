@@ -100,8 +100,10 @@ bool decode(const char* bytes, size_t n, Component& c) {
   return true;
 }
 
-// A step's answer for a loop of links (or more links than a walk follows).
+// A step's answer for a loop of links (or more links than a walk follows), and for another
+// user's link, which it does not follow.
 constexpr int16_t name_loop = -2;
+constexpr int16_t name_refused_link = -3;
 
 // What a failed hold means for a name: absent only where the host says no such entry; a loop of
 // links is name_loop; any other failure is the look's code.
@@ -127,9 +129,11 @@ int16_t hold_at(const Path& p, const char* name, bool follow, int* links, int* k
   EntryInfo info;
   int h = file_ops.hold(p.held, name, &info);
   if (h >= 0 && info.kind == entry_link) {
+    bool refused = !info.link.trusted;
     int link = h;
     h = follow_link(p.held, info.link, links, &info);
     let_go(link);
+    if (h < 0 && refused) return name_refused_link;
   }
   if (h < 0) return look_failure(-h);
   *kind = info.kind;
@@ -240,10 +244,12 @@ int16_t note_step(int16_t code, bool directory, size_t at, size_t length, const 
   NameFault fault = code == io_file_not_found ? fault_missing
                     : code == name_unknown    ? fault_unlisted
                     : code == name_loop       ? fault_loop
+                    : code == name_refused_link ? fault_refused_link
                     : code == io_path_not_found ? fault_too_long
                                                 : fault_look;
   int16_t noted = code == name_unknown                   ? int16_t{io_access_denied}
                   : code == name_loop                    ? int16_t{io_path_not_found}
+                  : code == name_refused_link            ? int16_t{io_access_denied}
                   : directory && code == io_file_not_found ? int16_t{io_path_not_found}
                                                            : code;
   note_error(noted, fault, at, length, in, in_length);
@@ -285,7 +291,8 @@ int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
 
 // A walk's answer as the resolver gives it: a name that cannot be known is a refusal.
 int16_t walk_code(int16_t code) {
-  return code == name_unknown ? int16_t{io_access_denied} : code == name_loop ? int16_t{io_path_not_found} : code;
+  if (code == name_unknown || code == name_refused_link) return io_access_denied;
+  return code == name_loop ? int16_t{io_path_not_found} : code;
 }
 
 // Looks the file up in directory p (or keeps the asked name when creating). A name that ends in a
@@ -467,6 +474,7 @@ void begin() {
   last.directory[0] = '\0';
   last.path[0] = '\0';
   last.error_count = 0;
+  last.open_loop = false;
 }
 
 int16_t end(int16_t code) {
@@ -533,5 +541,7 @@ int16_t resolve_in_directory(const char* host_directory, int held_directory, con
 }
 
 const NameResolution& last_resolution() { return last; }
+
+void note_open_loop() { last.open_loop = true; }
 
 }  // namespace runtime

@@ -54,6 +54,7 @@ enum NameFault : uint8_t {
   fault_unlisted,       // absent by its exact spelling, in a directory that cannot be listed (5)
   fault_look,           // the look itself failed (code)
   fault_loop,           // a loop of links, or more links than one walk follows (3)
+  fault_refused_link,   // another user's link on the way, which the walk does not follow (5)
 };
 
 // One lookup that stopped a walk: the component, as bytes of the name asked for, the host
@@ -83,9 +84,12 @@ struct NameResolution {
   NameError errors[name_errors_kept];
   NameError furthest;             // of those, the one furthest into the name (the first such):
                                   // in a search upwards, where the best partial match stopped
+  bool open_loop;                 // the open of the file found met a loop of links (note_open_loop)
 };
 
 // What the last of those three met, whoever called it (every open of a named file does).
 const NameResolution& last_resolution();
+// Notes in it that the open of the file it found, just made, met a loop of links.
+void note_open_loop();
 
 }  // namespace runtime

@@ -83,6 +83,7 @@ static const char* last_name(const char* path) {
 
 // What an open gave, noted among the open files. Returns the handle, or -1 with the pending code set.
 static int noted(int handle) {
+  if (handle < 0 && handle != open_busy && host_error_is_loop(-handle)) note_open_loop();
   if (handle < 0) {
     set_io_error(open_failure_code(handle));
     return -1;
@@ -96,6 +97,7 @@ static int noted(int handle) {
 }
 
 int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory, int directory_held) {
+  forget_open_wait();
   char path[host_path_max];
   int held = at_current;
   if (!resolve_named(name, mode == open_create, directory, directory_held, path, &held)) return -1;
@@ -122,6 +124,7 @@ int open_named(const char* name, int mode, bool locked, Deadline by, const char*
 
 int open_named_unwritten(const char* name, int mode, Deadline by, bool& would_create) {
   would_create = false;
+  forget_open_wait();
   char path[host_path_max];
   int held = at_current;
   if (!resolve_named(name, mode == open_create, nullptr, at_current, path, &held)) return -1;

@@ -19,7 +19,8 @@ namespace {
 // (owned: it is closed as the walk moves on). Every component but the last must lead to a
 // directory; the last is followed too when it is a link. An empty path holds dir itself again.
 // Returns the handle of the entry the path ends at, with info, or -error.
-int walk_components(int dir, bool owned, const char* path, size_t n, int* links, EntryInfo* info) {
+int walk_components(int dir, bool owned, const char* path, size_t n, int* links, EntryInfo* info,
+                    bool directories = false) {
   size_t i = 0;
   int held = -1;
   while (i < n) {
@@ -49,6 +50,9 @@ int walk_components(int dir, bool owned, const char* path, size_t n, int* links,
         held = follow_link(dir, info->link, links, info);
         let_go(link);
       }
+      // A directory on the way that is not there is the host's own "path not found".
+      bool on_the_way = directories || j < n;
+      if (held < 0 && on_the_way && host_error_is_absent(-held)) held = -host_walk_errors.missing_directory;
       if (held < 0) {
         if (owned) let_go(dir);
         return held;
@@ -156,7 +160,7 @@ int open_in(int dir, const char* name, int mode) {
         reached_owned = from_owned;
       } else {
         EntryInfo d;
-        reached = walk_components(start, from_owned, directory + from, dir_length - from, &links, &d);
+        reached = walk_components(start, from_owned, directory + from, dir_length - from, &links, &d, true);
         if (reached >= 0 && d.kind != entry_directory) {
           let_go(reached);
           reached = -host_walk_errors.not_directory;
@@ -219,7 +223,7 @@ int open_host_path(const char* path, int mode) {
   int links = 0;
   EntryInfo info;
   int dir = hold_host_path(at_current, directory, &links, &info);
-  if (dir < 0) return dir;
+  if (dir < 0) return host_error_is_absent(-dir) ? -host_walk_errors.missing_directory : dir;
   int r = info.kind == entry_directory ? open_in(dir, slash[1] != '\0' ? slash + 1 : ".", mode)
                                        : -host_walk_errors.not_directory;
   let_go(dir);

@@ -62,6 +62,7 @@ const size_t host_absent_error_count = sizeof host_absent_errors / sizeof host_a
 const int host_unsyncable_errors[] = {ERROR_INVALID_FUNCTION, ERROR_NOT_SUPPORTED};
 const size_t host_unsyncable_error_count = sizeof host_unsyncable_errors / sizeof host_unsyncable_errors[0];
 
-const HostWalkErrors host_walk_errors = {ERROR_ACCESS_DENIED, ERROR_CANT_RESOLVE_FILENAME, ERROR_DIRECTORY};
+const HostWalkErrors host_walk_errors = {ERROR_ACCESS_DENIED, ERROR_CANT_RESOLVE_FILENAME, ERROR_DIRECTORY,
+                                          ERROR_PATH_NOT_FOUND};
 
 }  // namespace runtime

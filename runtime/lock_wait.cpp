@@ -42,4 +42,6 @@ int open_with_wait(int dir, const char* name, int mode, Deadline by) {
 
 bool last_open_waited() { return open_waited; }
 
+void forget_open_wait() { open_waited = false; }
+
 }  // namespace runtime

@@ -37,5 +37,7 @@ int open_with_wait(int dir, const char* name, int mode, Deadline by);
 // Whether the last open_with_wait found the file held by another program at its first try, so
 // that it waited (or gave up at the deadline): what --check says of a lease or an unshared hold.
 bool last_open_waited();
+// Forgets that wait: an open that is not tried (a file --check would create) waited for nothing.
+void forget_open_wait();
 
 }  // namespace runtime

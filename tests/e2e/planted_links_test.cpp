@@ -211,4 +211,83 @@ TEST_F(LinkTest, ABlockDeviceIsNeverWritten) {
   EXPECT_EQ(read_file(bbs.main + "/RENEGADE.DAT"), bbs.renegade);
 }
 
+// Another user renames DATA and plants a link DATA -> another BBS's data directory, one that
+// only root can reach: a run as root follows no link on the way to its files either, so it ends
+// with 5 at history.dat and writes nothing of that copy; --check foresees the same.
+TEST_F(LinkTest, AnotherUsersLinkInTheDirectoryPartIsRefused) {
+  std::string other = std::string(bbs.temp.path) + "/other";
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((other + "/DATA").c_str(), 0755), 0);
+  write_file(other + "/DATA/HISTORY.DAT", bbs.history);
+  write_file(other + "/DATA/LASTON.DAT", bbs.laston);
+  ASSERT_EQ(std::rename(bbs.data.c_str(), (bbs.data + ".moved").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(link_as(other + "/DATA", bbs.data, other_user, other_group));
+  e2e::Tree before = e2e::tree_of(other);
+
+  e2e::ProcessResult r = run("torvane");
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 5) << r.output;
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(other)), "");
+  EXPECT_NE(r.output.find("torvane: history.dat (C:\\RG\\DATA\\history.dat: another user's link at DATA in " +
+                          bbs.main + "): code 5 (DOS ERROR, File access denied)"),
+            std::string::npos)
+      << r.output;
+  std::string problem;
+  EXPECT_EQ(e2e::whole_reports(read_file(bbs.main + "/ERROR.LOG"), 5, "DOS ERROR      File access denied", &problem), 1);
+  EXPECT_EQ(problem, "");
+
+  r = run("torvane", {"--check"});
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 5) << r.output;
+  EXPECT_NE(r.output.find("verdict: a run would fail at history.dat with code 5"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("data directory: `DATA` in " + bbs.main +
+                          " is another user's link: refused, and nothing is read through it: code 5"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(other)), "");
+}
+
+// Root's own link in the directory part is followed, as root's links always are.
+TEST_F(LinkTest, RootsOwnLinkInTheDirectoryPartIsFollowed) {
+  std::string elsewhere = std::string(bbs.temp.path) + "/DATA.real";
+  ASSERT_EQ(std::rename(bbs.data.c_str(), elsewhere.c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(link_as(elsewhere, bbs.data, 0, 0));
+  e2e::ProcessResult r = run("torvane");
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(read_file(elsewhere + "/LASTON.DAT"), e2e::sunday_record(e2e::fixture_sysop) + bbs.laston);
+  EXPECT_EQ(read_file(elsewhere + "/HISTORY.DAT"), e2e::history_counted(bbs, 1));
+}
+
+// Root's link DATA/LASTON.DAT -> <shared>/sub/laston.dat, and another user who can write
+// <shared> replaces sub with a link to a directory only root can reach: the walk of the link's
+// target judges that link too, and refuses it.
+TEST_F(LinkTest, AnotherUsersLinkInsideRootsLinkTargetIsRefused) {
+  std::string shared = std::string(bbs.temp.path) + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((shared + "/sub").c_str(), 0755), 0);
+  write_file(shared + "/sub/laston.dat", bbs.laston);
+  ASSERT_NO_FATAL_FAILURE(link_as(shared + "/sub/laston.dat", bbs.data + "/LASTON.DAT", 0, 0));
+  // First as root left it: followed.
+  e2e::ProcessResult r = run("kelpward", {"--check"});
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+
+  std::string root_only = std::string(bbs.temp.path) + "/root-only";
+  ASSERT_EQ(mkdir(root_only.c_str(), 0700), 0);
+  write_file(root_only + "/laston.dat", bbs.laston);
+  ASSERT_EQ(std::rename((shared + "/sub").c_str(), (shared + "/sub.old").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(link_as(root_only, shared + "/sub", other_user, other_group));
+  e2e::Tree before = e2e::tree_of(root_only);
+  for (const char* program : {"torvane", "kelpward"}) {
+    SCOPED_TRACE(program);
+    r = run(program);
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.exit_code, 5) << r.output;
+    EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(root_only)), "");
+  }
+  EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), bbs.history);
+}
+
 }  // namespace

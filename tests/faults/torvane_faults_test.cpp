@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,12 +165,14 @@ struct TorvaneFaults : ::testing::TestWithParam<int> {
     if (f.log_exists) write_file("ERROR.LOG", f.log);
   }
 
-  Outcome run(const std::vector<FaultRule>& rules, const Files* start = nullptr) {
+  // arm, when given, sets what happens meanwhile (fault_fs_before) once the table is in place.
+  Outcome run(const std::vector<FaultRule>& rules, const Files* start = nullptr, const std::function<void()>& arm = {}) {
     put_files(start != nullptr ? *start : before);
     m = console::MemoryConsole{};
     m.start = {2026, 12, 22, 2, 13, 5, 0, 0};
     m.keys = "Yy";
     fault_fs_start(rules);
+    if (arm) arm();
     Outcome o;
     o.run = run_captured(m, logon::run_torvane);
     fault_fs_stop();
@@ -373,6 +376,37 @@ struct LogCase {
   bool log_exists;
   int failed_opens;
 };
+
+// Another program renames the data directory and moves another copy of it into its place between
+// the open of history.dat and that of laston.dat: the run goes on in the directory it found, so
+// both its files are written there, and the other copy is left as it was.
+TEST_P(TorvaneFaults, TheDataDirectoryMovedBetweenItsTwoOpensKeepsOneCopy) {
+  const std::string data = std::string(layout.history).substr(0, 4);
+  const std::string history_name = std::string(layout.history).substr(5);
+  const std::string laston_name = std::string(layout.laston).substr(5);
+  const std::string other_history = history_file(2, 9), other_laston = laston_file(2);
+  bool moved = false;
+  Outcome o = run({}, nullptr, [&] {
+    fault_fs_before(FsOp::open, "laston.dat", [&] {
+      moved = std::rename(data.c_str(), (data + ".old").c_str()) == 0;
+      moved = moved && runtime::make_directory(data.c_str()) == 0;
+      write_file(data + "/" + history_name, other_history);
+      write_file(data + "/" + laston_name, other_laston);
+    });
+  });
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(o.run.status, 0);
+  EXPECT_TRUE(same_bytes(read_file(data + "/" + history_name), other_history));
+  EXPECT_TRUE(same_bytes(read_file(data + "/" + laston_name), other_laston));
+  EXPECT_TRUE(same_bytes(read_file(data + ".old/" + history_name), done.history));
+  EXPECT_TRUE(same_bytes(read_file(data + ".old/" + laston_name), done.laston));
+  EXPECT_TRUE(same_bytes(o.files.renegade, done.renegade));
+  EXPECT_FALSE(o.files.log_exists);
+  std::remove((data + "/" + history_name).c_str());
+  std::remove((data + "/" + laston_name).c_str());
+  rmdir(data.c_str());
+  ASSERT_EQ(std::rename((data + ".old").c_str(), data.c_str()), 0);
+}
 
 TEST_P(TorvaneFaults, FailedLogOpensAfterAFault) {
   const long new_record_write = find(FsOp::write, "laston.dat", true);

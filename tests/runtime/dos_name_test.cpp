@@ -246,9 +246,9 @@ std::string path_of(int at) {
   bool dots = walked == "." || walked.find("..") != std::string::npos || walked.find("./") == 0 ||
               (walked.size() >= 2 && walked.compare(walked.size() - 2, 2, "/.") == 0);
   if (!dots) return walked;
-  char real[1024];
-  ssize_t n = readlink(("/proc/self/fd/" + std::to_string(at)).c_str(), real, sizeof real - 1);
-  return n > 0 ? std::string(real, static_cast<size_t>(n)) : walked;
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(at), ec);
+  return ec ? walked : real.string();
 }
 std::string path_in(int at, const char* name) {
   if (at == runtime::at_current) return name;
