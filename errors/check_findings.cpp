@@ -9,6 +9,7 @@
 #include "runtime/file_access.h"
 #include "runtime/file_ops.h"
 #include "runtime/held_walk.h"
+#include "runtime/link_rules.h"
 #include "runtime/host_access.h"
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"
@@ -118,6 +119,27 @@ int16_t report_links(const char* label, const char* host_path) {
     path = next;
     next = was;
   }
+}
+
+int16_t report_names(const char* label, const char* host_path, int refused_names) {
+  runtime::AccessFacts f{};
+  int names = refused_names;
+  // A directory's count of names is its subdirectories'; only a file's says it has a second name.
+  if (names <= 1 && runtime::hard_links_protected() && runtime::access_facts(host_path, f) && !f.not_a_file)
+    names = f.names;
+  if (names <= 1) return 0;
+  console::ReportLine line;
+  console::report_start(line, label);
+  console::report_add_number(line, names);
+  if (refused_names > 1) {
+    console::report_add(line, " names (hard links); here any user may link a file: refused:");
+    report_add_code(line, runtime::io_access_denied);
+    console::report_finish(line);
+    return runtime::io_access_denied;
+  }
+  console::report_add(line, " names (hard links); fs.protected_hardlinks is 1: used as it is");
+  console::report_finish(line);
+  return 0;
 }
 
 bool refusal_explained(int16_t code) {

@@ -56,6 +56,11 @@ void add_where(bool known, const char* path, const runtime::NameResolution& foun
   if (found.code == 0) {
     report_add_path(state.line, found.path);
     if (found.open_loop) add(": a loop of links");
+    if (found.open_names > 1) {
+      add(": ");
+      console::report_add_number(state.line, found.open_names);
+      add(" names");
+    }
     return;
   }
   if (found.code == runtime::io_file_not_found && found.directory[0] != '\0') {

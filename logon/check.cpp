@@ -82,6 +82,7 @@ int16_t report_links_and_hold(const char* label, const char* path) {
   errors::report_case_twins(label, path);
   int16_t code = errors::report_links(label, path);
   if (state.waited) errors::report_busy(label);
+  if (code == 0) code = errors::report_names(label, path, state.found.open_names);
   return code;
 }
 

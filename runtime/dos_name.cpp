@@ -325,6 +325,8 @@ void set_base(const Path& p) { keep_directory(last.base, p, p.length); }
 int16_t hold_base(Path& p) {
   EntryInfo info;
   int h = file_ops.hold(at_current, p.text, &info);
+  // A root or a share that is not there is a path not found, as a directory on the way is.
+  if (h < 0 && host_error_is_absent(-h)) return io_path_not_found;
   if (h < 0) return walk_code(look_failure(-h));
   enter(p, h);
   return 0;
@@ -475,6 +477,7 @@ void begin() {
   last.path[0] = '\0';
   last.error_count = 0;
   last.open_loop = false;
+  last.open_names = 0;
 }
 
 int16_t end(int16_t code) {
@@ -543,5 +546,7 @@ int16_t resolve_in_directory(const char* host_directory, int held_directory, con
 const NameResolution& last_resolution() { return last; }
 
 void note_open_loop() { last.open_loop = true; }
+
+void note_open_names(int names) { last.open_names = names; }
 
 }  // namespace runtime

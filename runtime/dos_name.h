@@ -85,11 +85,15 @@ struct NameResolution {
   NameError furthest;             // of those, the one furthest into the name (the first such):
                                   // in a search upwards, where the best partial match stopped
   bool open_loop;                 // the open of the file found met a loop of links (note_open_loop)
+  int open_names;                 // the open of the file found refused it for its names (hard
+                                  // links; note_open_names), or 0
 };
 
 // What the last of those three met, whoever called it (every open of a named file does).
 const NameResolution& last_resolution();
 // Notes in it that the open of the file it found, just made, met a loop of links.
 void note_open_loop();
+// Notes in it that the open of the file it found refused it for having names names.
+void note_open_names(int names);
 
 }  // namespace runtime

@@ -5,6 +5,7 @@
 #include "runtime/dos_name.h"
 #include "runtime/file_ops.h"
 #include "runtime/held_walk.h"
+#include "runtime/link_rules.h"
 #include "runtime/lock_wait.h"
 #include "runtime/open_files.h"
 
@@ -93,11 +94,24 @@ static int noted(int handle) {
     set_io_error(io_too_many_open_files);
     return -1;
   }
+  // A second name another user may have made: refused where the host lets users link files they
+  // may not write, as another user's link is (5).
+  if (!hard_links_protected()) {
+    int names = file_ops.names(handle);
+    if (names < 0 || names > 1) {
+      if (names > 1) note_open_names(names);
+      if (names > 1) set_io_error(io_access_denied);
+      else fail_host(names, HostOp::open);
+      drop(handle);
+      return -1;
+    }
+  }
   return handle;
 }
 
 int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory, int directory_held) {
   forget_open_wait();
+  hard_links_protected();  // the host's rule, asked before the run's first open and then kept
   char path[host_path_max];
   int held = at_current;
   if (!resolve_named(name, mode == open_create, directory, directory_held, path, &held)) return -1;
@@ -125,6 +139,7 @@ int open_named(const char* name, int mode, bool locked, Deadline by, const char*
 int open_named_unwritten(const char* name, int mode, Deadline by, bool& would_create) {
   would_create = false;
   forget_open_wait();
+  hard_links_protected();
   char path[host_path_max];
   int held = at_current;
   if (!resolve_named(name, mode == open_create, nullptr, at_current, path, &held)) return -1;

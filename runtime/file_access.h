@@ -26,7 +26,8 @@ int16_t open_failure_code(int failed_open);
 // made. An open that may create (open_create) then syncs the directory that holds the file, so
 // that the new entry outlasts a power cut as the file's data will. Returns the handle, or -1
 // with the pending code set: 102 for an empty name, the resolver's code, the host's (5 for
-// another user's link), 4 when the table of open files is full, 5 when the file stays held or
+// another user's link, and for a file of more than one name where the host lets users link files
+// they may not write: link_rules.h), 4 when the table of open files is full, 5 when the file stays held or
 // the lock stays held.
 int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory = nullptr,
                int directory_held = -1);

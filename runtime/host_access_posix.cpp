@@ -59,6 +59,7 @@ bool access_facts(const char* host_path, AccessFacts& f) {
   f.superuser = geteuid() == 0;
   struct stat st{};
   if (stat(host_path, &st) != 0) return false;
+  f.names = st.st_nlink > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(st.st_nlink);
   static const char letters[] = "rwxrwxrwx";
   char bits[10];
   for (int i = 0; i < 9; ++i) bits[i] = (st.st_mode & (0400 >> i)) ? letters[i] : '-';

@@ -290,4 +290,54 @@ TEST_F(LinkTest, AnotherUsersLinkInsideRootsLinkTargetIsRefused) {
   EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), bbs.history);
 }
 
+// A second name of laston.dat, ERROR.LOG and torvane.cfg, made by the run's own user, through the
+// real programs under this machine's own fs.protected_hardlinks: at 1 a run uses the files as
+// they are and --check names the second name; at 0 both refuse them (unit tests set the rule
+// both ways: ASecondNameIsRefusedWhereTheHostLetsUsersLinkOthersFiles).
+struct HardLinks : e2e::BbsTest<::testing::Test> {
+  e2e::ProcessResult run(const char* program, const std::vector<std::string>& args = {}) {
+    bool torvane = std::string(program) == "torvane";
+    e2e::ProcessPlan plan = e2e::process_plan(program, torvane ? bbs.main : bbs.data, "yy", e2e::sunday_0007);
+    plan.args = args;
+    plan.timeout_ms = 12000;
+    return e2e::run_process(plan);
+  }
+};
+
+TEST_F(HardLinks, ASecondNameIsUsedOrRefusedAsTheHostsRuleSays) {
+  std::string value = read_file("/proc/sys/fs/protected_hardlinks");
+  if (value.empty()) GTEST_SKIP() << "no /proc/sys/fs/protected_hardlinks here";
+  const bool protected_links = value[0] == '1';
+  std::string other = std::string(bbs.temp.path) + "/laston.other";
+  ASSERT_EQ(link((bbs.data + "/LASTON.DAT").c_str(), other.c_str()), 0) << std::strerror(errno);
+
+  e2e::ProcessResult r = run("torvane", {"--check"});
+  ASSERT_TRUE(r.exited) << r.output;
+  if (protected_links) {
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("laston.dat: 2 names (hard links); fs.protected_hardlinks is 1: used as it is\n"),
+              std::string::npos)
+        << r.output;
+  } else {
+    EXPECT_EQ(r.exit_code, 5) << r.output;
+    EXPECT_NE(r.output.find("laston.dat: 2 names (hard links); here any user may link a file: refused: code 5"),
+              std::string::npos)
+        << r.output;
+  }
+  r = run("torvane");
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, protected_links ? 0 : 5) << r.output;
+  EXPECT_EQ(read_file(other), protected_links ? e2e::sunday_record(e2e::fixture_sysop) + bbs.laston : bbs.laston);
+
+  // ERROR.LOG with a second name, after a failing run: appended to, or refused (105).
+  ASSERT_EQ(std::remove((bbs.data + "/HISTORY.DAT").c_str()), 0);
+  write_file(bbs.main + "/ERROR.LOG", "an earlier report\r\n");
+  std::string log_other = std::string(bbs.temp.path) + "/log.other";
+  ASSERT_EQ(link((bbs.main + "/ERROR.LOG").c_str(), log_other.c_str()), 0) << std::strerror(errno);
+  r = run("torvane");
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, protected_links ? 2 : 105) << r.output;
+  EXPECT_EQ(read_file(log_other) == "an earlier report\r\n", !protected_links);
+}
+
 }  // namespace

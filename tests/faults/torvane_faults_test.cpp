@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "logon/logon_run.h"
+#include "runtime/link_rules.h"
 #include "runtime/run_end.h"
 #include "testkit/memory_device.h"
 #include "testkit/portable.h"
@@ -406,6 +407,50 @@ TEST_P(TorvaneFaults, TheDataDirectoryMovedBetweenItsTwoOpensKeepsOneCopy) {
   std::remove((data + "/" + laston_name).c_str());
   rmdir(data.c_str());
   ASSERT_EQ(std::rename((data + ".old").c_str(), data.c_str()), 0);
+}
+
+// A file of the run with a second name (a hard link): where the host lets a user link a file
+// that user may not write, another user may have made it, so the run refuses it as it refuses
+// another user's link (5; ERROR.LOG 105) and writes nothing; where the host does not, it is
+// used as it is. The host's rule is set here, whatever this machine's is.
+TEST_P(TorvaneFaults, ASecondNameIsRefusedWhereTheHostLetsUsersLinkOthersFiles) {
+  struct Case {
+    const char* file;
+    bool report_fails;  // the run fails (an I/O error at history.dat's open) so that a report is made
+  } cases[] = {{layout.setup, false}, {layout.renegade, false}, {layout.history, false}, {layout.laston, false},
+               {"ERROR.LOG", true}};
+  for (bool protected_links : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + (protected_links ? ", links protected" : ", links not protected"));
+      runtime::set_hard_links_protected(protected_links ? 1 : 0);
+      std::vector<FaultRule> rules;
+      if (c.report_fails) rules = {fault_matching(FsOp::open, "history.dat", 0, 1, FaultKind::error, host_errors.device_fault)};
+      Files start = before;
+      start.log_exists = c.report_fails;
+      start.log = "an earlier report\r\n";
+      // Put in place by the run's put_files, then given its second name.
+      bool linked = false;
+      Outcome o = run(rules, &start, [&] { linked = link(c.file, "second.name") == 0; });
+      unlink("second.name");
+      ASSERT_TRUE(linked);
+      if (!c.report_fails) {
+        EXPECT_EQ(o.run.status, protected_links ? 0 : 5);
+        if (!protected_links) {
+          EXPECT_TRUE(same_bytes(o.files.laston, before.laston));
+          EXPECT_TRUE(same_bytes(o.files.history, before.history));
+          EXPECT_TRUE(same_bytes(o.files.renegade, before.renegade));
+          EXPECT_TRUE(o.files.log_exists);
+        } else {
+          EXPECT_TRUE(same_bytes(o.files.laston, done.laston));
+          EXPECT_FALSE(o.files.log_exists);
+        }
+      } else {
+        EXPECT_EQ(o.run.status, protected_links ? 162 : 105);
+        EXPECT_EQ(o.files.log == start.log, !protected_links);
+      }
+    }
+  }
+  runtime::set_hard_links_protected(-1);
 }
 
 TEST_P(TorvaneFaults, FailedLogOpensAfterAFault) {
