@@ -311,6 +311,14 @@ void check_setup() {
   finish();
   const char* file = std::strrchr(state.found.path, '/');
   report_utf8_setup(s.sysop_name, s.location, file != nullptr ? file + 1 : state.found.path);
+  if (s.setup.at_bound) {
+    start("note: ");
+    add(label);
+    add("a line runs on for ");
+    add_number(runtime::line_bound);
+    add(" bytes without its end; a run reads no further, as at a byte 26");
+    finish();
+  }
 }
 
 // Names the directory components of a data path, '/' between them, as a host shows them.
