@@ -1,5 +1,6 @@
 #include "logon/check.h"
 
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -11,6 +12,7 @@
 #include "runtime/dos_name.h"
 #include "runtime/dos_name_host.h"
 #include "runtime/file_ops.h"
+#include "runtime/host_access.h"
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"
 #include "runtime/record_file.h"
@@ -638,6 +640,33 @@ int16_t check_error_log() {
   return code;
 }
 
+// Root in a tree of another user's: that user's renegade.dat names the data directory, so that
+// user decides where a root run writes. Running as that user keeps the run within that user's
+// rights.
+void note_root_in_another_users_tree() {
+  for (const char* path : {".", "renegade.dat", "RENEGADE.DAT"}) {
+    runtime::AccessFacts f{};
+    if (!runtime::access_facts(path, f) || !f.superuser || !f.owner_other) continue;
+    start("note: ");
+    add(path[0] == '.' ? "the main directory" : path);
+    add(" belongs to ");
+    console::report_add_host(state.line, f.owner);
+    add(", and this run is root's");
+    finish();
+    start("note: that user's data path decides where a root run writes; run as that user: `runuser -u");
+    const char* open = std::strchr(f.owner, '(');
+    const char* close = open != nullptr ? std::strchr(open, ')') : nullptr;
+    if (open != nullptr && close != nullptr && close - open < 64) {
+      char login[64];
+      std::snprintf(login, sizeof login, " %.*s", static_cast<int>(close - open - 1), open + 1);
+      console::report_add_host(state.line, login);
+    }
+    add(" -- torvane`");
+    finish();
+    return;
+  }
+}
+
 void close_if_open(runtime::RecordFile& f) {
   if (f.handle >= 0) runtime::close(f);
   runtime::io_result();
@@ -662,6 +691,7 @@ int run_check() {
   // As every path is shown: on Windows with backslashes and the names as they lie on disk.
   errors::report_add_path(state.line, ".");
   finish();
+  note_root_in_another_users_tree();
 
   check_setup();
   if (check_renegade()) {

@@ -18,6 +18,7 @@ struct AccessFacts {
   bool read_only_fs;   // the file system is mounted read-only
   bool not_a_file;     // a directory, FIFO, socket or block device in the file's place
   int names;           // how many names (hard links) the file has; 0 where the host does not say
+  bool owner_other;    // owned by a user other than the run's and the system's (POSIX)
 };
 
 // The facts about the entry at a host path (following links). Returns false when it cannot be

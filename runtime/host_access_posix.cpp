@@ -66,6 +66,7 @@ bool access_facts(const char* host_path, AccessFacts& f) {
   bits[9] = '\0';
   std::snprintf(f.mode, sizeof f.mode, "%04o (%s)", static_cast<unsigned>(st.st_mode & 07777), bits);
   name_user(st.st_uid, f.owner, sizeof f.owner);
+  f.owner_other = st.st_uid != 0 && st.st_uid != geteuid();
   name_group(st.st_gid, f.group, sizeof f.group);
   f.no_write_bit = (st.st_mode & 0222) == 0;
   mode_t write_bit = st.st_uid == geteuid() ? S_IWUSR : in_groups(st.st_gid) ? S_IWGRP : S_IWOTH;

@@ -247,6 +247,23 @@ TEST_F(LinkTest, AnotherUsersLinkInTheDirectoryPartIsRefused) {
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(other)), "");
 }
 
+// Root in another user's tree: --check says that user's data path decides where a root run writes,
+// and how to run as that user; in root's own tree it says nothing of it.
+TEST_F(LinkTest, CheckNotesARootRunInAnotherUsersTree) {
+  e2e::ProcessResult r = run("torvane", {"--check"});
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.output.find("this run is root's"), std::string::npos) << r.output;
+  ASSERT_EQ(lchown(bbs.main.c_str(), other_user, other_group), 0) << std::strerror(errno);
+  r = run("torvane", {"--check"});
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("\nnote: the main directory belongs to uid 65534 (nobody), and this run is root's\n"
+                          "note: that user's data path decides where a root run writes; run as that user: "
+                          "`runuser -u nobody -- torvane`\n"),
+            std::string::npos)
+      << r.output;
+}
+
 // Root's own link in the directory part is followed, as root's links always are.
 TEST_F(LinkTest, RootsOwnLinkInTheDirectoryPartIsFollowed) {
   std::string elsewhere = std::string(bbs.temp.path) + "/DATA.real";

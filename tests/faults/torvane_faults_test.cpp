@@ -430,8 +430,8 @@ TEST_P(TorvaneFaults, ASecondNameIsRefusedWhereTheHostLetsUsersLinkOthersFiles) 
       start.log = "an earlier report\r\n";
       // Put in place by the run's put_files, then given its second name.
       bool linked = false;
-      Outcome o = run(rules, &start, [&] { linked = link(c.file, "second.name") == 0; });
-      unlink("second.name");
+      Outcome o = run(rules, &start, [&] { linked = runtime::make_hard_link(c.file, "second.name") == 0; });
+      std::remove("second.name");
       ASSERT_TRUE(linked);
       if (!c.report_fails) {
         EXPECT_EQ(o.run.status, protected_links ? 0 : 5);
