@@ -94,19 +94,24 @@ static int noted(int handle) {
     set_io_error(io_too_many_open_files);
     return -1;
   }
-  // A second name another user may have made: refused where the host lets users link files they
-  // may not write, as another user's link is (5).
-  if (!hard_links_protected()) {
-    int names = file_ops.names(handle);
-    if (names < 0 || names > 1) {
-      if (names > 1) note_open_names(names);
-      if (names > 1) set_io_error(io_access_denied);
-      else fail_host(names, HostOp::open);
-      drop(handle);
-      return -1;
-    }
-  }
   return handle;
+}
+
+// A second name another user may have made: refused where the host lets users link files they
+// may not write, as another user's link is (5). Returns false, the handle dropped and the
+// pending code set, when refused. (A file just created has one name.)
+static bool one_name_or_safe(int handle) {
+  if (hard_links_protected()) return true;
+  int names = file_ops.names(handle);
+  if (names == 1 || names == 0) return true;
+  if (names > 1) {
+    note_open_names(names);
+    set_io_error(io_access_denied);
+  } else {
+    fail_host(names, HostOp::open);
+  }
+  drop(handle);
+  return false;
 }
 
 int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory, int directory_held) {
@@ -124,7 +129,7 @@ int open_named(const char* name, int mode, bool locked, Deadline by, const char*
   bool ok = handle >= 0 && (mode != open_create || sync_directory(dir));
   let_go(held);
   if (handle >= 0 && !ok) drop(handle);
-  if (!ok) return -1;
+  if (!ok || !one_name_or_safe(handle)) return -1;
   if (locked) {
     int16_t code = lock_with_wait(handle, by);
     if (code != 0) {
@@ -153,7 +158,7 @@ int open_named_unwritten(const char* name, int mode, Deadline by, bool& would_cr
   }
   int handle = noted(open_with_wait(held, last_name(path), mode == open_read ? open_read : open_read_write, by));
   let_go(held);
-  return handle;
+  return handle >= 0 && !one_name_or_safe(handle) ? -1 : handle;
 }
 
 bool cut_whole(int handle) {

@@ -83,6 +83,7 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
       switch (target.op) {
         case FsOp::open: variants = &open_failures; break;
         case FsOp::lock:
+        case FsOp::names:
         case FsOp::truncate: variants = &device_failures; break;
         case FsOp::write: variants = &write_failures; break;
         case FsOp::sync:
@@ -131,9 +132,11 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
             EXPECT_EQ(file, s.contents);
             EXPECT_EQ(row_of("Creating file"), 0);
             break;
+          case FsOp::names:
           case FsOp::lock:
           case FsOp::truncate:
-            // The old file is cut only under the lock, so either failing leaves it whole.
+            // The old file is cut only under the lock, so either failing leaves it whole (the
+            // count of its names, where the host lets users link others' files, comes first).
             ++seen_lock_or_cut;
             EXPECT_EQ(file, s.contents);
             EXPECT_EQ(row_of("Creating file"), 0);

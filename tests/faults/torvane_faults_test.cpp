@@ -20,6 +20,7 @@
 #include "tests/support/host_error_values.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
@@ -391,12 +392,20 @@ TEST_P(TorvaneFaults, TheDataDirectoryMovedBetweenItsTwoOpensKeepsOneCopy) {
     fault_fs_before(FsOp::open, "laston.dat", [&] {
       moved = std::rename(data.c_str(), (data + ".old").c_str()) == 0;
       moved = moved && runtime::make_directory(data.c_str()) == 0;
+      if (!moved) return;
       write_file(data + "/" + history_name, other_history);
       write_file(data + "/" + laston_name, other_laston);
     });
   });
-  ASSERT_TRUE(moved);
+  // Where a held directory cannot be renamed at all (Windows), the move fails and the run goes on
+  // in its one copy.
+  ASSERT_EQ(moved, posix_host);
   EXPECT_EQ(o.run.status, 0);
+  if (!moved) {
+    EXPECT_TRUE(same_bytes(read_file(layout.laston), done.laston));
+    EXPECT_TRUE(same_bytes(read_file(layout.history), done.history));
+    return;
+  }
   EXPECT_TRUE(same_bytes(read_file(data + "/" + history_name), other_history));
   EXPECT_TRUE(same_bytes(read_file(data + "/" + laston_name), other_laston));
   EXPECT_TRUE(same_bytes(read_file(data + ".old/" + history_name), done.history));
