@@ -53,6 +53,9 @@ struct CheckSteps : ::testing::Test {
     for (runtime::RecordFile* f : {&s.renegade, &s.history_file, &s.laston})
       if (f->handle >= 0) runtime::close(*f);
     if (s.setup.handle >= 0) runtime::close(s.setup);
+    // Steps that stop between the data directory's look-up and laston.dat's open leave it held,
+    // which the run's end would let go; so does this.
+    logon::let_data_directory_go(s);
     runtime::clear_io_error();
     EXPECT_EQ(chdir(saved_cwd), 0);
     remove_temp_dir(dir);
