@@ -65,6 +65,13 @@ int wide_path(const char* path, wchar_t* out, int out_chars) {
 
 constexpr int wide_path_max = 1024;
 
+// name in the held directory at as the wide path the system takes, its UTF-8 in path. Returns
+// 0, or the error.
+int wide_path_in(int at, const char* name, char (&path)[held_path_max], wchar_t (&wide)[wide_path_max]) {
+  if (!path_in(at, name, path)) return ERROR_FILENAME_EXCED_RANGE;
+  return wide_path(path, wide, wide_path_max);
+}
+
 // A positioned transfer names its offset in an OVERLAPPED, even on a handle opened for
 // synchronous use; the handle's own file pointer does not matter.
 OVERLAPPED at_offset(int64_t offset) {
@@ -232,9 +239,8 @@ int host_open(int at, const char* name, int mode) {
   int slot = free_slot();
   if (slot == max_handles) return -ERROR_TOO_MANY_OPEN_FILES;
   char path[held_path_max];
-  if (!path_in(at, name, path)) return -ERROR_FILENAME_EXCED_RANGE;
   wchar_t wide[wide_path_max];
-  if (int e = wide_path(path, wide, wide_path_max)) return -e;
+  if (int e = wide_path_in(at, name, path, wide)) return -e;
   // OPEN_ALWAYS makes a missing file and never cuts one: callers cut after taking the lock.
   // A file made here has no attributes, so it can be written.
   HANDLE h = CreateFileW(wide, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
@@ -353,9 +359,8 @@ int host_unlock(int handle) {
 // is opened as itself to tell a link from one that is none.
 int host_kind(int at, const char* name) {
   char path[held_path_max];
-  if (!path_in(at, name, path)) return -ERROR_FILENAME_EXCED_RANGE;
   wchar_t wide[wide_path_max];
-  if (int e = wide_path(path, wide, wide_path_max)) return e == ERROR_INVALID_NAME ? entry_none : -e;
+  if (int e = wide_path_in(at, name, path, wide)) return e == ERROR_INVALID_NAME ? entry_none : -e;
   DWORD attributes = GetFileAttributesW(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD e = GetLastError();
@@ -456,9 +461,8 @@ int host_hold(int at, const char* name, EntryInfo* info) {
   int slot = free_slot();
   if (slot == max_handles) return -ERROR_TOO_MANY_OPEN_FILES;
   char path[held_path_max];
-  if (!path_in(at, name, path)) return -ERROR_FILENAME_EXCED_RANGE;
   wchar_t wide[wide_path_max];
-  if (int e = wide_path(path, wide, wide_path_max)) return -e;
+  if (int e = wide_path_in(at, name, path, wide)) return -e;
   HANDLE h = CreateFileW(wide, FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return failure();

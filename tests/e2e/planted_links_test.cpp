@@ -50,9 +50,20 @@ const PlantedCase planted_cases[] = {
 // What a run as root could reach through a link: a file of root's, outside the tree, mode 600.
 const std::string secret = std::string("root's own first line\r\nsecond\r\n") + std::string(9600, 's');
 
-struct LinkTest : e2e::BbsTest<::testing::Test> {
+// Runs of the real programs in the sample tree, answered Y, Y.
+struct TreeRuns : e2e::BbsTest<::testing::Test> {
+  e2e::ProcessResult run(const char* program, const std::vector<std::string>& args = {}) {
+    bool torvane = std::string(program) == "torvane";
+    e2e::ProcessPlan plan = e2e::process_plan(program, torvane ? bbs.main : bbs.data, "yy", e2e::sunday_0007);
+    plan.args = args;
+    plan.timeout_ms = 12000;
+    return e2e::run_process(plan);
+  }
+};
+
+struct LinkTest : TreeRuns {
   void SetUp() override {
-    e2e::BbsTest<::testing::Test>::SetUp();
+    TreeRuns::SetUp();
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a link to another user (lchown)";
     // World-writable and not sticky, as a careless group-writable tree is for its group.
     ASSERT_EQ(chmod(bbs.main.c_str(), 0777), 0);
@@ -77,14 +88,6 @@ struct LinkTest : e2e::BbsTest<::testing::Test> {
     EXPECT_EQ(now.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(now.st_size, before.st_size);
-  }
-
-  e2e::ProcessResult run(const char* program, const std::vector<std::string>& args = {}) {
-    bool torvane = std::string(program) == "torvane";
-    e2e::ProcessPlan plan = e2e::process_plan(program, torvane ? bbs.main : bbs.data, "yy", e2e::sunday_0007);
-    plan.args = args;
-    plan.timeout_ms = 12000;
-    return e2e::run_process(plan);
   }
 
   std::string secret_path;
@@ -311,15 +314,7 @@ TEST_F(LinkTest, AnotherUsersLinkInsideRootsLinkTargetIsRefused) {
 // real programs under this machine's own fs.protected_hardlinks: at 1 a run uses the files as
 // they are and --check names the second name; at 0 both refuse them (unit tests set the rule
 // both ways: ASecondNameIsRefusedWhereTheHostLetsUsersLinkOthersFiles).
-struct HardLinks : e2e::BbsTest<::testing::Test> {
-  e2e::ProcessResult run(const char* program, const std::vector<std::string>& args = {}) {
-    bool torvane = std::string(program) == "torvane";
-    e2e::ProcessPlan plan = e2e::process_plan(program, torvane ? bbs.main : bbs.data, "yy", e2e::sunday_0007);
-    plan.args = args;
-    plan.timeout_ms = 12000;
-    return e2e::run_process(plan);
-  }
-};
+struct HardLinks : TreeRuns {};
 
 TEST_F(HardLinks, ASecondNameIsUsedOrRefusedAsTheHostsRuleSays) {
   std::string value = read_file("/proc/sys/fs/protected_hardlinks");

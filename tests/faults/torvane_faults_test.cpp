@@ -249,31 +249,26 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
 
   for (size_t k = 0; k < clean.size(); ++k) {
     const FsEvent& target = clean[k];
-    if (target.op == FsOp::sync) {
-      // A sync the file system does not have is no error: the run is as without the fault.
-      SCOPED_TRACE(std::string(layout.label) + ", operation " + std::to_string(k) + ": " + describe(target) +
-                   ", cannot be synced");
-      ++syncs_seen;
-      Outcome o = run({fault_at(static_cast<long>(k), FaultKind::error, host_errors.cannot_sync)});
+    // A fault after which the run is as without it.
+    auto expect_as_clean = [&](int host_errno, const char* what) {
+      SCOPED_TRACE(std::string(layout.label) + ", operation " + std::to_string(k) + ": " + describe(target) + ", " +
+                   what);
+      Outcome o = run({fault_at(static_cast<long>(k), FaultKind::error, host_errno)});
       ASSERT_EQ(fs_faults(), 1);
       EXPECT_EQ(o.run.status, 0);
       EXPECT_TRUE(same_bytes(o.files.laston, done.laston));
       EXPECT_TRUE(same_bytes(o.files.history, done.history));
       EXPECT_TRUE(same_bytes(o.files.renegade, done.renegade));
       EXPECT_FALSE(o.files.log_exists);
+    };
+    if (target.op == FsOp::sync) {
+      // A sync the file system does not have is no error.
+      ++syncs_seen;
+      expect_as_clean(host_errors.cannot_sync, "cannot be synced");
     }
     if (target.op == FsOp::close && target.held) {
-      // A directory the walk held, let go: a close of what was never written loses nothing, and
-      // the run goes on as without the fault.
-      SCOPED_TRACE(std::string(layout.label) + ", operation " + std::to_string(k) + ": " + describe(target) +
-                   ", fails");
-      Outcome o = run({fault_at(static_cast<long>(k), FaultKind::error, host_errors.device_fault)});
-      ASSERT_EQ(fs_faults(), 1);
-      EXPECT_EQ(o.run.status, 0);
-      EXPECT_TRUE(same_bytes(o.files.laston, done.laston));
-      EXPECT_TRUE(same_bytes(o.files.history, done.history));
-      EXPECT_TRUE(same_bytes(o.files.renegade, done.renegade));
-      EXPECT_FALSE(o.files.log_exists);
+      // A directory the walk held, let go: a close of what was never written loses nothing.
+      expect_as_clean(host_errors.device_fault, "fails");
       continue;
     }
     const bool record_file = !names_file(target.path, "torvane.cfg");
