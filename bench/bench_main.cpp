@@ -190,12 +190,15 @@ void measure_traffic(const Bbs& bbs) {
   }
 
   // The same bytes through a real pseudo-terminal: the first key held back until output is still.
+  // Standard error apart, as the in-process capture holds the console's bytes alone: the failure
+  // line after the panel names the bench tree's path, so its length is the machine's.
   restore(bbs, true);
   ProgramResult pty_banner;
-  run_in_pty({torvane(), bbs.main, {key_after("localy?", 300), key_after("files?", 0)}, false, 20000}, pty_banner);
+  run_in_pty({torvane(), bbs.main, {key_after("localy?", 300), key_after("files?", 0)}, false, 20000, "", true},
+             pty_banner);
   restore(bbs, false);
   ProgramResult pty_panel;
-  run_in_pty({torvane(), bbs.main, {key_after("localy?", 300)}, false, 20000}, pty_panel);
+  run_in_pty({torvane(), bbs.main, {key_after("localy?", 300)}, false, 20000, "", true}, pty_panel);
   if (pty_banner.failure.empty() && pty_panel.failure.empty() && !pty_banner.steps.empty() &&
       !pty_panel.steps.empty() && banner.failure.empty() && panel.failure.empty()) {
     long pty_before_key = pty_banner.steps[0].output_bytes;
@@ -206,6 +209,9 @@ void measure_traffic(const Bbs& bbs) {
                     std::to_string(pty_before_key) + " B / " + std::to_string(pty_after_key) + " B",
                     "in-process " + std::to_string(banner.bytes) + " B / " + std::to_string(memory_after_key) + " B",
                     "equal", verdict(same)});
+    notes.push_back("Row 2c counts what standard output sends the pty, as the in-process capture does; the "
+                    "failure line after the panel went to standard error apart (" +
+                    std::to_string(pty_panel.errors.size()) + " B here, its length that of the bench tree's path).");
   } else {
     notes.push_back("pty cross-check failed: " + pty_banner.failure + " " + pty_panel.failure);
   }

@@ -52,11 +52,12 @@ long peak_resident_kib(pid_t pid) {
   return kib;
 }
 
-// Reads what the terminal has for us. Returns false once the terminal is closed (the child is gone).
-bool drain(int master, std::string& output) {
+// Reads what the terminal (or the pipe of standard error) has for us. Returns false once it is
+// closed (the child is gone).
+bool drain(int fd, std::string& output) {
   char buffer[4096];
   for (;;) {
-    ssize_t n = read(master, buffer, sizeof buffer);
+    ssize_t n = read(fd, buffer, sizeof buffer);
     if (n > 0) {
       output.append(buffer, static_cast<size_t>(n));
       continue;
@@ -87,13 +88,23 @@ void run_in_pty(const ProgramRun& run, ProgramResult& r) {
   size.ws_row = 25;
   size.ws_col = 80;
   int master = -1;
+  int errors[2] = {-1, -1};
+  if (run.errors_apart && pipe2(errors, O_CLOEXEC) != 0) {
+    r.failure = "no pipe for standard error";
+    return;
+  }
   double start = now_ms();
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) {
     r.failure = "forkpty failed";
+    if (run.errors_apart) {
+      close(errors[0]);
+      close(errors[1]);
+    }
     return;
   }
   if (pid == 0) {
+    if (run.errors_apart && dup2(errors[1], STDERR_FILENO) < 0) _exit(126);
     if (chdir(run.directory.c_str()) != 0) _exit(126);
     setenv("TERM", "xterm-256color", 1);
     setenv("TZ", "UTC", 1);
@@ -103,6 +114,10 @@ void run_in_pty(const ProgramRun& run, ProgramResult& r) {
     else
       execl(run.program.c_str(), run.program.c_str(), run.argument.c_str(), static_cast<char*>(nullptr));
     _exit(127);
+  }
+  if (run.errors_apart) {
+    close(errors[1]);
+    fcntl(errors[0], F_SETFL, fcntl(errors[0], F_GETFL) | O_NONBLOCK);
   }
   bool traced = run.read_peak_memory;
   if (traced) {
@@ -164,10 +179,15 @@ void run_in_pty(const ProgramRun& run, ProgramResult& r) {
     }
     int timeout = next <= t ? 0 : static_cast<int>(next - t) + 1;
     if (traced || exit_fd < 0) timeout = timeout > 1 ? 1 : timeout;
-    pollfd fds[2] = {{.fd = master_open ? master : -1, .events = POLLIN, .revents = 0},
-                     {.fd = exit_fd, .events = POLLIN, .revents = 0}};
-    poll(fds, 2, timeout);
+    pollfd fds[3] = {{.fd = master_open ? master : -1, .events = POLLIN, .revents = 0},
+                     {.fd = exit_fd, .events = POLLIN, .revents = 0},
+                     {.fd = errors[0], .events = POLLIN, .revents = 0}};
+    poll(fds, 3, timeout);
     if (master_open && fds[0].revents != 0) master_open = drain(master, r.output);
+    if (errors[0] >= 0 && fds[2].revents != 0 && !drain(errors[0], r.errors)) {
+      close(errors[0]);  // closed by the child: no more polls that answer at once
+      errors[0] = -1;
+    }
 
     pid_t got = wait4(pid, &status, WNOHANG | __WALL, &usage);
     if (got == pid && WIFSTOPPED(status)) {
@@ -199,6 +219,10 @@ void run_in_pty(const ProgramRun& run, ProgramResult& r) {
     master_open = drain(master, r.output);
   }
   close(master);
+  if (errors[0] >= 0) {
+    drain(errors[0], r.errors);  // the child is gone: all it wrote is in the pipe
+    close(errors[0]);
+  }
   if (exit_fd >= 0) close(exit_fd);
 
   r.wall_ms = end - start;

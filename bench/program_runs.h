@@ -23,6 +23,9 @@ struct ProgramRun {
   bool read_peak_memory;
   int timeout_ms;
   std::string argument = "";  // one command-line argument, or none when empty
+  // Standard error to a pipe of its own (ProgramResult::errors), so that output holds only what
+  // the console sends the terminal, as the in-process capture does; else both share the terminal.
+  bool errors_apart = false;
 };
 
 struct StepResult {
@@ -39,6 +42,7 @@ struct ProgramResult {
   long maxrss_kib;      // wait4's ru_maxrss
   long peak_rss_kib;    // VmHWM at the exit, -1 when not read
   std::string output;
+  std::string errors;   // standard error, with errors_apart
   std::vector<StepResult> steps;
 };
 

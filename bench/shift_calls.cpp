@@ -70,7 +70,7 @@ double now_us() {
 void shift_body() {
   runtime::assign(state.laston, state.path);
   runtime::reset(state.laston, logon::last_caller_record_size);
-  RG_CHECK_IO();
+  RG_CHECK_IO("a shift's operation on", "laston.dat");
   runtime::FileOps saved = runtime::file_ops;
   if (state.counted) {
     host_ops = saved;
@@ -86,7 +86,7 @@ void shift_body() {
   state.elapsed_us = now_us() - t0;
   runtime::file_ops = saved;
   runtime::close(state.laston);
-  RG_CHECK_IO();
+  RG_CHECK_IO("a shift's operation on", "laston.dat");
 }
 
 logon::LastCallerRecord caller(int k) {

@@ -34,6 +34,8 @@ namespace console {
 //   a wait for a held file (each try),          the key 3;       at each try      at each try
 //     through runtime::during_file_wait         with break_check
 //                                               off dropped
+//   its notice, through                         -                -                -
+//     runtime::file_wait_notice
 //
 // The state all that needs lives here, once; use_device puts every piece of it back.
 
@@ -49,14 +51,23 @@ static Device device;
 
 static void take_signal();
 static void during_file_wait();
+static void show_wait_notice(const char* line);
 
 static void emit(const char* bytes, size_t n) { device.terminal.write(bytes, n); }
 
+// The screen with the notice line over it, as the terminal is to show it.
+static Screen shown;
+
 static void present() {
+  Screen* s = &screen;
+  if (screen.notice_on) {
+    screen_compose(screen, shown);
+    s = &shown;
+  }
   if (device.terminal.paint != nullptr) {
-    device.terminal.paint(screen, shadow.no_colour);
+    device.terminal.paint(*s, shadow.no_colour);
   } else {
-    render(screen, shadow, emit);
+    render(*s, shadow, emit);
   }
 }
 
@@ -83,6 +94,7 @@ void use_device(const Device& d) {
   shadow_reset(shadow);
   shadow.no_colour = d.terminal.no_colour != nullptr && d.terminal.no_colour();
   shadow.encoding = d.terminal.encoding != nullptr ? d.terminal.encoding() : encoding_utf8;
+  shadow.colours = d.terminal.colours != nullptr ? d.terminal.colours() : colours_ecma;
   break_check = true;
   breaks_held = false;
   signal_pending = 0;
@@ -91,11 +103,17 @@ void use_device(const Device& d) {
   runtime::before_run_end = finish_output;
   runtime::before_text_read = take_signal;  // a setup file that never ends still obeys a signal
   runtime::during_file_wait = during_file_wait;
+  runtime::file_wait_notice = show_wait_notice;
 }
 
 [[noreturn]] static void end_by_break(bool show) {
   signal_pending = 0;
   break_check = false;
+  // A wait that a break ends leaves no line of its own behind.
+  if (screen.notice_on) {
+    screen_set_notice(screen, nullptr);
+    present();
+  }
   if (show) {
     screen_put(screen, '^');
     screen_put(screen, 'C');
@@ -160,6 +178,13 @@ void check_break() { enter_output(); }
 static void during_file_wait() {
   enter();
   poll_break();
+}
+
+// What a wait for a held file waits for, on the bottom row until it ends (line nullptr): drawn
+// as every cell is, in the terminal's own encoding and colours, and again at a repaint.
+static void show_wait_notice(const char* line) {
+  screen_set_notice(screen, line);
+  present();
 }
 
 void write_text(const void* chars, size_t n) {

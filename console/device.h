@@ -55,6 +55,9 @@ struct Terminal {
   // What the ANSI bytes carry the glyphs in (see output_encoding.h); nullptr, or a device that
   // paints itself, leaves them UTF-8.
   OutputEncoding (*encoding)() = nullptr;
+  // The SGR parameters the ANSI bytes carry the colours in (see output_encoding.h); nullptr
+  // leaves them ECMA-48's.
+  ColourDialect (*colours)() = nullptr;
 };
 
 struct Clock {

@@ -86,6 +86,8 @@ OutputEncoding encoding_for(const char* term, const char* codeset) {
   return pc_ansi_term(term) || cp437_codeset(codeset) ? encoding_cp437 : encoding_utf8;
 }
 
+ColourDialect colour_dialect_for(const char* term) { return pc_ansi_term(term) ? colours_ansi_sys : colours_ecma; }
+
 int encode_glyph(OutputEncoding e, uint8_t byte, char* out) {
   if (e == encoding_utf8) return cp437_utf8(byte, out);
   if (byte < 0x20)

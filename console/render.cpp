@@ -124,13 +124,18 @@ void move_to(Out& o, Shadow& sh, int column, int row) {
 }
 
 // Sets the terminal's colours to a DOS attribute, naming only the parts that change. Without
-// colour only blink is shown, on the terminal's default colours.
+// colour only blink is shown, on the terminal's default colours. The MS-DOS driver's dialect can
+// only turn bright and blink on: turning one off resets with 0 and sets again what stays.
 void set_attribute(Out& o, Shadow& sh, uint8_t attribute) {
   if (sh.no_colour) attribute = static_cast<uint8_t>((attribute & 0x80) | blank_attribute);
   if (sh.attribute == attribute) return;
   int fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
   bool blink = (attribute & 0x80) != 0;
-  bool known = sh.attribute >= 0;
+  bool ansi_sys = sh.colours == colours_ansi_sys;
+  bool reset = sh.attribute < 0;
+  if (ansi_sys && !reset) reset = ((sh.attribute & 0x08) != 0 && fg < 8) || ((sh.attribute & 0x80) != 0 && !blink);
+  // What the terminal holds after the reset, if there is one: no bright, no blink.
+  int was = reset ? 0 : sh.attribute;
   Seq q{};
   add(q, "\x1b[");
   bool first = true;
@@ -139,11 +144,17 @@ void set_attribute(Out& o, Shadow& sh, uint8_t attribute) {
     add_number(q, v);
     first = false;
   };
-  if (!known) param(0);
-  if (!sh.no_colour && (!known || (sh.attribute & 0x0F) != fg))
-    param(fg < 8 ? 30 + dos_to_ansi[fg] : 90 + dos_to_ansi[fg - 8]);
-  if (!sh.no_colour && (!known || ((sh.attribute >> 4) & 0x07) != bg)) param(40 + dos_to_ansi[bg]);
-  if (known ? ((sh.attribute & 0x80) != 0) != blink : blink) param(blink ? 5 : 25);
+  if (reset) param(0);
+  if (!sh.no_colour) {
+    if (!ansi_sys) {
+      if (reset || (was & 0x0F) != fg) param(fg < 8 ? 30 + dos_to_ansi[fg] : 90 + dos_to_ansi[fg - 8]);
+    } else {
+      if (fg >= 8 && (was & 0x08) == 0) param(1);
+      if (reset || (was & 0x07) != (fg & 0x07)) param(30 + dos_to_ansi[fg & 0x07]);
+    }
+    if (reset || ((was >> 4) & 0x07) != bg) param(40 + dos_to_ansi[bg]);
+  }
+  if (((was & 0x80) != 0) != blink) param(blink ? 5 : 25);
   add(q, 'm');
   put(o, q.bytes, static_cast<size_t>(q.n));
   sh.attribute = attribute;

@@ -1,5 +1,5 @@
-// Turns the screen model into terminal bytes: ANSI sequences and CP437 glyphs, as UTF-8 or as
-// the CP437 bytes themselves.
+// Turns the screen model into terminal bytes: ANSI sequences, with the colours in ECMA-48's SGR
+// parameters or the MS-DOS driver's, and CP437 glyphs, as UTF-8 or as the CP437 bytes themselves.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,7 @@ struct Shadow {
   int attribute;        // terminal SGR state as a DOS attribute, -1 when unknown
   bool no_colour;       // draw without colour (NO_COLOR); kept by shadow_reset
   OutputEncoding encoding;  // what the glyphs go out as; kept by shadow_reset
+  ColourDialect colours;    // the SGR parameters the colours go out in; kept by shadow_reset
 };
 
 using Emit = void (*)(const char* bytes, size_t n);

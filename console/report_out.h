@@ -21,6 +21,8 @@ bool report_out_write(const char* bytes, size_t n);
 // unbuffered, after everything the run wrote to standard output.
 OutputEncoding error_out_encoding();
 bool error_out_write(const char* bytes, size_t n);
+// Whether host text on standard error must be escaped to ASCII: error_out_encoding is CP437.
+inline bool error_out_ascii() { return error_out_encoding() == encoding_cp437; }
 // Writes out what report_out_write left buffered. Returns false when that failed.
 bool report_out_flush();
 

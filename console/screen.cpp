@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "runtime/cp437.h"
+
 namespace console {
 
 static void fill_blank(uint8_t* from, int cells, uint8_t attribute) {
@@ -18,6 +20,7 @@ void screen_reset(Screen& s) {
   s.row = 1;
   s.scrolls = 0;
   s.bells = 0;
+  s.notice_on = false;
 }
 
 void screen_scroll(Screen& s) {
@@ -74,6 +77,47 @@ void screen_set_text_colour(Screen& s, uint8_t colour) {
 
 void screen_set_background(Screen& s, uint8_t colour) {
   s.attribute = static_cast<uint8_t>((s.attribute & 0x8F) | ((colour & 0x07) << 4));
+}
+
+// The next character of UTF-8 text at *p, moving past it; -1 for a byte that begins no whole
+// character (the byte alone is passed over).
+static int32_t next_code_point(const unsigned char*& p) {
+  unsigned char b = *p++;
+  if (b < 0x80) return b;
+  int more = b >= 0xF5 ? -1 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : -1;
+  if (more < 0) return -1;
+  int32_t cp = b & (0x3F >> more);
+  for (int i = 0; i < more; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  p += more;
+  return cp;
+}
+
+// The code page 437 glyph of a character; '?' where it has none, and for the controls, whose
+// glyphs would read as something else.
+static uint8_t glyph_of(int32_t cp) {
+  if (cp < 0x20 || cp == 0x7F) return '?';
+  if (cp < 0x7F) return static_cast<uint8_t>(cp);
+  for (int b = 0x80; b < 0x100; ++b)
+    if (runtime::cp437_unicode[b] == cp) return static_cast<uint8_t>(b);
+  return '?';
+}
+
+void screen_set_notice(Screen& s, const char* text) {
+  s.notice_on = text != nullptr;
+  fill_blank(s.notice, screen_columns, notice_attribute);
+  if (text == nullptr) return;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  for (int column = 0; column < screen_columns && *p != '\0'; ++column) s.notice[column * 2] = glyph_of(next_code_point(p));
+}
+
+void screen_compose(Screen& s, Screen& shown) {
+  shown = s;
+  s.scrolls = 0;
+  s.bells = 0;
+  if (s.notice_on) std::memcpy(shown.cells + cell_offset(1, screen_rows), s.notice, row_bytes);
 }
 
 }  // namespace console

@@ -17,6 +17,11 @@ struct Screen {
   uint8_t attribute;            // current attribute
   uint32_t scrolls;             // rows scrolled up since the renderer last looked
   uint32_t bells;               // character 7s written since the renderer last looked
+  // A line of the console's own shown over the bottom row (a wait saying what it waits for):
+  // the terminal shows it in place of row 25, while cells keep what the program wrote there, so
+  // that what reads the text buffer (the error report's copy of the screen) never sees it.
+  bool notice_on;
+  uint8_t notice[row_bytes];
 };
 
 // Byte offset of the cell at (column, row), both from 1.
@@ -36,5 +41,16 @@ void screen_set_text_colour(Screen& s, uint8_t colour);
 void screen_set_background(Screen& s, uint8_t colour);
 // Scrolls rows 2-25 up one; the new row 25 blank in the current attribute.
 void screen_scroll(Screen& s);
+
+// The attribute of the notice line: black on light grey, a bar apart from the program's screen.
+constexpr uint8_t notice_attribute = 0x70;
+// Shows text (UTF-8) as the notice over the bottom row, from column 1, the rest of the row blank
+// in the notice's attribute: each character as its code page 437 glyph, '?' for one that has none
+// (a control among them, or a byte that is not UTF-8), cut at column 80. nullptr takes the
+// notice away.
+void screen_set_notice(Screen& s, const char* text);
+// The screen as the terminal is to show it, into shown: s with the notice, when on, over row 25.
+// The scrolls and bells go with it, and s keeps none.
+void screen_compose(Screen& s, Screen& shown);
 
 }  // namespace console

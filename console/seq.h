@@ -4,7 +4,7 @@
 namespace console {
 
 struct Seq {
-  char bytes[24];  // the longest the renderer builds is 12 (CSI 0;97;47;5 m)
+  char bytes[24];  // the longest the renderer builds is 14 (CSI 0;1;37;47;5 m)
   int n;
 };
 

@@ -311,6 +311,8 @@ OutputEncoding terminal_encoding() {
   return encoding;
 }
 
+ColourDialect terminal_colours() { return colour_dialect_for(std::getenv("TERM")); }
+
 void terminal_start() {
   // Handlers first, so no signal can come between raw mode and the means to undo it.
   if (!started) {
@@ -339,7 +341,7 @@ void terminal_stop() {
 }
 
 const Device terminal_device = {
-    {terminal_write, terminal_read, nullptr, no_colour_asked, terminal_encoding},
+    {terminal_write, terminal_read, nullptr, no_colour_asked, terminal_encoding, terminal_colours},
     {terminal_now, terminal_sleep_ms},
     {terminal_tone_on, terminal_tone_off},
 };

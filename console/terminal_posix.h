@@ -8,5 +8,7 @@ namespace console {
 // the locale that LC_ALL, LC_CTYPE and LANG name (setlocale, nl_langinfo), then kept for the run.
 // The process's own locale is left as it was.
 OutputEncoding terminal_encoding();
+// The colours the terminal takes: chosen from TERM alone (colour_dialect_for).
+ColourDialect terminal_colours();
 
 }  // namespace console

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "errors/error_classes.h"
+#include "errors/host_words.h"
 #include "runtime/dos_name.h"
 #include "runtime/dos_name_host.h"
 #include "runtime/file_access.h"
@@ -146,12 +147,17 @@ bool refusal_explained(int16_t code) {
   return code == runtime::io_access_denied || code == runtime::io_write_protected;
 }
 
-void report_denied(const char* label, const char* host_path, bool waited) {
-  runtime::AccessFacts f{};
+namespace {
+
+// The first two lines of a refusal: the entry's mode, owner and group, and who this run is.
+// Returns whether the entry could be looked at.
+// what: "" for the file itself, "the directory: " for the directory that holds it.
+bool report_facts(const char* label, const char* what, const char* host_path, runtime::AccessFacts& f) {
   bool looked = runtime::access_facts(host_path, f);
   console::ReportLine line;
   if (looked && f.mode[0] != '\0') {
     console::report_start(line, label);
+    console::report_add(line, what);
     console::report_add(line, f.owner[0] != '\0' ? "mode " : "attributes: ");
     console::report_add_host(line, f.mode);
     if (f.owner[0] != '\0') {
@@ -170,6 +176,23 @@ void report_denied(const char* label, const char* host_path, bool waited) {
     console::report_add_host(line, f.groups);
   }
   console::report_finish(line);
+  return looked;
+}
+
+// What gives this user the permission bit (w or r) it lacks: its own bit as the owner, the
+// group's where it is in the group, else the entry must become its own (or the sysop's group's).
+const char* permission_fix(const runtime::AccessFacts& f, bool write) {
+  if (f.user_is_owner) return write ? "chmod u+w" : "chmod u+r";
+  if (f.user_in_group) return write ? "chmod g+w" : "chmod g+r";
+  return "chown it to this user";
+}
+
+}  // namespace
+
+void report_denied(const char* label, const char* host_path, bool waited) {
+  runtime::AccessFacts f{};
+  bool looked = report_facts(label, "", host_path, f);
+  console::ReportLine line;
   console::report_start(line, label);
   console::report_add(line, "why: ");
   if (!looked) {
@@ -182,9 +205,31 @@ void report_denied(const char* label, const char* host_path, bool waited) {
     console::report_add(line, f.owner[0] != '\0' ? "no write bit at all: DOS read-only, for root too (chmod u+w)"
                                                   : "the read-only attribute: DOS read-only (attrib -r)");
   } else if (!f.superuser && !f.user_may_write) {
-    console::report_add(line, "no write permission for this user (chown, or chmod g+w)");
+    console::report_add(line, "no write permission for this user (");
+    console::report_add(line, permission_fix(f, true));
+    console::report_add(line, ")");
   } else if (waited) {
     console::report_add(line, "another program holds it; a run waits, then gives up");
+  } else {
+    console::report_add(line, "a refusal beyond its mode (an ACL, a security module)");
+  }
+  console::report_finish(line);
+}
+
+void report_directory_denied(const char* label, const char* host_dir, bool listing) {
+  runtime::AccessFacts f{};
+  bool looked = report_facts(label, "the directory: ", host_dir, f);
+  console::ReportLine line;
+  console::report_start(line, label);
+  console::report_add(line, "why: ");
+  if (!looked) {
+    console::report_add(line, "its directory cannot be looked at, so the host does not say");
+  } else if (!listing && f.read_only_fs) {
+    console::report_add(line, "a read-only file system: mount it read-write");
+  } else if (!f.superuser && !(listing ? f.user_may_read : f.user_may_write)) {
+    console::report_add(line, listing ? "this user may not list the directory (" : "this user may not write in the directory (");
+    console::report_add(line, permission_fix(f, !listing));
+    console::report_add(line, ")");
   } else {
     console::report_add(line, "a refusal beyond its mode (an ACL, a security module)");
   }
@@ -246,7 +291,8 @@ void report_case_twins(const char* label, const char* host_path) {
 void report_busy(const char* label) {
   console::ReportLine line;
   console::report_start(line, label);
-  console::report_add(line, "lease held by another program; a run waits up to ");
+  console::report_add(line, host_hold_words);
+  console::report_add(line, " by another program; a run waits up to ");
   console::report_add_number(line, runtime::lock_wait_ms / 1000);
   console::report_add(line, " s");
   console::report_finish(line);

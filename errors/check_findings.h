@@ -32,11 +32,15 @@ bool refusal_explained(int16_t code);
 // Why a run is refused a file at a host path (code 5 or 150), in up to three lines: its mode, owner
 // and group; who this run is; and the cause that applies (another program's hold when waited).
 void report_denied(const char* label, const char* host_path, bool waited);
+// Why a run is refused a new file in a host directory (listing false: code 5 where ERROR.LOG
+// would be created) or a listing of it (listing true: a name that cannot be known), in the lines
+// report_denied gives: its mode, owner and group; who this run is; the cause and its fix.
+void report_directory_denied(const char* label, const char* host_dir, bool listing);
 // A note when the directory of a host path holds more than one entry that matches its last
 // component in another case: "note: <label>A and B both match; a run uses A".
 void report_case_twins(const char* label, const char* host_path);
-// "<label>lease held by another program; a run waits up to 5 s": for a step's open that found the
-// file held (runtime::last_open_waited; a lease, or on Windows an open without sharing).
+// "<label>lease held by another program; a run waits up to 5 s" ("held without sharing" on
+// Windows): for a step's open that found the file held (runtime::last_open_waited).
 void report_busy(const char* label);
 // What a step's asking about a lock found (runtime::ask_lock: 1 held, 0 free, or -error), as
 // "<label>lock ..."; code is what a run would meet there: 0, access denied while held (a run waits

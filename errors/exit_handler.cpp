@@ -34,13 +34,13 @@ runtime::TextFile error_log;
 
 void log_bytes(const void* bytes, size_t n) {
   runtime::write_bytes(error_log, bytes, n);
-  RG_CHECK_IO();
+  RG_CHECK_IO("a write of the report to", "ERROR.LOG");
 }
 
 void log_line(const runtime::Text& line) {
   log_bytes(line.chars, line.length);
   runtime::write_line_end(error_log);
-  RG_CHECK_IO();
+  RG_CHECK_IO("a write of the report to", "ERROR.LOG");
 }
 
 void log_line(const char* text) {
@@ -81,7 +81,7 @@ ErrorLogJudgment open_error_log(bool writing) {
   } else {
     runtime::set_io_error(looked);
   }
-  RG_CHECK_IO();
+  RG_CHECK_IO("the test for an existing", "ERROR.LOG");
   if (!writing) {
     bool would_create = false;
     int handle = runtime::open_named_unwritten(
@@ -138,7 +138,7 @@ void write_report(const console::Date& date, const ErrorClassification& error) {
     for (int column = 1; column <= console::screen_columns; ++column)
       log_bytes(cells + console::cell_offset(column, row), 1);
     runtime::write_line_end(error_log);
-    RG_CHECK_IO();
+    RG_CHECK_IO("a write of the report to", "ERROR.LOG");
   }
   log_line_of('-', 80);
 }
@@ -155,9 +155,9 @@ void report_run_time_error() {
   draw_error_screen(program_title, t.exit_code, error.class_label, error.description, hex_word(t.error_segment),
                     hex_word(t.error_offset));
   runtime::flush(error_log);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the flush of the report to", "ERROR.LOG");
   runtime::close(error_log);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the close of", "ERROR.LOG");
   // No standard message after this; the exit code stays the error code.
   t.error_segment = 0;
   t.error_offset = 0;

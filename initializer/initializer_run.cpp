@@ -25,14 +25,14 @@ bool open_laston(RunState& s, runtime::StepMode& mode, runtime::StepFailure& fai
   runtime::assign(s.laston, "laston.dat");
   if (mode.writing) {
     runtime::rewrite(s.laston, logon::last_caller_record_size);
-    RG_STEP_IO(failed);
+    RG_STEP_IO(failed, "the create of", "laston.dat");
     return true;
   }
   runtime::rewrite_unwritten(s.laston, logon::last_caller_record_size, mode.would_create);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the open of", "laston.dat");
   if (s.laston.handle < 0) return true;
   mode.lock_held = runtime::ask_lock(s.laston);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the lock of", "laston.dat");
   return true;
 }
 
@@ -57,7 +57,7 @@ void run_kelpward() {
   console::colour_write("|03Creating file : ");
   // "Done" comes before the close, so the record reaches the disk here, with its write.
   runtime::write_record_synced(state.laston, &state.record);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the write of", "laston.dat");
   console::pause(130);
   console::tone_on(1000);
   console::pause(100);
@@ -65,7 +65,7 @@ void run_kelpward() {
   console::colour_write_line("|15Done");
   console::colour_write_line("|03Laston.dat created ");
   runtime::close(state.laston);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the close of", "laston.dat");
   // A break that came after the last output still ends the run as a break.
   console::check_break();
   runtime::halt(exit_done);

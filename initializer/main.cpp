@@ -1,4 +1,5 @@
 #include "console/console.h"
+#include "console/report_out.h"
 #include "console/terminal_device.h"
 #include "errors/failure_line.h"
 #include "initializer/check.h"
@@ -10,7 +11,7 @@
 
 int main(int argc, char** argv) {
   runtime::open_closed_standard_streams();
-  int answered = runtime::answer_command_line(argc, argv, initializer::command_line);
+  int answered = runtime::answer_command_line(argc, argv, initializer::command_line, console::error_out_ascii);
   if (answered >= 0) return answered;
   if (runtime::command_option(argc, argv) == runtime::option_check) return initializer::run_check();
   console::terminal_start();

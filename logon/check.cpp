@@ -5,7 +5,12 @@
 #include <type_traits>
 
 #include "errors/check_findings.h"
+#include "errors/error_classes.h"
+#include "errors/error_log_reports.h"
+#include "errors/error_sites.h"
 #include "errors/exit_handler.h"
+#include "errors/host_words.h"
+#include "logon/check_words.h"
 #include "logon/records.h"
 #include "logon/steps.h"
 #include "runtime/command_line.h"
@@ -22,6 +27,17 @@ namespace logon {
 
 namespace {
 
+// What the check printed of one file, kept for telling how a failed run's file is met now.
+constexpr int kept_lines = 12;
+struct FileFinding {
+  const char* label;  // the check's label for it: "history.dat: "
+  const char* file;   // as the table of error sites names it: "history.dat"
+  bool in_run;        // a file of the run's steps, which a run reaches in this order
+  int16_t code;       // the first problem the check met there, 0 for none
+  int count;          // lines kept (the first kept_lines), without the label and line end
+  char lines[kept_lines][1024];
+};
+
 // What the check found; the first problem is the one a run would end with. The run's own steps
 // do the finding, in the run's state, with writing switched off.
 struct CheckState {
@@ -37,13 +53,29 @@ struct CheckState {
   bool system_read_only;          // renegade.dat, which a run cannot open for writing, read alone
   bool history_read_only;         // the same for history.dat
   bool log_lookup_failed;         // the exit handler's look for ERROR.LOG fails
+  bool log_found;                 // ERROR.LOG is there, found as a name
   console::ReportLine line;
+  FileFinding files[6];
+  bool (*forward_output)(const char* bytes, size_t n);
 };
 static_assert(std::is_trivially_destructible_v<CheckState>);
 
 CheckState state;
 
+FileFinding* finding_of(const char* label) {
+  for (FileFinding& f : state.files)
+    if (std::strcmp(f.label, label) == 0) return &f;
+  return nullptr;
+}
+
+// Keeps the first problem met at a file, for telling how a failed run's file is met now.
+void note_code(int16_t code, const char* at) {
+  FileFinding* f = finding_of(at);
+  if (f != nullptr && f->code == 0) f->code = code;
+}
+
 void problem(int16_t code, const char* at) {
+  note_code(code, at);
   if (state.problem != 0 || code == 0) return;
   state.problem = code;
   state.problem_at = at;
@@ -62,6 +94,18 @@ void add_quoted_cp437(const uint8_t* bytes, size_t n) {
   add("\"");
   console::report_add_cp437(state.line, bytes, n);
   add("\"");
+}
+
+// The last component of a host path as it lies on disk (on Windows the path asked for may spell
+// it in another case), into out.
+const char* name_on_disk(const char* path, char* out, size_t size) {
+  char shown[runtime::host_path_max];
+  const char* whole = runtime::host_display_path(path, shown, sizeof shown) ? shown : path;
+  const char* name = whole;
+  for (const char* p = whole; *p; ++p)
+    if (*p == '/' || *p == '\\') name = p + 1;
+  std::snprintf(out, size, "%s", name);
+  return out;
 }
 
 // Runs a step from a clean start; returns its failure's code, 0 when it went through.
@@ -234,16 +278,7 @@ void report_utf8_setup(const runtime::Text& name, const runtime::Text& location,
   finish();
   start("note: a run stores its bytes as they are, and the BBS shows them as above");
   finish();
-  start("note: to convert it, then mv torvane.new ");
-  console::report_add_host(state.line, file);
-  add(":");
-  finish();
-  start("note: sed '1s/^\\xEF\\xBB\\xBF//' ");
-  console::report_add_host(state.line, file);
-  add("|iconv -f UTF-8 -t CP437 >torvane.new");
-  finish();
-  start("note: on Windows the same in Git Bash (Git for Windows brings sed and iconv)");
-  finish();
+  report_utf8_conversion(file);
 }
 
 void check_setup() {
@@ -262,6 +297,7 @@ void check_setup() {
                                                        : "cannot be looked up:");
     errors::report_add_code(state.line, state.found.code);
     finish();
+    if (state.found.code == runtime::io_access_denied) errors::report_directory_denied(label, ".", true);
     problem(state.found.code, label);
     return;
   }
@@ -311,8 +347,17 @@ void check_setup() {
   add_quoted_cp437(s.location.chars, location_length);
   if (location_length < s.location.length) add(" (cut to 30 characters)");
   finish();
-  const char* file = std::strrchr(state.found.path, '/');
-  report_utf8_setup(s.sysop_name, s.location, file != nullptr ? file + 1 : state.found.path);
+  char file[runtime::host_path_max];
+  name_on_disk(state.found.path, file, sizeof file);
+  if (name_length == 0) {
+    start("note: the sysop name (the first line of ");
+    console::report_add_host(state.line, file);
+    add(") is empty:");
+    finish();
+    start("note: a run would record a caller with no name");
+    finish();
+  }
+  report_utf8_setup(s.sysop_name, s.location, file);
   if (s.setup.at_bound) {
     start("note: ");
     add(label);
@@ -323,7 +368,7 @@ void check_setup() {
   }
 }
 
-// Names the directory components of a data path, '/' between them, as a host shows them.
+// Names the directory components of a data path, the host's separator between them, as it shows them.
 void add_components(const uint8_t* text, size_t n, size_t from) {
   bool first = true;
   size_t i = from;
@@ -331,7 +376,7 @@ void add_components(const uint8_t* text, size_t n, size_t from) {
     size_t j = i;
     while (j < n && text[j] != '\\' && text[j] != '/') ++j;
     if (j > i) {
-      if (!first) add("/");
+      if (!first) add(errors::host_separator);
       console::report_add_cp437(state.line, text + i, j - i);
       first = false;
     }
@@ -469,6 +514,8 @@ void report_data_directory() {
     finish();
     start("note: a run writes there all the same; it may be another copy of the BBS");
     finish();
+    start("fix: for a tree that was moved, make the data path relative, such as DATA\\");
+    finish();
   }
 }
 
@@ -532,6 +579,7 @@ void check_history() {
   if (!report_name(label)) return;
   report_data_directory();
   if (code != 0) {
+    note_code(code, "data directory: ");
     problem(code, label);
     return;
   }
@@ -539,18 +587,27 @@ void check_history() {
   code = run_step([&] { open_history(s, state.failed); });
   keep_resolution();
   OpenOutcome opened = report_open(label, s.history_file, code);
-  if (opened == open_missing) return;
+  if (opened == open_missing) {
+    if (state.found.code == runtime::io_file_not_found) report_first_record(s.data_directory, "HISTORY.DAT");
+    return;
+  }
   if (opened == open_refused) {
     if (!open_to_read(label, s.history_file, history_record_size)) return;
     state.history_read_only = true;
     code = run_step([&] { read_today(s, state.failed); });
   }
-  report_size(label, s.history_file, history_record_size);
+  int64_t bytes = report_size(label, s.history_file, history_record_size);
   start(label);
   if (code != 0) {
     add("today's record (the last) cannot be read:");
     errors::report_add_code(state.line, code);
     problem(code, label);
+    if (bytes >= 0 && bytes < history_record_size) {
+      finish();
+      char name[runtime::host_path_max];
+      report_first_record(s.data_directory, name_on_disk(state.found.path, name, sizeof name));
+      return;
+    }
   } else {
     add("today's call counter ");
     add_number(day_counter(s.history));
@@ -574,7 +631,15 @@ void check_laston() {
   int16_t code = run_step([&] { open_laston(s, state.failed); });
   keep_resolution();
   if (!report_name(label)) return;
-  if (report_open(label, s.laston, code) != open_done) return;
+  if (report_open(label, s.laston, code) != open_done) {
+    if (state.found.code == runtime::io_file_not_found) {
+      start("fix: run kelpward in ");
+      errors::report_add_path(state.line, state.found.directory[0] != '\0' ? state.found.directory : ".");
+      add(": it makes laston.dat with one record");
+      finish();
+    }
+    return;
+  }
   // Any number of records, none included: the shift moves them all and the new one goes first.
   report_size(label, s.laston, last_caller_record_size);
   report_hold(label, run_step([&] { hold_laston(s, state.mode, state.failed); }));
@@ -610,6 +675,7 @@ int16_t check_error_log() {
     add("cannot be looked up:");
     errors::report_add_code(state.line, code);
   } else if (judged.exists) {
+    state.log_found = true;
     add("found as ");
     errors::report_add_path(state.line, found.path);
     finish();
@@ -634,6 +700,11 @@ int16_t check_error_log() {
     } else {
       add("; it cannot be created there:");
       errors::report_add_code(state.line, code);
+      if (errors::refusal_explained(code)) {
+        finish();
+        errors::report_directory_denied(label, found.directory, false);
+        return code;
+      }
     }
   }
   finish();
@@ -667,6 +738,201 @@ void note_root_in_another_users_tree() {
   }
 }
 
+// Every line on its way out: a line of a file's label is kept as what the check found of it.
+bool keep_line(const char* bytes, size_t n) {
+  size_t length = n > 0 && bytes[n - 1] == '\n' ? n - 1 : n;
+  for (FileFinding& f : state.files) {
+    size_t k = std::strlen(f.label);
+    if (length < k || std::memcmp(bytes, f.label, k) != 0 || f.count == kept_lines) continue;
+    size_t kept = length - k < sizeof f.lines[0] - 1 ? length - k : sizeof f.lines[0] - 1;
+    std::memcpy(f.lines[f.count], bytes + k, kept);
+    f.lines[f.count][kept] = '\0';
+    ++f.count;
+  }
+  return state.forward_output(bytes, n);
+}
+
+// The first line kept of f that begins with (or, with anywhere, holds) part; else its first line.
+const char* line_of(const FileFinding& f, const char* part, bool anywhere) {
+  for (int i = 0; i < f.count; ++i) {
+    const char* at = std::strstr(f.lines[i], part);
+    if (at != nullptr && (anywhere || at == f.lines[i])) return f.lines[i];
+  }
+  return f.lines[0];
+}
+
+// How the check finds now the file a failed run's step met, in the words it printed for that
+// file above, which follow as they were: the one place that words a file's state for a report
+// read back. A step --check runs is met again; for a write it never makes, and a lock it only
+// asks about, it says what it can see.
+void report_file_now(const errors::ErrorSite& site, int16_t then) {
+  const char* label = "ERROR.LOG: ";
+  const FileFinding* f = nullptr;
+  for (const FileFinding& one : state.files)
+    if (std::strcmp(one.file, site.file) == 0) f = &one;
+  start(label);
+  if (f == nullptr) {
+    add("--check does not look at ");
+    add(site.file);
+    add(" for itself");
+    finish();
+    return;
+  }
+  // A run stops at the first problem: a file after it is not reached, whatever the check found.
+  const FileFinding* stop = state.problem != 0 ? finding_of(state.problem_at) : nullptr;
+  if (f->in_run && (f->count == 0 || (stop != nullptr && stop < f))) {
+    add("now ");
+    add(site.file);
+    add(" is not reached: a run stops before it, at ");
+    size_t at = std::strlen(state.problem_at);
+    console::report_add_cp437(state.line, reinterpret_cast<const uint8_t*>(state.problem_at), at > 2 ? at - 2 : at);
+    finish();
+    return;
+  }
+  const char* words = f->lines[0];
+  if (f->code != 0) {
+    if (site.kind == errors::site_not_repeated)
+      add("now a run fails before it gets there, as found above:");
+    else
+      add(f->code == then ? "still so now, as found above:" : "met otherwise now, as found above:");
+    words = line_of(*f, " code ", true);
+  } else if (site.kind == errors::site_repeated) {
+    add("met well now, as found above:");
+  } else {
+    if (site.kind == errors::site_lock) {
+      add("a lock held past ");
+      add_number(runtime::lock_wait_ms / 1000);
+      add(" s is not met again on demand");
+      words = line_of(*f, "lock ", false);
+    } else {
+      add("--check writes nothing, so it cannot tell whether this fails again");
+      words = line_of(*f, f->in_run ? "a run can write it" : "a report could be appended", false);
+    }
+    finish();
+    start(label);
+    add("what it sees now, as found above:");
+  }
+  finish();
+  start(f->label);
+  add(words);
+  finish();
+}
+
+// "SSSS:OOOO", as a report and the error panel give an address.
+void add_address(uint16_t segment, uint16_t offset) {
+  runtime::Str<4> hex = errors::hex_word(segment);
+  console::report_add_cp437(state.line, hex.chars, hex.length);
+  add(":");
+  hex = errors::hex_word(offset);
+  console::report_add_cp437(state.line, hex.chars, hex.length);
+}
+
+void add_date(int month, int day, int year) {
+  add_number(month);
+  add("/");
+  add_number(day);
+  add("/");
+  add_number(year);
+}
+
+// The reports of earlier failed runs, read back: how many lie in the log's end, and for the last
+// one its date, code and address, what the address is in this build, and how its file is met now.
+void report_error_log_reports() {
+  const char* label = "ERROR.LOG: ";
+  errors::ErrorLogReports found{};
+  int16_t code = errors::read_error_log(found);
+  start(label);
+  if (code != 0) {
+    add("its reports cannot be read:");
+    errors::report_add_code(state.line, code);
+    finish();
+    return;
+  }
+  if (found.count == 0) {
+    add(found.more_may_precede ? "no report in its last " : "no report of a failed run in it");
+    if (found.more_may_precede) {
+      add_number(static_cast<int64_t>(errors::error_log_read_bound));
+      add(" bytes; --check reads no more of it");
+    }
+    finish();
+    return;
+  }
+  add_number(found.count);
+  add(found.count == 1 ? " report" : " reports");
+  if (found.more_may_precede) {
+    add(" in its last ");
+    add_number(static_cast<int64_t>(errors::error_log_read_bound));
+    add(" bytes, and more may precede them");
+  } else {
+    add(" of failed runs in it");
+  }
+  finish();
+  const errors::LastReport& r = found.last;
+  start(label);
+  add("the last report, of ");
+  add_date(r.month, r.day, r.year);
+  if (r.program[0] != '\0') {
+    add(" by ");
+    console::report_add_cp437(state.line, reinterpret_cast<const uint8_t*>(r.program), std::strlen(r.program));
+  }
+  if (!r.has_code) {
+    add(": cut short before its code");
+    finish();
+    return;
+  }
+  add(":");
+  errors::report_add_code(state.line, r.code);
+  if (!r.has_address) {
+    add(", cut short before its address");
+    finish();
+    return;
+  }
+  add(" at ");
+  add_address(r.segment, r.offset);
+  finish();
+  if (!r.whole) {
+    start(label);
+    add("the last report is cut short in its copy of the screen");
+    finish();
+  }
+  const errors::ErrorSite* site = errors::find_error_site(r.segment, r.offset);
+  if (r.program[0] != '\0' && std::strcmp(r.program, "Torvane") != 0) {
+    start(label);
+    add("another program wrote the last report: its date and code alone");
+    finish();
+    return;
+  }
+  start(label);
+  add("in this build, ");
+  add_address(r.segment, r.offset);
+  if (site == nullptr) {
+    add(" is no operation: its date and code alone");
+    finish();
+    start(label);
+    add("the report may come from another version, or from another program");
+    finish();
+    return;
+  }
+  add(" is ");
+  add(site->operation);
+  add(" ");
+  add(site->file);
+  finish();
+  int year = 0, month = 0, day = 0;
+  if (runtime::program_date(year, month, day) &&
+      (r.year != year ? r.year < year : r.month != month ? r.month < month : r.day < day)) {
+    start(label);
+    add("the report is older than this program (of ");
+    add_date(month, day, year);
+    add("):");
+    finish();
+    start(label);
+    add("the build that wrote it may have had another operation there");
+    finish();
+  }
+  report_file_now(*site, r.code);
+}
+
 void close_if_open(runtime::RecordFile& f) {
   if (f.handle >= 0) runtime::close(f);
   runtime::io_result();
@@ -681,11 +947,21 @@ int run_check() {
   state.data_found = false;
   state.system_read_only = state.history_read_only = false;
   state.log_lookup_failed = false;
+  state.log_found = false;
   RunState& s = state.run;
   s.setup.handle = -1;
   s.renegade.handle = s.history_file.handle = s.laston.handle = -1;
   s.holding_data = false;
   s.name.length = 0;
+  state.files[0] = {"torvane.cfg: ", "torvane.cfg", true, 0, 0, {}};
+  state.files[1] = {"renegade.dat: ", "renegade.dat", true, 0, 0, {}};
+  state.files[2] = {"data directory: ", "the data directory", true, 0, 0, {}};
+  state.files[3] = {"history.dat: ", "history.dat", true, 0, 0, {}};
+  state.files[4] = {"laston.dat: ", "laston.dat", true, 0, 0, {}};
+  // The report's own file, which a failed run reaches whatever stopped it.
+  state.files[5] = {"ERROR.LOG: ", "ERROR.LOG", false, 0, 0, {}};
+  state.forward_output = console::report_output;
+  console::report_output = keep_line;
   std::strcpy(state.cwd, errors::current_directory());
   start("current directory: ");
   // As every path is shown: on Windows with backslashes and the names as they lie on disk.
@@ -708,6 +984,8 @@ int run_check() {
   close_if_open(s.history_file);
   close_if_open(s.renegade);
   int16_t log_code = check_error_log();
+  console::report_output = state.forward_output;
+  if (state.log_found) report_error_log_reports();
 
   int exit_code = state.problem;
   // What comes of the report, just above the verdict: the verdict's exit code follows from it.
@@ -723,7 +1001,11 @@ int run_check() {
     finish();
   }
   start("verdict: ");
-  if (state.problem == 0) {
+  if (state.problem == 0 && log_code != 0) {
+    // A run that goes through writes no report, but a CD copy made writable file by file still
+    // has a main directory that would take none: not a tree to call sound.
+    add("a logon would go through (exit code 0), but ERROR.LOG takes no report");
+  } else if (state.problem == 0) {
     add("a logon here would succeed (exit code 0)");
   } else if (state.problem == 1) {
     add("after the first Y a run says \"TORVANE.CFG not found.\" (exit code 1)");

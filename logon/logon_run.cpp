@@ -70,20 +70,20 @@ static void alarm_tones() {
 
 bool test_setup(bool& ordinary, runtime::StepFailure& failed) {
   ordinary = console::find_entry("torvane.cfg", console::attr_archive);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the file-type test of", "torvane.cfg");
   return true;
 }
 
 bool read_setup(RunState& s, runtime::StepFailure& failed) {
   runtime::assign(s.setup, "torvane.cfg");
   runtime::reset(s.setup);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the open of", "torvane.cfg");
   runtime::read_line(s.setup, s.sysop_name);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the read of line 1 of", "torvane.cfg");
   runtime::read_line(s.setup, s.location);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the read of line 2 of", "torvane.cfg");
   runtime::close(s.setup);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the close of", "torvane.cfg");
   return true;
 }
 
@@ -103,11 +103,10 @@ static void banner() {
   console::colour_write("--");
 }
 
-// Names a file in the BBS's data directory and opens it, leaving its code pending; a name that
-// cannot be made is a path not found.
-static bool open_data_file(RunState& s, runtime::RecordFile& f, const char* file, int32_t record_size,
-                           runtime::StepFailure& failed) {
-  if (!data_file_name(s.system, file, s.name)) RG_STEP_FAIL(failed, runtime::io_path_not_found);
+// Names a file in the BBS's data directory and opens it, leaving its code pending. Returns false
+// when the name cannot be made: the caller notes that as a path not found, at a site of its own.
+static bool open_data_file(RunState& s, runtime::RecordFile& f, const char* file, int32_t record_size) {
+  if (!data_file_name(s.system, file, s.name)) return false;
   std::memcpy(s.host_name, s.name.chars, s.name.length);
   s.host_name[s.name.length] = 0;
   size_t file_at = 0;
@@ -129,31 +128,32 @@ static void take_lock(runtime::RecordFile& f, runtime::StepMode& mode) {
 bool open_system(RunState& s, runtime::StepFailure& failed) {
   runtime::assign(s.renegade, "renegade.dat");
   runtime::reset(s.renegade, system_record_size);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the open of", "renegade.dat");
   return read_system(s, failed);
 }
 
 bool read_system(RunState& s, runtime::StepFailure& failed) {
   runtime::read_record(s.renegade, &s.system);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the read of record 0 of", "renegade.dat");
   return true;
 }
 
 // Found once, before the first data file, and every data file is then looked up in it alone: a
 // search that found it again might take another copy of the tree for the second file.
 bool find_data_directory(RunState& s, runtime::StepFailure& failed) {
-  if (!data_file_name(s.system, "history.dat", s.name)) RG_STEP_FAIL(failed, runtime::io_path_not_found);
+  if (!data_file_name(s.system, "history.dat", s.name))
+    RG_STEP_FAIL(failed, runtime::io_path_not_found, "the naming of", "history.dat");
   std::memcpy(s.host_name, s.name.chars, s.name.length);
   s.host_name[s.name.length] = 0;
   size_t file_at = 0;
   let_data_directory_go(s);
   int held = runtime::at_current;
   int16_t code = runtime::resolve_dos_directory(s.host_name, s.data_directory, sizeof s.data_directory, &file_at, &held);
-  if (code != 0) RG_STEP_FAIL(failed, code);
+  if (code != 0) RG_STEP_FAIL(failed, code, "the search for", "the data directory");
   // Noted among the open files, so that a run ending early lets it go as it closes them.
-  if (held >= 0 && !runtime::note_open(held)) {
+  if (held >= 0 && !runtime::note_open(held, s.data_directory)) {
     runtime::let_go(held);
-    RG_STEP_FAIL(failed, runtime::io_too_many_open_files);
+    RG_STEP_FAIL(failed, runtime::io_too_many_open_files, "the hold of", "the data directory");
   }
   s.data_held = held;
   s.holding_data = true;
@@ -168,33 +168,34 @@ void let_data_directory_go(RunState& s) {
 }
 
 bool open_history(RunState& s, runtime::StepFailure& failed) {
-  if (!open_data_file(s, s.history_file, "history.dat", history_record_size, failed)) return false;
-  RG_STEP_IO(failed);
+  if (!open_data_file(s, s.history_file, "history.dat", history_record_size))
+    RG_STEP_FAIL(failed, runtime::io_path_not_found, "the naming of", "history.dat");
+  RG_STEP_IO(failed, "the open of", "history.dat");
   return read_today(s, failed);
 }
 
 bool read_today(RunState& s, runtime::StepFailure& failed) {
   s.today = runtime::record_count(s.history_file) - 1;
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the record count of", "history.dat");
   runtime::seek(s.history_file, s.today);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the seek in", "history.dat");
   runtime::read_record(s.history_file, &s.history);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the read of", "history.dat");
   return true;
 }
 
 bool open_laston(RunState& s, runtime::StepFailure& failed) {
-  bool made = open_data_file(s, s.laston, "laston.dat", last_caller_record_size, failed);
+  bool made = open_data_file(s, s.laston, "laston.dat", last_caller_record_size);
   let_data_directory_go(s);
-  if (!made) return false;
-  RG_STEP_IO(failed);
+  if (!made) RG_STEP_FAIL(failed, runtime::io_path_not_found, "the naming of", "laston.dat");
+  RG_STEP_IO(failed, "the open of", "laston.dat");
   return true;
 }
 
 // Held from the shift to the close: another run's shift or Kelpward waits for the whole list.
 bool hold_laston(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed) {
   take_lock(s.laston, mode);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the lock of", "laston.dat");
   return true;
 }
 
@@ -202,22 +203,22 @@ bool hold_laston(RunState& s, runtime::StepMode& mode, runtime::StepFailure& fai
 // counter changes: what another run or the BBS wrote while the question waited is kept.
 bool hold_history(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed) {
   take_lock(s.history_file, mode);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the lock of", "history.dat");
   runtime::seek(s.history_file, s.today);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the locked seek in", "history.dat");
   runtime::read_record(s.history_file, &s.history);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the locked read of", "history.dat");
   return true;
 }
 
 // Back where it came from: record 0, never over a further record of a longer file.
 bool hold_system(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed) {
   take_lock(s.renegade, mode);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the lock of", "renegade.dat");
   runtime::seek(s.renegade, 0);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the locked seek in", "renegade.dat");
   runtime::read_record(s.renegade, &s.system);
-  RG_STEP_IO(failed);
+  RG_STEP_IO(failed, "the locked read of", "renegade.dat");
   return true;
 }
 
@@ -238,35 +239,35 @@ static void record_logon() {
   compose_last_caller(state.caller, {state.sysop_name.view(), state.location.view(), state.hour,
                                      state.minute, state.day_of_week, 0});
   runtime::write_record(state.laston, &state.caller);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the write of", "laston.dat");
   runtime::close(state.laston);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the close of", "laston.dat");
 }
 
 static void update_files() {
   ran("history.dat", hold_history(state, writing, run_failed));
   set_day_counter(state.history, static_cast<uint16_t>(day_counter(state.history) + 1));
   runtime::seek(state.history_file, state.today);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the seek to write", "history.dat");
   runtime::write_record(state.history_file, &state.history);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the write of", "history.dat");
   runtime::unlock(state.history_file);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the unlock of", "history.dat");
 
   ran("renegade.dat", hold_system(state, writing, run_failed));
   // 1 whatever it held: the logon starts the counter again at 0 and this update counts it once.
   set_system_counter(state.system, 1);
   runtime::seek(state.renegade, 0);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the seek to write", "renegade.dat");
   runtime::write_record(state.renegade, &state.system);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the write of", "renegade.dat");
   runtime::unlock(state.renegade);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the unlock of", "renegade.dat");
   runtime::close(state.renegade);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the close of", "renegade.dat");
   errors::working_on("history.dat", true);
   runtime::close(state.history_file);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the close of", "history.dat");
 }
 
 void run_torvane() {

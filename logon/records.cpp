@@ -45,30 +45,30 @@ static LastCallerRecord shift_block[shift_block_records];
 
 void last_caller_shift(runtime::RecordFile& laston) {
   int64_t old_size = runtime::byte_size(laston);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the shift's size of", "laston.dat");
   int32_t count = runtime::record_count(laston);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the shift's count of", "laston.dat");
   for (int32_t end = count; end > 0;) {
     int32_t first = end > shift_block_records ? end - shift_block_records : 0;
     runtime::seek(laston, first);
-    RG_CHECK_IO();
+    RG_CHECK_IO("a shift's seek in", "laston.dat");
     runtime::read_records(laston, shift_block, end - first);
-    RG_CHECK_IO();
+    RG_CHECK_IO("a shift's read of", "laston.dat");
     // One write a record, the last first: a failure part-way leaves at most one record twice.
     // The slots written lie above the block, so what it holds is still the file's.
     for (int32_t i = end - 1; i >= first; --i) {
       runtime::seek(laston, i + 1);
-      RG_CHECK_IO();
+      RG_CHECK_IO("a shift's seek in", "laston.dat");
       runtime::write_record(laston, &shift_block[i - first]);
       // Only the first move writes past the old end; when it fails, nothing has moved yet, and
       // the file goes back to its old size rather than keep a partial record.
       if (i == count - 1 && runtime::io_pending() != 0) runtime::cut_back(laston, old_size);
-      RG_CHECK_IO();
+      RG_CHECK_IO("a shift's write to", "laston.dat");
     }
     end = first;
   }
   runtime::seek(laston, 0);
-  RG_CHECK_IO();
+  RG_CHECK_IO("the seek after the shift in", "laston.dat");
 }
 
 static void two_digits(uint16_t n, uint8_t* out) {

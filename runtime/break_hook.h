@@ -1,4 +1,5 @@
-// A break request seen from below the console.
+// What the run-time library asks of the console from below it: a break request taken during a
+// long call, and the line a long wait for a held file shows.
 #pragma once
 
 namespace runtime {
@@ -13,5 +14,11 @@ extern void (*before_text_read)();
 // never stays there for the next command. The console fills it and may end the run from it;
 // nullptr asks nothing.
 extern void (*during_file_wait)();
+
+// Called when a wait for a held file has gone on a while (lock_wait.h) with the line that says
+// what it waits for (UTF-8), and with nullptr when that wait ends, whichever way. The console
+// fills it and shows the line on the bottom row, apart from the screen the program wrote;
+// nullptr shows nothing (--check, which has no screen).
+extern void (*file_wait_notice)(const char* line);
 
 }  // namespace runtime

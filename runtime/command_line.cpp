@@ -69,7 +69,7 @@ const char* refused_argument(int argc, const char* const* argv, OtherArguments o
   return nullptr;
 }
 
-int answer_command_line(int argc, const char* const* argv, const ToolCommandLine& tool) {
+int answer_command_line(int argc, const char* const* argv, const ToolCommandLine& tool, bool (*errors_ascii)()) {
   CommandOption option = command_option(argc, argv);
   if (option == option_help || option == option_version) {
     // As GNU tools do: a text that did not reach its reader (a full disk, a closed pipe) is a failure.
@@ -86,7 +86,10 @@ int answer_command_line(int argc, const char* const* argv, const ToolCommandLine
   if (refused == nullptr) return -1;
   // The argument as the sysop typed it, but never a control sequence or a line of its own.
   char shown[host_text_room(256)];
-  escape_host_text(refused, shown, sizeof shown);
+  if (errors_ascii != nullptr && errors_ascii())
+    escape_host_text_ascii(refused, shown, sizeof shown);
+  else
+    escape_host_text(refused, shown, sizeof shown);
   bool is_switch = refused[0] == '-' || refused[0] == '/';
   std::fprintf(stderr, "%s: unknown %s '%s'; nothing was read or changed. Try '%s --help'.\n", tool.name,
                is_switch ? "option" : "argument", shown, tool.name);

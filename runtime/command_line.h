@@ -33,9 +33,12 @@ struct ToolCommandLine {
 };
 
 // Answers help and version, wherever they stand, with the usage text or the version line on
-// standard output; else refuses an argument with one line on standard error that names it. Returns
-// -1 when the run goes on; else the exit code the program ends with at once, having read nothing:
-// 0, or 1 when the text could not be written, or exit_refused_argument.
-int answer_command_line(int argc, const char* const* argv, const ToolCommandLine& tool);
+// standard output; else refuses an argument with one line on standard error that names it, escaped
+// to printable ASCII where errors_ascii says so (a terminal that takes CP437 bytes, as the failure
+// line's host names are; nullptr: never). Returns -1 when the run goes on; else the exit code the
+// program ends with at once, having read nothing: 0, or 1 when the text could not be written, or
+// exit_refused_argument.
+int answer_command_line(int argc, const char* const* argv, const ToolCommandLine& tool,
+                        bool (*errors_ascii)() = nullptr);
 
 }  // namespace runtime

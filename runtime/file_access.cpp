@@ -82,14 +82,15 @@ static const char* last_name(const char* path) {
   return slash == nullptr ? path : slash + 1;
 }
 
-// What an open gave, noted among the open files. Returns the handle, or -1 with the pending code set.
-static int noted(int handle) {
+// What an open of path gave, noted among the open files. Returns the handle, or -1 with the
+// pending code set.
+static int noted(int handle, const char* path) {
   if (handle < 0 && handle != open_busy && host_error_is_loop(-handle)) note_open_loop();
   if (handle < 0) {
     set_io_error(open_failure_code(handle));
     return -1;
   }
-  if (!note_open(handle)) {
+  if (!note_open(handle, path)) {
     file_ops.close(handle);
     set_io_error(io_too_many_open_files);
     return -1;
@@ -121,11 +122,11 @@ int open_named(const char* name, int mode, bool locked, Deadline by, const char*
   int held = at_current;
   if (!resolve_named(name, mode == open_create, directory, directory_held, path, &held)) return -1;
   int dir = directory != nullptr ? directory_held : held;
-  int handle = open_with_wait(dir, last_name(path), mode, by);
+  int handle = open_with_wait(dir, last_name(path), path, mode, by);
   // Another run made the file between the look and the create: open the one it made.
   if (handle < 0 && handle != open_busy && mode == open_create && host_error_is_exists(-handle))
-    handle = open_with_wait(dir, last_name(path), mode, by);
-  handle = noted(handle);
+    handle = open_with_wait(dir, last_name(path), path, mode, by);
+  handle = noted(handle, path);
   bool ok = handle >= 0 && (mode != open_create || sync_directory(dir));
   let_go(held);
   if (handle >= 0 && !ok) drop(handle);
@@ -156,7 +157,8 @@ int open_named_unwritten(const char* name, int mode, Deadline by, bool& would_cr
     if (r != 0) fail_host(r, HostOp::open);
     return -1;
   }
-  int handle = noted(open_with_wait(held, last_name(path), mode == open_read ? open_read : open_read_write, by));
+  int handle =
+      noted(open_with_wait(held, last_name(path), path, mode == open_read ? open_read : open_read_write, by), path);
   let_go(held);
   return handle >= 0 && !one_name_or_safe(handle) ? -1 : handle;
 }

@@ -355,7 +355,8 @@ int host_unlock(int handle) {
   return e == ERROR_NOT_LOCKED || e == ERROR_LOCK_VIOLATION ? 0 : -static_cast<int>(e);
 }
 
-// GetFileAttributesW; a missing entry, or a bad name on the way, is entry_none. A reparse point
+// GetFileAttributesW; a missing entry, or a bad name on the way, is entry_none. A network's
+// answers are given as they come: which of them mean absent is io_codes' to say. A reparse point
 // is opened as itself to tell a link from one that is none.
 int host_kind(int at, const char* name) {
   char path[held_path_max];
@@ -364,8 +365,7 @@ int host_kind(int at, const char* name) {
   DWORD attributes = GetFileAttributesW(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD e = GetLastError();
-    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME ||
-        e == ERROR_BAD_NETPATH || e == ERROR_BAD_NET_NAME || e == ERROR_DIRECTORY)
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME || e == ERROR_DIRECTORY)
       return entry_none;
     // A device has no attributes to give (wine answers so for a Unix device): it is there, and
     // no file; the open decides on it.

@@ -14,9 +14,12 @@ struct AccessFacts {
   char groups[256];  // the run's groups: "gid 65534 (nogroup), gid 27 (sudo)"; ""
   bool no_write_bit;   // no write permission for anybody: a DOS read-only file, refused to all
   bool user_may_write; // the permission bits that apply to this user allow writing
+  bool user_may_read;  // and reading (for a directory: listing it)
   bool superuser;      // the run passes permission checks (root)
   bool read_only_fs;   // the file system is mounted read-only
   bool not_a_file;     // a directory, FIFO, socket or block device in the file's place
+  bool user_is_owner;  // the run's user owns it
+  bool user_in_group;  // the run's user is in its group, so that a group write bit would apply
   int names;           // how many names (hard links) the file has; 0 where the host does not say
   bool owner_other;    // owned by a user other than the run's and the system's (POSIX)
 };
@@ -24,5 +27,9 @@ struct AccessFacts {
 // The facts about the entry at a host path (following links). Returns false when it cannot be
 // looked at (facts then hold only who the run is).
 bool access_facts(const char* host_path, AccessFacts& facts);
+
+// The local date the running program's own file was last changed (installed or built), for
+// telling a report older than the program. Returns false when the host does not say.
+bool program_date(int& year, int& month, int& day);
 
 }  // namespace runtime

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "runtime/host_access.h"
 
@@ -69,11 +70,26 @@ bool access_facts(const char* host_path, AccessFacts& f) {
   f.owner_other = st.st_uid != 0 && st.st_uid != geteuid();
   name_group(st.st_gid, f.group, sizeof f.group);
   f.no_write_bit = (st.st_mode & 0222) == 0;
-  mode_t write_bit = st.st_uid == geteuid() ? S_IWUSR : in_groups(st.st_gid) ? S_IWGRP : S_IWOTH;
+  f.user_is_owner = st.st_uid == geteuid();
+  f.user_in_group = in_groups(st.st_gid);
+  mode_t write_bit = f.user_is_owner ? S_IWUSR : f.user_in_group ? S_IWGRP : S_IWOTH;
   f.user_may_write = (st.st_mode & write_bit) != 0;
+  mode_t read_bit = f.user_is_owner ? S_IRUSR : f.user_in_group ? S_IRGRP : S_IROTH;
+  f.user_may_read = (st.st_mode & read_bit) != 0;
   f.not_a_file = !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode);
   struct statvfs vfs{};
   f.read_only_fs = statvfs(host_path, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
+  return true;
+}
+
+bool program_date(int& year, int& month, int& day) {
+  struct stat st{};
+  if (stat("/proc/self/exe", &st) != 0) return false;
+  struct tm local{};
+  if (localtime_r(&st.st_mtime, &local) == nullptr) return false;
+  year = local.tm_year + 1900;
+  month = local.tm_mon + 1;
+  day = local.tm_mday;
   return true;
 }
 

@@ -35,7 +35,8 @@ int16_t host_error_code(int host_error, HostOp op);
 // Whether a host error says a file of that name exists already: a create that another run beat.
 bool host_error_is_exists(int host_error);
 // Whether a host error of a lookup says there is no such entry: "no such entry" and "not a
-// directory" only. Any other (a refusal, an I/O error) says nothing about the name's absence.
+// directory" only, and where the host has shares, a server or share that is not there. Any other
+// (a refusal, an I/O error) says nothing about the name's absence.
 bool host_error_is_absent(int host_error);
 // Whether a host error says a walk met a loop of links (or followed more links than it allows).
 bool host_error_is_loop(int host_error);

@@ -53,8 +53,11 @@ const int host_exists_errors[] = {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS};
 const size_t host_exists_error_count = 2;
 
 // No such entry, or a name on the way that is no directory: what the table's kind takes for absent.
+// A server or share that is not there is absent too, whichever of its answers the system gives:
+// network path not found (53), share not found (67), or, where the system has no network names
+// at all (wine without its unc folder), bad device type (66). An open's own code stays as it is.
 const int host_absent_errors[] = {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY, ERROR_INVALID_NAME,
-                                  ERROR_BAD_NETPATH, ERROR_BAD_NET_NAME};
+                                  ERROR_BAD_NETPATH,    ERROR_BAD_NET_NAME,   ERROR_BAD_DEV_TYPE};
 const size_t host_absent_error_count = sizeof host_absent_errors / sizeof host_absent_errors[0];
 
 // What a file system without a flush answers FlushFileBuffers with, and the table's sync for a

@@ -47,8 +47,11 @@ constexpr uint16_t source_segment(const char* path) {
   return s == 0 ? 1 : s;
 }
 
-// Ends the run as a run-time error when an I/O code is pending. Put right after each file operation.
+// Ends the run as a run-time error when an I/O code is pending. Put right after each file
+// operation, naming the operation and its file as string literals on the line of the site, as
+// RG_STEP_IO does (runtime/step.h).
 void check_io_at(uint16_t segment, uint16_t offset);
-#define RG_CHECK_IO() ::runtime::check_io_at(::runtime::source_segment(__FILE__), __LINE__)
+#define RG_CHECK_IO(operation, file) \
+  (static_cast<void>(operation file), ::runtime::check_io_at(::runtime::source_segment(__FILE__), __LINE__))
 
 }  // namespace runtime

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "runtime/lock_wait.h"
 #include "testkit/portable.h"
 
 namespace console {
@@ -72,14 +73,21 @@ static void memory_tone_off() { end_tone(); }
 
 static bool memory_no_colour() { return current->no_colour; }
 
+static OutputEncoding memory_encoding() { return current->encoding; }
+
+static int64_t memory_monotonic_ms() { return static_cast<int64_t>(current->now_ms); }
+
+static void memory_wait_sleep(uint32_t ms) { current->now_ms += ms; }
+
 static const Device memory_device = {
-    {memory_write, memory_read, nullptr, memory_no_colour},
+    {memory_write, memory_read, nullptr, memory_no_colour, memory_encoding},
     {memory_now, memory_sleep},
     {memory_tone_on, memory_tone_off},
 };
 
 void use_memory_console(MemoryConsole& m) {
   current = &m;
+  runtime::wait_clock = m.virtual_waits ? runtime::WaitClock{memory_monotonic_ms, memory_wait_sleep} : runtime::host_wait_clock;
   use_device(memory_device);
 }
 

@@ -30,6 +30,9 @@ struct MemoryConsole {
   long polls = 0;
   int signal_at_wait = 0;     // a signal delivered when a read would wait with no keys left
   bool no_colour = false;     // what the terminal's no_colour answers
+  OutputEncoding encoding = encoding_utf8;  // what the terminal's encoding answers
+  bool virtual_waits = false; // the waits for held files measure by now_ms and sleep on it too;
+                              // else they take the host's clock
 };
 
 // Puts m in place as the console device (and resets the console like use_device).

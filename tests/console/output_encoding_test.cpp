@@ -12,67 +12,81 @@ namespace {
 using console::encoding_cp437;
 using console::encoding_utf8;
 
+struct Case {
+  const char* term;
+  const char* codeset;
+  console::OutputEncoding want;
+};
+
+const Case cases[] = {
+    // PC-ANSI terminals, whatever the locale says.
+    {"ansi", "ANSI_X3.4-1968", encoding_cp437},
+    {"ansi", "UTF-8", encoding_cp437},
+    {"ANSI", "UTF-8", encoding_cp437},  // telnet's terminal type comes in capitals
+    {"pcansi", "UTF-8", encoding_cp437},
+    {"pcansi-25", "UTF-8", encoding_cp437},
+    {"pcansi-m", nullptr, encoding_cp437},
+    {"syncterm", "UTF-8", encoding_cp437},
+    {"SyncTERM", "UTF-8", encoding_cp437},
+    {"syncterm-24bit", "UTF-8", encoding_cp437},
+    {"ansi.sys", "UTF-8", encoding_cp437},
+    {"ansi.sysk", "UTF-8", encoding_cp437},
+    {"ansisysk", "UTF-8", encoding_cp437},
+    {"ansi.sys-old", "UTF-8", encoding_cp437},
+    {"nansi.sys", "UTF-8", encoding_cp437},
+    {"nansisys", "UTF-8", encoding_cp437},
+    {"cons25", "UTF-8", encoding_cp437},
+    {"ansis", "UTF-8", encoding_cp437},
+    {"ansi80x25", "UTF-8", encoding_cp437},
+    {"scoansi", "UTF-8", encoding_cp437},
+    {"scoansi-new", "UTF-8", encoding_cp437},
+    // Near misses: other terminals whose names only look alike.
+    {"ansi-generic", "UTF-8", encoding_utf8},
+    {"ansi-mini", "UTF-8", encoding_utf8},
+    {"ansi-m", "UTF-8", encoding_utf8},
+    {"ansiterm", "UTF-8", encoding_utf8},
+    {"pcansix", "UTF-8", encoding_utf8},
+    {"xansi", "UTF-8", encoding_utf8},
+    {"cons25l1", "UTF-8", encoding_utf8},
+    {"cons25r", "UTF-8", encoding_utf8},
+    {"syncterm2", "UTF-8", encoding_utf8},
+    // The locale's character set alone.
+    {"xterm-256color", "IBM437", encoding_cp437},
+    {"xterm-256color", "CP437", encoding_cp437},
+    {"xterm", "ibm437", encoding_cp437},
+    {"xterm", "IBM-437", encoding_cp437},
+    {"linux", "cp_437", encoding_cp437},
+    {nullptr, "IBM437", encoding_cp437},
+    {"xterm", "IBM4370", encoding_utf8},
+    {"xterm", "IBM850", encoding_utf8},
+    {"xterm", "437", encoding_utf8},
+    {"xterm", "ISO-8859-1", encoding_utf8},
+    // Everything else stays UTF-8, the C locale and no TERM at all included.
+    {"xterm-256color", "UTF-8", encoding_utf8},
+    {"xterm", "ANSI_X3.4-1968", encoding_utf8},
+    {"linux", "UTF-8", encoding_utf8},
+    {"screen", "", encoding_utf8},
+    {"vt100", nullptr, encoding_utf8},
+    {"", "", encoding_utf8},
+    {nullptr, nullptr, encoding_utf8},
+};
+
 TEST(OutputEncoding, ChosenByTermAndByTheLocalesCharacterSet) {
-  struct Case {
-    const char* term;
-    const char* codeset;
-    console::OutputEncoding want;
-  };
-  static const Case cases[] = {
-      // PC-ANSI terminals, whatever the locale says.
-      {"ansi", "ANSI_X3.4-1968", encoding_cp437},
-      {"ansi", "UTF-8", encoding_cp437},
-      {"ANSI", "UTF-8", encoding_cp437},  // telnet's terminal type comes in capitals
-      {"pcansi", "UTF-8", encoding_cp437},
-      {"pcansi-25", "UTF-8", encoding_cp437},
-      {"pcansi-m", nullptr, encoding_cp437},
-      {"syncterm", "UTF-8", encoding_cp437},
-      {"SyncTERM", "UTF-8", encoding_cp437},
-      {"syncterm-24bit", "UTF-8", encoding_cp437},
-      {"ansi.sys", "UTF-8", encoding_cp437},
-      {"ansi.sysk", "UTF-8", encoding_cp437},
-      {"ansisysk", "UTF-8", encoding_cp437},
-      {"ansi.sys-old", "UTF-8", encoding_cp437},
-      {"nansi.sys", "UTF-8", encoding_cp437},
-      {"nansisys", "UTF-8", encoding_cp437},
-      {"cons25", "UTF-8", encoding_cp437},
-      {"ansis", "UTF-8", encoding_cp437},
-      {"ansi80x25", "UTF-8", encoding_cp437},
-      {"scoansi", "UTF-8", encoding_cp437},
-      {"scoansi-new", "UTF-8", encoding_cp437},
-      // Near misses: other terminals whose names only look alike.
-      {"ansi-generic", "UTF-8", encoding_utf8},
-      {"ansi-mini", "UTF-8", encoding_utf8},
-      {"ansi-m", "UTF-8", encoding_utf8},
-      {"ansiterm", "UTF-8", encoding_utf8},
-      {"pcansix", "UTF-8", encoding_utf8},
-      {"xansi", "UTF-8", encoding_utf8},
-      {"cons25l1", "UTF-8", encoding_utf8},
-      {"cons25r", "UTF-8", encoding_utf8},
-      {"syncterm2", "UTF-8", encoding_utf8},
-      // The locale's character set alone.
-      {"xterm-256color", "IBM437", encoding_cp437},
-      {"xterm-256color", "CP437", encoding_cp437},
-      {"xterm", "ibm437", encoding_cp437},
-      {"xterm", "IBM-437", encoding_cp437},
-      {"linux", "cp_437", encoding_cp437},
-      {nullptr, "IBM437", encoding_cp437},
-      {"xterm", "IBM4370", encoding_utf8},
-      {"xterm", "IBM850", encoding_utf8},
-      {"xterm", "437", encoding_utf8},
-      {"xterm", "ISO-8859-1", encoding_utf8},
-      // Everything else stays UTF-8, the C locale and no TERM at all included.
-      {"xterm-256color", "UTF-8", encoding_utf8},
-      {"xterm", "ANSI_X3.4-1968", encoding_utf8},
-      {"linux", "UTF-8", encoding_utf8},
-      {"screen", "", encoding_utf8},
-      {"vt100", nullptr, encoding_utf8},
-      {"", "", encoding_utf8},
-      {nullptr, nullptr, encoding_utf8},
-  };
   for (const Case& c : cases)
     EXPECT_EQ(console::encoding_for(c.term, c.codeset), c.want)
         << "TERM " << (c.term ? c.term : "(unset)") << ", character set " << (c.codeset ? c.codeset : "(unknown)");
+}
+
+// The driver's colours go to the PC-ANSI terminals, by TERM alone: a CP437 locale on another
+// terminal (a Linux console with a PC font, xterm under luit) keeps ECMA-48's.
+TEST(OutputEncoding, ColoursChosenByTermAlone) {
+  for (const Case& c : cases) {
+    bool pc_ansi = console::encoding_for(c.term, "ANSI_X3.4-1968") == encoding_cp437;
+    EXPECT_EQ(console::colour_dialect_for(c.term), pc_ansi ? console::colours_ansi_sys : console::colours_ecma)
+        << "TERM " << (c.term ? c.term : "(unset)");
+  }
+  EXPECT_EQ(console::colour_dialect_for("pcansi-25"), console::colours_ansi_sys);
+  EXPECT_EQ(console::colour_dialect_for("xterm-256color"), console::colours_ecma);
 }
 
 TEST(OutputEncoding, Utf8IsTheGlyphTable) {

@@ -22,6 +22,7 @@ VTerm* vt = nullptr;
 std::string last_output;  // what the latest render emitted
 bool add_carriage_returns = false;  // play a terminal whose output still turns LF into CR LF
 bool decode_cp437 = false;          // play a PC-ANSI terminal: each byte above 0x7F is a CP437 glyph
+bool ansi_sys_colours = false;      // and its colours as the MS-DOS driver's: 1 brightens the foreground
 
 void feed(const char* bytes, size_t n) {
   last_output.append(bytes, n);
@@ -63,6 +64,7 @@ class RenderTest : public ::testing::Test {
   void TearDown() override {
     add_carriage_returns = false;
     decode_cp437 = false;
+    ansi_sys_colours = false;
     vterm_free(vt);
     vt = nullptr;
   }
@@ -97,8 +99,22 @@ class RenderTest : public ::testing::Test {
     decode_cp437 = true;
   }
 
+  // The same with the MS-DOS driver's colours: libvterm with bold as the bright half, the strict
+  // parameters checked in expect_terminal_matches.
+  void use_ansi_sys_terminal() {
+    use_cp437_terminal();
+    sh_.colours = console::colours_ansi_sys;
+    ansi_sys_colours = true;
+    vterm_state_set_bold_highbright(vterm_obtain_state(vt), 1);
+  }
+
   // Every cell and the cursor of the terminal against the model; stops at the first difference.
+  // On an ANSI.SYS terminal the latest output holds only the driver's SGR parameters.
   void expect_terminal_matches(const char* when) {
+    if (ansi_sys_colours) {
+      for (int p : testing_support::sgr_parameters(last_output))
+        ASSERT_TRUE(testing_support::ansi_sys_parameter(p)) << when << ": SGR parameter " << p << " in " << last_output;
+    }
     for (int row = 1; row <= console::screen_rows; ++row) {
       for (int column = 1; column <= console::screen_columns; ++column) {
         int at = console::cell_offset(column, row);
@@ -114,13 +130,33 @@ class RenderTest : public ::testing::Test {
         ASSERT_EQ(bg, (attribute >> 4) & 0x07) << when << ": background at " << column << "," << row;
         ASSERT_EQ(c.attrs.blink != 0, (attribute & 0x80) != 0)
             << when << ": blink at " << column << "," << row;
-        ASSERT_EQ(c.attrs.bold | c.attrs.underline | c.attrs.reverse, 0u) << when;
+        // The driver's bright half is bold; no other terminal is sent it.
+        ASSERT_EQ(c.attrs.bold != 0, ansi_sys_colours && (attribute & 0x08) != 0)
+            << when << ": bold at " << column << "," << row;
+        ASSERT_EQ(c.attrs.underline | c.attrs.reverse, 0u) << when;
       }
     }
     VTermPos pos{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
     ASSERT_EQ(pos.col + 1, s_.column) << when << ": cursor column";
     ASSERT_EQ(pos.row + 1, s_.row) << when << ": cursor row";
+  }
+
+  // Each attribute in turn, a "y" written in it: the SGR that goes before the "y", and the
+  // terminal in step after each.
+  struct ColourStep {
+    uint8_t attribute;
+    const char* sgr;
+  };
+  template <size_t n>
+  void expect_colour_steps(const ColourStep (&steps)[n]) {
+    for (const ColourStep& c : steps) {
+      s_.attribute = c.attribute;
+      put("y");
+      render();
+      EXPECT_EQ(last_output, std::string(c.sgr) + "y") << int(c.attribute);
+      ASSERT_NO_FATAL_FAILURE(expect_terminal_matches("colour step"));
+    }
   }
 
   uint32_t glyph_at(int column, int row) {
@@ -337,9 +373,8 @@ TEST_F(RenderTest, SequentialTextGoesOutAsText) {
 TEST_F(RenderTest, ColourChangesNameOnlyWhatChanged) {
   put("x");
   render();
-  struct Case { uint8_t attribute; const char* sgr; };
   // From light grey on black, step by step.
-  const Case steps[] = {
+  const ColourStep steps[] = {
       {0x01, "\x1b[34m"},     // blue foreground
       {0x03, "\x1b[36m"},     // cyan
       {0x04, "\x1b[31m"},     // red
@@ -352,13 +387,29 @@ TEST_F(RenderTest, ColourChangesNameOnlyWhatChanged) {
       {0x6C, "\x1b[91;25m"},  // light red, blink off
       {0x6C, ""},             // no change, no SGR
   };
-  for (const Case& c : steps) {
-    s_.attribute = c.attribute;
-    put("y");
-    render();
-    EXPECT_EQ(last_output, std::string(c.sgr) + "y") << int(c.attribute);
-  }
-  expect_terminal_matches("colour steps");
+  expect_colour_steps(steps);
+}
+
+// The driver's dialect: bright is 1 and blink 5, and turning either off resets with 0 and sets
+// again what stays.
+TEST_F(RenderTest, AnsiSysColoursTurnBrightAndBlinkOffByAReset) {
+  use_ansi_sys_terminal();
+  put("x");
+  render();
+  const ColourStep steps[] = {
+      {0x01, "\x1b[34m"},          // blue foreground
+      {0x09, "\x1b[1m"},           // light blue: bright on, the colour kept
+      {0x0E, "\x1b[33m"},          // yellow: bright kept
+      {0x1E, "\x1b[44m"},          // background blue, foreground kept
+      {0x9E, "\x1b[5m"},           // blink on
+      {0x96, "\x1b[0;33;44;5m"},   // brown: bright off, blink and background set again
+      {0x16, "\x1b[0;33;44m"},     // blink off
+      {0x9F, "\x1b[1;37;5m"},      // white, blinking: both on at once
+      {0x07, "\x1b[0;37;40m"},     // light grey on black: both off
+      {0x08, "\x1b[1;30m"},        // dark grey, as BBS screens write it
+      {0x08, ""},                  // no change, no SGR
+  };
+  expect_colour_steps(steps);
 }
 
 TEST_F(RenderTest, CursorMovesTakeTheShortestForm) {
@@ -490,8 +541,11 @@ TEST_F(RenderTest, FinishGivesThePromptALineOfItsOwn) {
 }
 
 // Without colour the same cells and cursor reach the terminal, and no SGR parameter that sets a
-// foreground or background colour is ever sent; blink still is.
-TEST_F(RenderTest, NoColourSendsNoColourParameters) {
+// foreground or background colour is ever sent, nor the driver's bright; blink still is.
+class NoColourRenderTest : public RenderTest, public ::testing::WithParamInterface<bool> {};  // the driver's
+
+TEST_P(NoColourRenderTest, SendsNoColourParameters) {
+  if (GetParam()) use_ansi_sys_terminal();
   sh_.no_colour = true;
   console::screen_move(s_, 1, 24);
   console::screen_set_text_colour(s_, 14);
@@ -499,6 +553,8 @@ TEST_F(RenderTest, NoColourSendsNoColourParameters) {
   put("yellow on blue ");
   console::screen_set_text_colour(s_, 16 + 4);
   put("blinking red");
+  console::screen_set_text_colour(s_, 15);
+  put(" steady white");  // blink off: 25, or the driver's reset
   render();
   std::string painted = last_output;
   console::render_finish(s_, sh_, feed, true);
@@ -507,7 +563,10 @@ TEST_F(RenderTest, NoColourSendsNoColourParameters) {
   ASSERT_NE(last_output.find_first_not_of("0123456789;", last_output.rfind("\x1b[") + 2), std::string::npos);
   bool blink_seen = false;
   for (int v : testing_support::sgr_parameters(last_output)) {
-    EXPECT_FALSE(testing_support::sets_colour(v)) << "SGR parameter " << v;
+    EXPECT_FALSE(testing_support::sets_colour(v) || v == 1) << "SGR parameter " << v;
+    if (GetParam()) {
+      EXPECT_TRUE(testing_support::ansi_sys_parameter(v)) << v;
+    }
     blink_seen = blink_seen || v == 5;
   }
   EXPECT_TRUE(blink_seen);
@@ -518,6 +577,9 @@ TEST_F(RenderTest, NoColourSendsNoColourParameters) {
   EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&c.fg));
   EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&c.bg));
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialects, NoColourRenderTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "AnsiSys" : "Ecma"); });
 
 TEST_F(RenderTest, RenderAfterFinishTakesTheTerminalBackWithoutBlanking) {
   put("kept");
@@ -606,6 +668,11 @@ TEST_F(RandomRenderTest, RandomOperationsStayInStep) { random_operations(437); }
 TEST_F(RandomRenderTest, RandomOperationsStayInStepOnACp437Terminal) {
   use_cp437_terminal();
   random_operations(850);
+}
+
+TEST_F(RandomRenderTest, RandomOperationsStayInStepOnAnAnsiSysTerminal) {
+  use_ansi_sys_terminal();
+  random_operations(1981);
 }
 
 // Standard input redirected while standard output is a terminal: no raw mode, so the terminal

@@ -102,7 +102,7 @@ TEST_F(CheckReasons, AccessDeniedSaysWhy) {
        "mode 0444 (r--r--r--), owner uid 65534", "why: no write bit at all: DOS read-only, for root too (chmod u+w)",
        ""},
       {"another owner", [](const std::string& l) { ASSERT_EQ(chown(l.c_str(), 0, 0), 0); },
-       "mode 0644 (rw-r--r--), owner uid 0 (root), group gid 0", "why: no write permission for this user (chown, or chmod g+w)",
+       "mode 0644 (rw-r--r--), owner uid 0 (root), group gid 0", "why: no write permission for this user (chown it to this user)",
        ""},
       {"a directory in its place",
        [](const std::string& l) {

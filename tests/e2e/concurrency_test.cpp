@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -222,6 +223,40 @@ class HeldLock {
   bool held_ = false;
 };
 
+// The lock between runs held by a process of its own until release kills it: a descriptor of the
+// test's own would stay open in every process the harness forks meanwhile, and with it the lock.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      HeldLock lock(path);
+      char held = lock.held() ? 1 : 0;
+      if (write(ready[1], &held, 1) != 1 || !held) _exit(1);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char held = 0;
+    held_ = pid_ > 0 && read(ready[0], &held, 1) == 1 && held == 1;
+    close(ready[0]);
+  }
+  ~LockHolder() { release(); }
+  bool held() const { return held_; }
+  void release() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
 // Whether another open file holds a lock over [start, start + length) of path.
 bool locked_by_another(const std::string& path, off_t start, off_t length) {
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -278,6 +313,9 @@ int act_as_the_bbs(const std::string& path) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// What a wait for laston.dat's lock shows on the bottom row once it has gone on half a second.
+const char* const lock_wait_line = "waiting for LASTON.DAT, held by another program (up to 5 s)";
 
 struct LockOnLaston : e2e::BbsTest<> {
   std::string laston() const { return bbs.data + "/LASTON.DAT"; }
@@ -365,6 +403,9 @@ TEST_F(LockOnLaston, TorvaneGivesUpAfterFiveSecondsAsAccessDenied) {
   std::string problem;
   EXPECT_EQ(e2e::whole_reports(read_file(bbs.main + "/ERROR.LOG"), 5, "DOS ERROR      File access denied", &problem), 1);
   EXPECT_EQ(problem, "");
+  // The wait said what it waited for, and the report's copy of the screen holds none of it.
+  EXPECT_NE(r.output.find(lock_wait_line), std::string::npos) << "the wait showed no line";
+  EXPECT_EQ(read_file(bbs.main + "/ERROR.LOG").find("waiting for"), std::string::npos);
   EXPECT_EQ(read_file(laston()), bbs.laston);
   EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), bbs.history);
   EXPECT_EQ(read_file(bbs.main + "/RENEGADE.DAT"), bbs.renegade);
@@ -391,6 +432,134 @@ TEST_F(LockOnLaston, KelpwardEndsAtABreakDuringTheWait) {
   EXPECT_LT(after_key_ms, 3000) << "the break waited for the bound";
   EXPECT_EQ(read_file(laston()), bbs.laston);
   std::printf("[ measured ] Kelpward ended %lld ms after the key, the lock still held\n", after_key_ms);
+}
+
+// The holder lets go about a second into the wait: by then the bottom row says what the run
+// waits for, and once the lock is free the line goes and the run goes on. The line is drawn as
+// the rest of the screen is, in the terminal's encoding and colours (or none, with NO_COLOR),
+// and again after a stop and a continue that lost the screen.
+struct LineCase {
+  const char* name;
+  std::vector<std::string> env;
+  bool cp437_terminal;
+  bool coloured;  // black on light grey, else the terminal's own colours
+  bool stopped;   // stopped and continued while the line is shown
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+const LineCase line_cases[] = {
+    {"Utf8", {}, false, true, false},
+    {"NoColor", {"NO_COLOR=1"}, false, false, false},
+    {"PcAnsi", {"TERM=ansi"}, true, true, false},
+    {"StoppedAndContinued", {}, false, true, true},
+};
+
+// Stops the program, wipes the screen as a shell's output would, continues it, and waits for the
+// line drawn again.
+std::string stop_and_continue(e2e::StepControl& ctl) {
+  pid_t pid = ctl.program();
+  if (kill(pid, SIGTSTP) != 0) return "kill failed";
+  if (!ctl.wait_until([&] { return e2e::process_state(pid) == 'T'; }, 5000)) return "the program did not stop";
+  ctl.feed_screen("\x1b[H\x1b[2J");
+  if (kill(pid, SIGCONT) != 0) return "kill failed";
+  if (!ctl.wait_until([&] { return ctl.screen_holds(lock_wait_line); }, 3000)) return "the line was not drawn again";
+  return "";
+}
+
+// The line's own row while it is shown and once it has gone, copied from the terminal.
+struct BottomRow {
+  std::string text;
+  e2e::Cell first{};
+};
+
+BottomRow bottom_row_of(e2e::StepControl& ctl) {
+  auto copy = std::make_unique<e2e::RunResult>();
+  copy->rows = e2e::screen_rows;
+  copy->columns = e2e::screen_columns;
+  ctl.copy_screen_to(*copy);
+  return {e2e::row_text(*copy, e2e::screen_rows), e2e::cell_at(*copy, 1, e2e::screen_rows)};
+}
+
+// A step that waits for the line, looks at it, lets the holder go a while later (release), and
+// waits for the line to go.
+e2e::KeyStep while_the_line_shows(BottomRow& during, BottomRow& after, const std::function<void()>& release,
+                                  const std::function<std::string(e2e::StepControl&)>& meanwhile = {},
+                                  const std::string& line = lock_wait_line) {
+  return {line, "", "", [&during, &after, release, meanwhile, line](e2e::StepControl& ctl) {
+            during = bottom_row_of(ctl);
+            if (meanwhile) {
+              std::string failed = meanwhile(ctl);
+              if (!failed.empty()) return failed;
+            }
+            usleep(500 * 1000);
+            release();
+            if (!ctl.wait_until([&] { return !ctl.screen_holds(line); }, 5000))
+              return std::string("the line stayed after the holder let go");
+            after = bottom_row_of(ctl);
+            return std::string();
+          }};
+}
+
+void expect_the_line(const BottomRow& during, const BottomRow& after, bool coloured,
+                     const std::string& line = lock_wait_line) {
+  EXPECT_EQ(during.text, line);
+  if (coloured) {
+    EXPECT_TRUE(during.first.fg == 0 && during.first.bg == 7) << during.first.fg << " on " << during.first.bg;
+  } else {
+    EXPECT_TRUE(during.first.fg == 7 && during.first.bg == 0) << during.first.fg << " on " << during.first.bg;
+  }
+  EXPECT_EQ(after.text, "");
+}
+
+struct WaitLine : e2e::BbsTest<::testing::TestWithParam<LineCase>> {};
+
+TEST_P(WaitLine, TorvaneSaysWhatItWaitsForUntilTheLockIsFree) {
+  const LineCase& c = GetParam();
+  LockHolder lock(bbs.data + "/LASTON.DAT");
+  ASSERT_TRUE(lock.held());
+  BottomRow during, after;
+  std::function<std::string(e2e::StepControl&)> meanwhile;
+  if (c.stopped) meanwhile = stop_and_continue;
+  e2e::RunPlan plan =
+      e2e::plan_for("torvane", bbs.main, e2e::sunday_0007,
+                    {{"Do you wish to logon localy? (y/n) :", "Y"},
+                     while_the_line_shows(during, after, [&] { lock.release(); }, meanwhile),
+                     {"Do you wish to update files? (y/n) :", "Y"}});
+  plan.extra_env = c.env;
+  plan.cp437_terminal = c.cp437_terminal;
+  plan.job_control = c.stopped;
+  auto r = std::make_unique<e2e::RunResult>();
+  e2e::run_in_terminal(plan, *r);
+  ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
+  EXPECT_EQ(r->exit_code, 0) << e2e::screen_dump(*r);
+  expect_the_line(during, after, c.coloured);
+  EXPECT_EQ(e2e::row_of(*r, "waiting for"), 0) << e2e::screen_dump(*r);
+  EXPECT_EQ(read_file(bbs.data + "/LASTON.DAT"), e2e::sunday_record(e2e::fixture_sysop) + bbs.laston);
+  EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), e2e::history_counted(bbs, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, WaitLine, ::testing::ValuesIn(line_cases),
+                         [](const ::testing::TestParamInfo<LineCase>& i) { return std::string(i.param.name); });
+
+// Kelpward waits for the lock too before it replaces the list, and says so the same way, naming
+// the file as it lies on disk, here Laston.Dat.
+TEST_F(LockOnLaston, KelpwardSaysWhatItWaitsForUntilTheLockIsFree) {
+  std::filesystem::rename(laston(), bbs.data + "/Laston.Dat");
+  LockHolder holder(bbs.data + "/Laston.Dat");
+  ASSERT_TRUE(holder.held());
+  const std::string line = "waiting for Laston.Dat, held by another program (up to 5 s)";
+  BottomRow during, after;
+  auto r = std::make_unique<e2e::RunResult>();
+  e2e::run_in_terminal(e2e::plan_for("kelpward", bbs.data, e2e::sunday_0007,
+                                     {while_the_line_shows(during, after, [&] { holder.release(); }, {}, line)}),
+                       *r);
+  ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
+  EXPECT_EQ(r->exit_code, 0) << e2e::screen_dump(*r);
+  expect_the_line(during, after, true, line);
+  EXPECT_EQ(e2e::names_in(bbs.data), (std::vector<std::string>{"HISTORY.DAT", "Laston.Dat"}));
+  EXPECT_NE(e2e::row_of(*r, "Laston.dat created"), 0) << e2e::screen_dump(*r);
+  EXPECT_EQ(e2e::row_of(*r, "waiting for"), 0) << e2e::screen_dump(*r);
 }
 
 }  // namespace

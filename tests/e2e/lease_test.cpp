@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "tests/e2e/e2e_bbs.h"
@@ -130,6 +131,37 @@ TEST_F(Lease, CheckSaysNothingOfALeaseOnErrorLogThatHoldsOnlyLaston) {
     EXPECT_NE(r.output.find("laston.dat: lease held by another program"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("ERROR.LOG: lease"), std::string::npos) << r.output;
   }
+}
+
+// On a terminal the wait says what it waits for once it has gone on half a second, and the line
+// goes when the lease is given back, a second after its break began.
+TEST_F(Lease, TheWaitSaysWhatItWaitsForUntilTheLeaseIsGivenBack) {
+  LeaseHolder holder(bbs.data + "/LASTON.DAT", 1000);
+  ASSERT_EQ(holder.error(), 0) << "F_SETLEASE: " << std::strerror(holder.error());
+  const std::string line = "waiting for LASTON.DAT, held by another program (up to 5 s)";
+  std::string during, after;
+  e2e::KeyStep while_held{line, "", "", [&](e2e::StepControl& ctl) {
+                            auto copy = std::make_unique<e2e::RunResult>();
+                            ctl.copy_screen_to(*copy);
+                            during = e2e::row_text(*copy, e2e::screen_rows);
+                            if (!ctl.wait_until([&] { return !ctl.screen_holds(line); }, 5000))
+                              return std::string("the line stayed");
+                            ctl.copy_screen_to(*copy);
+                            after = e2e::row_text(*copy, e2e::screen_rows);
+                            return std::string();
+                          }};
+  auto r = std::make_unique<e2e::RunResult>();
+  e2e::run_in_terminal(e2e::plan_for("torvane", bbs.main, e2e::sunday_0007,
+                                     {{"Do you wish to logon localy? (y/n) :", "Y"},
+                                      while_held,
+                                      {"Do you wish to update files? (y/n) :", "Y"}}),
+                       *r);
+  ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
+  EXPECT_EQ(r->exit_code, 0) << e2e::screen_dump(*r);
+  EXPECT_EQ(during, line);
+  EXPECT_EQ(after, "");
+  EXPECT_EQ(e2e::row_of(*r, "waiting for"), 0) << e2e::screen_dump(*r);
+  EXPECT_EQ(read_file(bbs.data + "/LASTON.DAT"), e2e::sunday_record(e2e::fixture_sysop) + bbs.laston);
 }
 
 }  // namespace

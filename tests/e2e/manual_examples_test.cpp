@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_bbs.h"
+#include "tests/e2e/process_runs.h"
 
 namespace {
 
@@ -125,6 +126,38 @@ TEST_F(ManualExamples, TorvanesErrorLogIsTheReportOfARealRun) {
   EXPECT_EQ(after[1], "2");
   EXPECT_EQ(after[2], "$ grep -a Exitcode ERROR.LOG");
   EXPECT_EQ(after[3], trimmed(report[3]));
+}
+
+// The README's --check lines on ERROR.LOG: the report of the run above, read back on the tree
+// mended. The example's report is today's, so the two lines on a report older than the program
+// (the faked clock makes it older here) stand outside it.
+TEST_F(ManualExamples, TheReadmesReportReadBackIsThatOfARealCheck) {
+  std::string readme = read_file(source_file("README.md"));
+  size_t from = readme.find("\nERROR.LOG: 1 report of failed runs in it\n");
+  ASSERT_NE(from, std::string::npos) << "no --check lines on ERROR.LOG in README.md";
+  size_t end = readme.find("\n```", from);
+  std::string example = readme.substr(from + 1, end - from);
+  for (size_t at; (at = example.find("/srv/bbs/RG")) != std::string::npos;) example.replace(at, 11, bbs.main);
+  // The address as the documents write it, which is the report's own.
+  std::string address;
+
+  std::string history = read_file(bbs.data + "/HISTORY.DAT");
+  ASSERT_EQ(std::remove((bbs.data + "/HISTORY.DAT").c_str()), 0);
+  run("torvane", bbs.main, {{question_1, "y"}});
+  ASSERT_EQ(r->exit_code, 2) << e2e::screen_dump(*r);
+  write_file(bbs.data + "/HISTORY.DAT", history);
+  std::vector<std::string> report = lines_of(read_file(bbs.main + "/ERROR.LOG"), "\r\n");
+  ASSERT_GE(report.size(), 8u);
+  address = report[6].substr(11) + ":" + report[7].substr(11);
+  for (size_t at; (at = example.find("SSSS:OOOO")) != std::string::npos;) example.replace(at, 9, address);
+  e2e::ProcessPlan plan = e2e::process_plan("torvane", bbs.main);
+  plan.args = {"--check"};
+  e2e::ProcessResult c = e2e::run_process(plan);
+  std::string shown;
+  for (const std::string& line : lines_of(c.output))
+    if (line.rfind("ERROR.LOG: the report is older", 0) != 0 && line.rfind("ERROR.LOG: the build that wrote", 0) != 0)
+      shown += line + "\n";
+  EXPECT_NE(shown.find(example), std::string::npos) << "README.md shows:\n" << example << "--check says:\n" << c.output;
 }
 
 TEST_F(ManualExamples, KelpwardsScreenAndRuntimeErrorLineAreThoseOfRealRuns) {

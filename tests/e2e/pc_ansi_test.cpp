@@ -1,6 +1,8 @@
 // A PC-ANSI terminal (TERM=ansi, or a locale whose character set is IBM437) gets the screen as
 // code page 437 bytes: read as CP437 it is cell for cell the screen a UTF-8 terminal gets, no glyph
-// goes out in UTF-8, and the keys answer as before. --check's lines follow the same choice.
+// goes out in UTF-8, and the keys answer as before. Where TERM names one, the colours come in the
+// MS-DOS driver's SGR parameters alone, read here by a terminal that knows no others. --check's
+// lines and the refusal of an argument follow the same choice.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_bbs.h"
+#include "tests/support/sgr.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -26,10 +29,12 @@ struct Terminal {
   const char* name;
   std::vector<std::string> env;
   bool cp437;
+  bool ansi_sys;  // SGR as the MS-DOS driver takes it, and no other parameter
 };
 
-const Terminal utf8_xterm = {"TERM=xterm", {"TERM=xterm"}, false};
-const Terminal pc_ansi = {"TERM=ansi", {"TERM=ansi"}, true};
+const Terminal utf8_xterm = {"TERM=xterm", {"TERM=xterm"}, false, false};
+const Terminal pc_ansi = {"TERM=ansi", {"TERM=ansi"}, true, true};
+const Terminal pc_ansi_no_colour = {"TERM=ansi NO_COLOR=1", {"TERM=ansi", "NO_COLOR=1"}, true, true};
 
 // The UTF-8 forms of the glyphs outside ASCII that the screen shows.
 std::set<std::string> utf8_glyphs(const e2e::RunResult& r) {
@@ -48,16 +53,20 @@ bool holds_high_bytes(const std::string& out) {
   return false;
 }
 
-// The same screen, cell for cell, and the cursor where the other left it.
-void expect_same_screen(const e2e::RunResult& want, const e2e::RunResult& got, const char* what) {
+// The same screen, cell for cell, and the cursor where the other left it. On a terminal with the
+// driver's colours a bright foreground is drawn bold, as the driver's 1 is both.
+void expect_same_screen(const e2e::RunResult& want, const e2e::RunResult& got, const char* what,
+                        bool ansi_sys = false) {
   for (int row = 1; row <= e2e::screen_rows; ++row) {
     EXPECT_EQ(e2e::row_text(got, row, false), e2e::row_text(want, row, false)) << what << ", row " << row;
     for (int column = 1; column <= e2e::screen_columns; ++column) {
       const e2e::Cell& w = e2e::cell_at(want, column, row);
       const e2e::Cell& g = e2e::cell_at(got, column, row);
-      EXPECT_TRUE(g.glyph == w.glyph && g.fg == w.fg && g.bg == w.bg && g.blink == w.blink && g.bold == w.bold)
+      bool bold = ansi_sys ? w.fg >= 8 : w.bold;
+      EXPECT_TRUE(g.glyph == w.glyph && g.fg == w.fg && g.bg == w.bg && g.blink == w.blink && g.bold == bold)
           << what << ": column " << column << ", row " << row << ": " << g.glyph << " " << g.fg << " on " << g.bg
-          << " for " << w.glyph << " " << w.fg << " on " << w.bg;
+          << (g.blink ? " blinking" : "") << " for " << w.glyph << " " << w.fg << " on " << w.bg
+          << (w.blink ? " blinking" : "");
     }
   }
   EXPECT_EQ(got.cursor_row, want.cursor_row) << what;
@@ -73,6 +82,21 @@ void expect_no_utf8(const e2e::RunResult& utf8_run, const e2e::RunResult& cp437_
   EXPECT_TRUE(holds_high_bytes(cp437_run.output)) << what << ": no CP437 glyph above 0x7F went out";
 }
 
+// Whether any cell of the screen is in a bright foreground, or blinks.
+bool shows_bright(const e2e::RunResult& r) {
+  for (int row = 1; row <= r.rows; ++row)
+    for (int column = 1; column <= r.columns; ++column)
+      if (e2e::cell_at(r, column, row).fg >= 8) return true;
+  return false;
+}
+
+bool shows_blink(const e2e::RunResult& r) {
+  for (int row = 1; row <= r.rows; ++row)
+    for (int column = 1; column <= r.columns; ++column)
+      if (e2e::cell_at(r, column, row).blink) return true;
+  return false;
+}
+
 struct ScreenCase {
   const char* name;
   const char* program;
@@ -80,14 +104,16 @@ struct ScreenCase {
   std::vector<e2e::KeyStep> steps;
   int exit_code;
   bool records_logon;  // the sysop's record goes to the top of laston.dat
+  bool blinks;         // the screen shows a blinking cell at the end (Torvane's red "No Changes made.")
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
 const ScreenCase screen_cases[] = {
-    {"TorvaneYesNo", "torvane", false, {{question_1, "Y"}, {question_2, "N"}}, 1, true},
-    {"TorvaneErrorPanel", "torvane", true, {{question_1, "Y"}}, 2, false},
-    {"Kelpward", "kelpward", false, {}, 0, false},
+    {"TorvaneYesNo", "torvane", false, {{question_1, "Y"}, {question_2, "N"}}, 1, true, false},
+    {"TorvaneNo", "torvane", false, {{question_1, "N"}}, 0, false, true},
+    {"TorvaneErrorPanel", "torvane", true, {{question_1, "Y"}}, 2, false, false},
+    {"Kelpward", "kelpward", false, {}, 0, false, false},
 };
 
 struct PcAnsiScreen : e2e::BbsTest<::testing::TestWithParam<ScreenCase>> {
@@ -101,9 +127,11 @@ struct PcAnsiScreen : e2e::BbsTest<::testing::TestWithParam<ScreenCase>> {
     e2e::RunPlan plan = e2e::plan_for(c.program, torvane ? bbs.main : bbs.data, e2e::sunday_0007, c.steps);
     plan.extra_env = t.env;
     plan.cp437_terminal = t.cp437;
+    plan.ansi_sys_terminal = t.ansi_sys;
     auto r = std::make_unique<e2e::RunResult>();
     e2e::run_in_terminal(plan, *r);
     EXPECT_EQ(r->failure, "") << t.name << "\n" << e2e::screen_dump(*r);
+    EXPECT_EQ(r->foreign_sgr, "") << t.name << ": SGR parameters the MS-DOS driver does not know";
     EXPECT_TRUE(r->exited && r->exit_code == c.exit_code) << t.name << ": exit code " << r->exit_code;
     e2e::expect_terminal_restored(*r);
     *laston = read_file(bbs.data + "/LASTON.DAT");
@@ -118,13 +146,36 @@ TEST_P(PcAnsiScreen, SameScreenInCp437BytesAndTheKeysAnswerAsBefore) {
   auto utf8 = run(utf8_xterm, &laston_utf8);
   auto cp437 = run(pc_ansi, &laston_cp437);
   ASSERT_FALSE(HasFatalFailure());
-  expect_same_screen(*utf8, *cp437, "TERM=ansi read as CP437");
+  expect_same_screen(*utf8, *cp437, "TERM=ansi read as CP437 and the MS-DOS driver's SGR", true);
   expect_no_utf8(*utf8, *cp437, "TERM=ansi");
+  // What the comparison covers: bright colours everywhere, and the blinking N.
+  EXPECT_TRUE(shows_bright(*utf8));
+  EXPECT_EQ(shows_blink(*utf8), GetParam().blinks);
   // The answers did the same: the same record went to the top of laston.dat (or none at all).
   EXPECT_EQ(laston_cp437, laston_utf8);
   if (GetParam().records_logon) {
     EXPECT_EQ(laston_cp437, e2e::sunday_record(e2e::fixture_sysop) + bbs.laston);
   }
+}
+
+// NO_COLOR on a PC-ANSI terminal: not a colour, nor the driver's bright, yet the same glyphs and
+// the same blinking cells.
+TEST_P(PcAnsiScreen, NoColourSendsNoColourThere) {
+  std::string laston_utf8, laston_plain;
+  auto utf8 = run(utf8_xterm, &laston_utf8);
+  auto plain = run(pc_ansi_no_colour, &laston_plain);
+  ASSERT_FALSE(HasFatalFailure());
+  for (int p : testing_support::sgr_parameters(plain->output))
+    EXPECT_TRUE(p == 0 || p == 5) << "SGR parameter " << p;
+  for (int row = 1; row <= e2e::screen_rows; ++row) {
+    EXPECT_EQ(e2e::row_text(*plain, row, false), e2e::row_text(*utf8, row, false)) << "row " << row;
+    for (int column = 1; column <= e2e::screen_columns; ++column) {
+      const e2e::Cell& p = e2e::cell_at(*plain, column, row);
+      EXPECT_TRUE(p.fg == 7 && p.bg == 0 && !p.bold && p.blink == e2e::cell_at(*utf8, column, row).blink)
+          << "column " << column << ", row " << row << ": " << p.fg << " on " << p.bg;
+    }
+  }
+  EXPECT_EQ(laston_plain, laston_utf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PcAnsiScreen, ::testing::ValuesIn(screen_cases),
@@ -162,6 +213,7 @@ struct LocaleCase {
   const char* name;
   std::vector<std::string> env;  // beside LOCPATH; each replaces the harness's own (LC_ALL=C)
   bool cp437;
+  bool ansi_sys = false;  // the MS-DOS driver's colours: TERM alone chooses them
 };
 
 void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
@@ -174,36 +226,43 @@ const LocaleCase locale_cases[] = {
     {"Utf8Locale", {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}, false},
     {"CLocale", {"TERM=xterm-256color", "LC_ALL=C"}, false},
     {"NoLocaleAtAll", {"TERM=xterm-256color", "LC_ALL="}, false},
-    {"AnsiInAUtf8Locale", {"TERM=ansi", "LC_ALL=C.UTF-8"}, true},
+    {"AnsiInAUtf8Locale", {"TERM=ansi", "LC_ALL=C.UTF-8"}, true, true},
 };
 
 // The terminal's type or the locale's character set decides, for the whole screen: Kelpward's
-// banner (its ß) and rule, against the same run on a UTF-8 xterm.
+// banner (its ß) and rule, against the same run on a UTF-8 xterm. The colours follow TERM alone:
+// a CP437 locale on an xterm gets the xterm's SGR.
 struct PcAnsiLocale : e2e::BbsTest<::testing::TestWithParam<LocaleCase>> {};
 
 TEST_P(PcAnsiLocale, TheLocalesCharacterSetChoosesTheBytes) {
   const Ibm437Locale& locale = ibm437_locale();
   ASSERT_EQ(locale.failure, "");
   const LocaleCase& c = GetParam();
-  auto run = [&](std::vector<std::string> env, bool cp437) {
+  auto run = [&](std::vector<std::string> env, bool cp437, bool ansi_sys) {
     e2e::remove_bbs(bbs);
     e2e::make_bbs(bbs);
     e2e::RunPlan plan = e2e::plan_for("kelpward", bbs.data, e2e::sunday_0007);
     plan.extra_env = std::move(env);
     plan.extra_env.push_back(std::string("LOCPATH=") + locale.dir.path);
     plan.cp437_terminal = cp437;
+    plan.ansi_sys_terminal = ansi_sys;
     auto r = std::make_unique<e2e::RunResult>();
     e2e::run_in_terminal(plan, *r);
     EXPECT_EQ(r->failure, "") << e2e::screen_dump(*r);
+    EXPECT_EQ(r->foreign_sgr, "");
     EXPECT_TRUE(r->exited && r->exit_code == 0) << "exit code " << r->exit_code;
     return r;
   };
-  auto utf8 = run(utf8_xterm.env, false);
-  auto got = run(c.env, c.cp437);
+  auto utf8 = run(utf8_xterm.env, false, false);
+  auto got = run(c.env, c.cp437, c.ansi_sys);
   ASSERT_FALSE(HasFatalFailure());
-  expect_same_screen(*utf8, *got, c.name);
+  expect_same_screen(*utf8, *got, c.name, c.ansi_sys);
   if (c.cp437) {
     expect_no_utf8(*utf8, *got, c.name);
+    if (!c.ansi_sys) {
+      EXPECT_EQ(testing_support::sgr_parameters(got->output), testing_support::sgr_parameters(utf8->output))
+          << "the xterm's colours";
+    }
   } else {
     EXPECT_EQ(got->output, utf8->output) << "UTF-8, byte for byte as on the xterm";
   }
@@ -279,6 +338,32 @@ TEST(PcAnsiText, HelpAndVersionAreAscii) {
       EXPECT_TRUE(r.exited && r.exit_code == 0) << program << " " << option;
       EXPECT_FALSE(r.output.empty()) << program << " " << option;
       EXPECT_FALSE(holds_high_bytes(r.output)) << program << " " << option << ": " << r.output;
+    }
+  }
+}
+
+// The refusal of an argument names it as the failure line names a host path: on a PC-ANSI terminal
+// its bytes above 0x7F as octal escapes, which a CP437 terminal cannot take for other glyphs; on
+// any other terminal as UTF-8.
+TEST(PcAnsiText, RefusalEscapesTheArgumentsUtf8) {
+  const std::string typed = "--gr\xC3\xBC\xC3\x9F";  // "--grüß"
+  struct Case {
+    const Terminal* terminal;
+    std::string shown;
+  } cases[] = {{&pc_ansi, "--gr\\303\\274\\303\\237"}, {&utf8_xterm, typed}};
+  for (const char* program : {"torvane", "kelpward"}) {
+    for (const Case& c : cases) {
+      e2e::RunPlan plan = e2e::plan_for(program, "/", "");
+      plan.args = {typed};
+      plan.extra_env = c.terminal->env;
+      plan.cp437_terminal = c.terminal->cp437;
+      e2e::RunResult r;
+      e2e::run_in_terminal(plan, r);
+      ASSERT_EQ(r.failure, "") << program << " " << c.terminal->name;
+      EXPECT_TRUE(r.exited && r.exit_code == 87) << program << " " << c.terminal->name;
+      EXPECT_EQ(r.output, std::string(program) + ": unknown option '" + c.shown +
+                              "'; nothing was read or changed. Try '" + program + " --help'.\r\n")
+          << c.terminal->name;
     }
   }
 }

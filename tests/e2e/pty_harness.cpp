@@ -131,32 +131,81 @@ std::string load_cp437_glyphs(Cp437Glyphs& g) {
   return failed;
 }
 
-// Hands the terminal's bytes to libvterm, through the CP437 glyphs when they are given.
-void to_terminal(VTerm* vt, const char* bytes, size_t n, const Cp437Glyphs* cp437) {
-  if (cp437 == nullptr) {
+// How the emulated terminal reads the program's bytes: as UTF-8 and ECMA-48, or as a PC-ANSI
+// terminal does.
+struct TerminalInput {
+  const Cp437Glyphs* cp437 = nullptr;  // each byte above 0x7F is its CP437 glyph; nullptr for UTF-8
+  // SGR as the MS-DOS console driver takes it: a parameter other than 0, 1, 5, 30-37 and 40-47
+  // does nothing and is noted in r.foreign_sgr; 1 is the bright half (libvterm's bold as bright).
+  bool ansi_sys = false;
+  std::string csi;  // a control sequence begun and not yet ended, held back until it is
+};
+
+// Bytes 0x30-0x3F are a control sequence's parameters, 0x20-0x2F its intermediates.
+bool csi_body(uint8_t b) { return b >= 0x20 && b <= 0x3F; }
+
+// An SGR sequence (ESC [ params m) as the driver takes it: the parameters it knows, in order, the
+// others noted. Nothing when none is left, as an empty ESC [ m would reset.
+std::string ansi_sys_sgr(const std::string& sequence, RunResult& r) {
+  std::string params = sequence.substr(2, sequence.size() - 3), kept;
+  bool any = params.empty();
+  for (size_t at = 0; at <= params.size();) {
+    size_t end = params.find(';', at);
+    if (end == std::string::npos) end = params.size();
+    std::string p = params.substr(at, end - at);
+    bool digits = p.find_first_not_of("0123456789") == std::string::npos && p.size() <= 3;
+    int v = p.empty() ? 0 : digits ? std::atoi(p.c_str()) : -1;
+    if (v == 0 || v == 1 || v == 5 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47)) {
+      if (!kept.empty()) kept += ';';
+      kept += std::to_string(v);
+      any = true;
+    } else {
+      r.foreign_sgr += p + " ";
+    }
+    at = end + 1;
+  }
+  return any ? "\x1b[" + kept + "m" : "";
+}
+
+// Hands the terminal's bytes to libvterm, through the CP437 glyphs and the driver's SGR when the
+// input says so.
+void to_terminal(VTerm* vt, const char* bytes, size_t n, TerminalInput& in, RunResult& r) {
+  if (in.cp437 == nullptr && !in.ansi_sys) {
     vterm_input_write(vt, bytes, n);
     return;
   }
   std::string decoded;
   for (size_t i = 0; i < n; ++i) {
     uint8_t b = static_cast<uint8_t>(bytes[i]);
-    if (b < 0x80)
+    if (in.ansi_sys && (!in.csi.empty() || b == 0x1B)) {
+      in.csi += static_cast<char>(b);
+      if (in.csi.size() == 1) continue;
+      if (in.csi.size() == 2 ? b == '[' : csi_body(b)) continue;
+      // Ended: by its final byte, or by anything else (a sequence that is not SGR).
+      if (in.csi[1] == '[' && b == 'm' && in.csi.size() > 2)
+        decoded += ansi_sys_sgr(in.csi, r);
+      else
+        decoded += in.csi;
+      in.csi.clear();
+      continue;
+    }
+    if (b < 0x80 || in.cp437 == nullptr)
       decoded += bytes[i];
     else
-      decoded += cp437->high[b - 0x80];
+      decoded += in.cp437->high[b - 0x80];
   }
   vterm_input_write(vt, decoded.data(), decoded.size());
 }
 
 // Reads what is there without blocking; true when something came.
-bool drain(int master, VTerm* vt, RunResult& r, const Cp437Glyphs* cp437) {
+bool drain(int master, VTerm* vt, RunResult& r, TerminalInput& in) {
   bool any = false;
   char buf[4096];
   for (;;) {
     ssize_t n = read(master, buf, sizeof buf);
     if (n > 0) {
       r.output.append(buf, static_cast<size_t>(n));
-      to_terminal(vt, buf, static_cast<size_t>(n), cp437);
+      to_terminal(vt, buf, static_cast<size_t>(n), in, r);
       any = true;
       continue;
     }
@@ -217,6 +266,7 @@ void reset_result(RunResult& r) {
   r.signal = 0;
   r.steps_taken = 0;
   r.output.clear();
+  r.foreign_sgr.clear();
   r.rows = screen_rows;
   r.columns = screen_columns;
   for (auto& row : r.cells)
@@ -305,8 +355,8 @@ namespace {
 // The run as a step's action sees it.
 class TerminalRun final : public StepControl {
  public:
-  TerminalRun(RunResult& r, int master, int slave, VTerm* vt, const Cp437Glyphs* cp437)
-      : r_(r), master_(master), slave_(slave), vt_(vt), cp437_(cp437) {}
+  TerminalRun(RunResult& r, int master, int slave, VTerm* vt, TerminalInput& in)
+      : r_(r), master_(master), slave_(slave), vt_(vt), in_(in) {}
   pid_t program() const override { return program_; }
   int slave() const override { return slave_; }
   const termios& before() const override { return r_.before; }
@@ -314,7 +364,7 @@ class TerminalRun final : public StepControl {
   bool wait_until(const std::function<bool()>& done, int timeout_ms) override {
     long long deadline = now_ms() + timeout_ms;
     for (;;) {
-      drain(master_, vt_, r_, cp437_);
+      drain(master_, vt_, r_, in_);
       if (done()) return true;
       if (now_ms() > deadline) return false;
       pollfd p = {.fd = master_, .events = POLLIN, .revents = 0};
@@ -335,7 +385,7 @@ class TerminalRun final : public StepControl {
   RunResult& r_;
   int master_, slave_;
   VTerm* vt_;
-  const Cp437Glyphs* cp437_;
+  TerminalInput& in_;
 };
 
 // The child's side: the terminal as its controlling one, then the program; under job control,
@@ -397,7 +447,9 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
     r.failure = load_cp437_glyphs(glyphs);
     if (!r.failure.empty()) return;
   }
-  const Cp437Glyphs* cp437 = plan.cp437_terminal ? &glyphs : nullptr;
+  TerminalInput in;
+  in.cp437 = plan.cp437_terminal ? &glyphs : nullptr;
+  in.ansi_sys = plan.ansi_sys_terminal;
 
   // Everything the child needs is made before the fork.
   ExecList envp(environment_list(plan.fake_time, plan.extra_env));
@@ -440,8 +492,9 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
   }();
   vterm_screen_set_callbacks(screen, &callbacks, &r);
   vterm_screen_reset(screen, 1);
+  if (plan.ansi_sys_terminal) vterm_state_set_bold_highbright(vterm_obtain_state(vt), 1);
   vterm_input_write(vt, plan.earlier_screen.data(), plan.earlier_screen.size());
-  TerminalRun run(r, master, slave, vt, cp437);
+  TerminalRun run(r, master, slave, vt, in);
   run.program_ = pid;
   if (plan.job_control) {
     close(pid_pipe[1]);
@@ -470,7 +523,7 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
     }
     pollfd p = {.fd = master, .events = POLLIN, .revents = 0};
     poll(&p, 1, 20);
-    drain(master, vt, r, cp437);
+    drain(master, vt, r, in);
     while (r.steps_taken < static_cast<int>(plan.steps.size()) &&
            screen_holds(vt, plan.steps[r.steps_taken].wait_for)) {
       if (!r.saw_during) {
@@ -504,7 +557,7 @@ void run_in_terminal(const RunPlan& plan, RunResult& r) {
     for (;;) {
       pollfd p = {.fd = master, .events = POLLIN, .revents = 0};
       if (poll(&p, 1, 60) <= 0) break;
-      if (!drain(master, vt, r, cp437)) break;
+      if (!drain(master, vt, r, in)) break;
     }
     if (r.failure.empty() && r.steps_taken < static_cast<int>(plan.steps.size()))
       r.failure = "the program ended before showing \"" + plan.steps[r.steps_taken].wait_for + "\"";

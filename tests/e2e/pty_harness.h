@@ -69,6 +69,10 @@ struct RunPlan {
   // 0x7F is the glyph glibc's IBM437 conversion gives it; controls and sequences as ever. The
   // program learns of it only from TERM or the locale (extra_env).
   bool cp437_terminal = false;
+  // The terminal takes SGR as the MS-DOS console driver (ANSI.SYS) does, as PC-ANSI terminals do:
+  // 0, 1 (the foreground's bright half, which libvterm shows as bold), 5, 30-37 and 40-47; any
+  // other parameter does nothing, and RunResult::foreign_sgr lists it.
+  bool ansi_sys_terminal = false;
 };
 
 // One emulated cell, colours mapped back to the PC text palette.
@@ -87,6 +91,7 @@ struct RunResult {
   int signal;           // the signal that ended it otherwise
   int steps_taken;      // key steps sent
   std::string output;   // every byte the program wrote to the terminal
+  std::string foreign_sgr;  // with RunPlan::ansi_sys_terminal: the parameters it ignored, each with a blank after
   int rows, columns;    // the window
   Cell cells[max_window_rows][max_window_columns];  // the window's, [row][column] from 0
   int cursor_row, cursor_column;  // from 1, after the run

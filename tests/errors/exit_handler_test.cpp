@@ -88,7 +88,7 @@ void body_missing_file() {
   runtime::assign(f, "missing.cfg");
   runtime::reset(f);
   missing_file_check_line = __LINE__ + 1;
-  RG_CHECK_IO();
+  RG_CHECK_IO("a test's operation on", "no file");
 }
 
 // The error lines of the codes these tests end with: class label, then description.

@@ -32,10 +32,10 @@ runtime::RecordFile laston;
 void shift_body() {
   runtime::assign(laston, laston_path.c_str());
   runtime::reset(laston, static_cast<int32_t>(record_size));
-  RG_CHECK_IO();
+  RG_CHECK_IO("a shift's operation on", "laston.dat");
   logon::last_caller_shift(laston);
   runtime::close(laston);
-  RG_CHECK_IO();
+  RG_CHECK_IO("a shift's operation on", "laston.dat");
 }
 
 std::string record_of(const std::string& file, long k) { return file.substr(k * record_size, record_size); }

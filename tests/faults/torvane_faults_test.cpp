@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "errors/error_sites.h"
 #include "logon/logon_run.h"
 #include "runtime/link_rules.h"
 #include "runtime/run_end.h"
@@ -222,6 +223,27 @@ void expect_one_report(const std::string& log, int code, bool banner_dumped) {
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
 }
 
+// The report's address is an operation in the table of error sites, on the file the failed
+// operation touched: every operation that can end a run has its entry. A lookup's listing
+// (of a directory), a directory held on the way, and the data directory's search are on the way
+// to the file.
+void expect_address_known(const std::string& log, const FsEvent& failed) {
+  std::vector<std::string> lines = crlf_lines(log);
+  ASSERT_GE(lines.size(), 8u);
+  uint16_t segment = static_cast<uint16_t>(std::stoul(lines[6].substr(11), nullptr, 16));
+  uint16_t offset = static_cast<uint16_t>(std::stoul(lines[7].substr(11), nullptr, 16));
+  const errors::ErrorSite* site = errors::find_error_site(segment, offset);
+  ASSERT_NE(site, nullptr) << lines[6] << " " << lines[7] << " is in no entry of the table";
+  if (failed.op == FsOp::list_dir || failed.op == FsOp::kind || failed.op == FsOp::hold) {
+    EXPECT_TRUE(std::string(site->operation).find("open") != std::string::npos ||
+                std::string(site->operation).find("test") != std::string::npos ||
+                std::string(site->file) == "the data directory")
+        << site->operation << " " << site->file;
+  } else {
+    EXPECT_TRUE(names_file(failed.path, site->file)) << failed.path << ": " << site->operation << " " << site->file;
+  }
+}
+
 TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
   const long setup_close = find(FsOp::close, "torvane.cfg");
   const long first_renegade = [&] {
@@ -311,6 +333,7 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
       EXPECT_EQ(o.panel_code, (std::to_string(code) + "   ").substr(0, 3));
       ASSERT_TRUE(o.files.log_exists);
       expect_one_report(o.files.log, code, static_cast<long>(k) > setup_close);
+      expect_address_known(o.files.log, target);
       // The run ended at once: after the failed operation only the error log was touched. (After
       // a failed lookup the open of the name it gave fails.)
       size_t failed = k;

@@ -155,7 +155,7 @@ TEST_F(FileOpsWindows, AnUnsharedHoldMakesTheOpenBusy) {
   ASSERT_NE(holder, INVALID_HANDLE_VALUE) << GetLastError();
   for (int mode : open_modes) EXPECT_EQ(runtime::open_host_path(path("HISTORY.DAT").c_str(), mode), runtime::open_busy) << mode;
   DWORD started = GetTickCount();
-  EXPECT_EQ(runtime::open_with_wait(runtime::at_current, path("HISTORY.DAT").c_str(), runtime::open_read_write, runtime::deadline_after(200)),
+  EXPECT_EQ(runtime::open_with_wait(runtime::at_current, path("HISTORY.DAT").c_str(), path("HISTORY.DAT").c_str(), runtime::open_read_write, runtime::deadline_after(200)),
             runtime::open_busy);
   DWORD waited = GetTickCount() - started;
   EXPECT_GE(waited, 180u);
@@ -165,7 +165,7 @@ TEST_F(FileOpsWindows, AnUnsharedHoldMakesTheOpenBusy) {
       nullptr, 0, [](void* h) -> DWORD { Sleep(150); CloseHandle(static_cast<HANDLE>(h)); return 0; }, holder, 0,
       nullptr);
   ASSERT_NE(letter, nullptr);
-  int h = runtime::open_with_wait(runtime::at_current, path("HISTORY.DAT").c_str(), runtime::open_read_write, runtime::deadline_after(3000));
+  int h = runtime::open_with_wait(runtime::at_current, path("HISTORY.DAT").c_str(), path("HISTORY.DAT").c_str(), runtime::open_read_write, runtime::deadline_after(3000));
   EXPECT_GE(h, 0) << h;
   WaitForSingleObject(letter, INFINITE);
   CloseHandle(letter);

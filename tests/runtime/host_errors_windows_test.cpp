@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
+#include "runtime/dos_name.h"
 #include "runtime/file_ops.h"
 #include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
@@ -25,7 +27,10 @@ struct HostErrorsWindows : ::testing::Test {
   TempDir dir{};
   std::string path(const std::string& name) { return std::string(dir.path) + "/" + name; }
   void SetUp() override { make_temp_dir(dir); }
-  void TearDown() override { remove_temp_dir(dir); }
+  void TearDown() override {
+    runtime::file_ops = runtime::host_file_ops;
+    remove_temp_dir(dir);
+  }
 };
 
 TEST_F(HostErrorsWindows, WhatTheSystemItselfReports) {
@@ -107,6 +112,62 @@ TEST_F(HostErrorsWindows, SyncOfAFileAndOfTheNullDevice) {
   ASSERT_GE(nul, 0);
   EXPECT_EQ(host_file_ops.sync(nul), -static_cast<int>(ERROR_INVALID_FUNCTION));
   host_file_ops.close(nul);
+}
+
+// A server \\NOSUCHSRV that answers every look below it, and every open, with one network error;
+// or, with looks_succeed, one whose looks find directories and .DAT files, so only the open fails.
+DWORD network_error = 0;
+bool looks_succeed = false;
+bool on_server(const char* path) { return std::strncmp(path, "//NOSUCHSRV/", 12) == 0; }
+int kind_on_server(const char* path) {
+  if (!on_server(path)) return host_file_ops.kind(path);
+  if (!looks_succeed) return -static_cast<int>(network_error);
+  size_t n = std::strlen(path);
+  return n > 4 && std::strcmp(path + n - 4, ".DAT") == 0 ? runtime::entry_file : runtime::entry_directory;
+}
+int list_on_server(const char* path, void (*each)(void*, const char*), void* ctx) {
+  if (!on_server(path)) return host_file_ops.list_dir(path, each, ctx);
+  return looks_succeed ? 0 : -static_cast<int>(network_error);
+}
+int open_on_server(const char* path, int mode) {
+  if (!on_server(path)) return host_file_ops.open(path, mode);
+  return -static_cast<int>(network_error);
+}
+
+// A server or share that is not there is a path not found in the look-up, whichever answer the
+// system gives for it (wine gives 66 where it has no network names at all), in a run and in
+// --check alike, as both resolve through it; any other network answer is no absence. An open's
+// own answer passes through as DOS's code.
+TEST_F(HostErrorsWindows, AServerThatIsNotThereIsPathNotFoundInTheLookUp) {
+  runtime::file_ops.kind = kind_on_server;
+  runtime::file_ops.list_dir = list_on_server;
+  runtime::file_ops.open = open_on_server;
+  struct Case { DWORD error; int16_t look_up, open; } cases[] = {
+      {ERROR_BAD_NETPATH, 3, 53},
+      {ERROR_BAD_DEV_TYPE, 3, 66},
+      {ERROR_BAD_NET_NAME, 3, 67},
+      {ERROR_NETWORK_ACCESS_DENIED, 65, 65},  // a refusal: the name may well be there
+      {ERROR_NETNAME_DELETED, 64, 64},        // the server went away: nothing known of the name
+  };
+  const char* const name = "\\\\NOSUCHSRV\\SHARE\\BBS\\DATA\\LASTON.DAT";
+  for (const Case& c : cases) {
+    SCOPED_TRACE("error " + std::to_string(c.error));
+    network_error = c.error;
+    looks_succeed = false;
+    for (bool creating : {false, true}) {
+      char out[runtime::host_path_max];
+      EXPECT_EQ(runtime::resolve_dos_name(name, creating, out, sizeof out), c.look_up) << creating;
+      EXPECT_EQ(record_open_code(name, creating), c.look_up) << creating;
+    }
+    const runtime::NameResolution& r = runtime::last_resolution();
+    ASSERT_EQ(r.error_count, 1);
+    EXPECT_EQ(r.errors[0].fault, c.look_up == 3 ? runtime::fault_missing : runtime::fault_look);
+    EXPECT_EQ(r.errors[0].code, c.look_up);
+    EXPECT_STREQ(r.errors[0].in, "//NOSUCHSRV/SHARE/");
+    looks_succeed = true;
+    EXPECT_EQ(record_open_code(name), c.open);
+    EXPECT_EQ(record_open_code(name, true), c.open);
+  }
 }
 
 // 19 write-protected to 31 general failure: the critical errors, 150 plus their place.

@@ -104,9 +104,9 @@ TEST_F(RunEnd, ErrorInsideTheHookEndsAtOnceWithoutReenteringIt) {
 
 TEST_F(RunEnd, CheckIoEndsOnlyWhenACodeIsPending) {
   int status = runtime::run_program([] {
-    RG_CHECK_IO();  // nothing pending: goes on
+    RG_CHECK_IO("a test's operation on", "no file");  // nothing pending: goes on
     runtime::set_io_error(100);
-    RG_CHECK_IO();
+    RG_CHECK_IO("a test's operation on", "no file");
     runtime::halt(7);
   });
   EXPECT_EQ(status, 100);

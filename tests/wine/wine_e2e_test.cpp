@@ -376,8 +376,9 @@ TEST_F(Torvane, FailedRunReportsAndLeavesThePanel) {
 }
 
 // Torvane answered Y, Y while held keeps one of its files until 1 s or more after the first Y:
-// the work of the first answer waits for it within the bound, then the whole logon is written.
-void logon_waiting_for(const DosBbs& b, Holder& held, const char* what) {
+// the work of the first answer waits for it within the bound, saying so on the bottom row (line,
+// black on light grey) until the file is free, then the whole logon is written.
+void logon_waiting_for(const DosBbs& b, Holder& held, const char* what, const std::string& line) {
   std::time_t start = 0;
   long long asked_ms = 0, waited_ms = 0;
   e2e::KeyStep logon = keys_at("Do you wish to logon localy?", "y", [&] {
@@ -385,15 +386,24 @@ void logon_waiting_for(const DosBbs& b, Holder& held, const char* what) {
     asked_ms = e2e::monotonic_ms();
     held.release();
   });
+  auto during = std::make_unique<e2e::RunResult>();
+  e2e::KeyStep waiting{line, "", "", [&](e2e::StepControl& c) {
+                         c.copy_screen_to(*during);
+                         return std::string();
+                       }};
   e2e::KeyStep update = keys_at("Do you wish to update files?", "y", [&] {
     waited_ms = e2e::monotonic_ms() - asked_ms;
     held.finish();
   });
-  auto r = run_console(console_run("torvane.exe", b.main, {logon, update}));
+  auto r = run_console(console_run("torvane.exe", b.main, {logon, waiting, update}));
   std::time_t end = std::time(nullptr);
   expect_exit(*r, 0);
   EXPECT_GE(waited_ms, 1000) << "the first answer did not wait for the " << what;
   expect_logon_written(b, start, end);
+  EXPECT_EQ(e2e::row_text(*during, 25), line) << e2e::screen_dump(*during);
+  const e2e::Cell& first = e2e::cell_at(*during, 1, 25);
+  EXPECT_TRUE(first.fg == 0 && first.bg == 7) << first.fg << " on " << first.bg;
+  EXPECT_EQ(e2e::row_of(*r, "waiting for"), 0) << "the line stayed\n" << e2e::screen_dump(*r);
 }
 
 TEST_F(Torvane, SharesWithTheBbsAndWaitsForTheLock) {
@@ -404,7 +414,7 @@ TEST_F(Torvane, SharesWithTheBbsAndWaitsForTheLock) {
   Holder other_run(b.data, "LASTON.DAT", "lock", 2500);
   ASSERT_NO_FATAL_FAILURE(bbs_open.start());
   ASSERT_NO_FATAL_FAILURE(other_run.start());
-  logon_waiting_for(b, other_run, "lock");
+  logon_waiting_for(b, other_run, "lock", "waiting for LASTON.DAT, held by another program (up to 5 s)");
 }
 
 TEST_F(Torvane, WaitsOutAFileHeldWithoutSharing) {
@@ -413,7 +423,8 @@ TEST_F(Torvane, WaitsOutAFileHeldWithoutSharing) {
   DosBbs b = rg_bbs(7);
   Holder backup(b.data, "HISTORY.DAT", "exclusive", 1500);
   ASSERT_NO_FATAL_FAILURE(backup.start());
-  logon_waiting_for(b, backup, "file");
+  // An unshared hold in Windows' own words.
+  logon_waiting_for(b, backup, "file", "waiting for HISTORY.DAT, held without sharing by another program (up to 5 s)");
   EXPECT_FALSE(std::filesystem::exists(b.main + "/ERROR.LOG"));
 }
 
@@ -454,9 +465,62 @@ TEST_F(Torvane, AShareIsNeverAFolderOnTheCurrentDrive) {
   e2e::Tree drive_before = e2e::tree_of(drive_tree);
   auto r = run_console(console_run("torvane.exe", b.main, {keys_at("Do you wish to logon localy?", "y")}));
   ASSERT_EQ(r->failure, "") << e2e::screen_dump(*r);
-  EXPECT_TRUE(r->exited && (r->exit_code == 3 || r->exit_code == 53 || r->exit_code == 67))
-      << "exit code " << r->exit_code << ", not path not found (3, or Windows' 53 or 67)\n" << e2e::screen_dump(*r);
+  EXPECT_TRUE(r->exited && r->exit_code == 3) << "exit code " << r->exit_code << ", not path not found (3)\n"
+                                               << e2e::screen_dump(*r);
   EXPECT_EQ(e2e::tree_difference(drive_before, e2e::tree_of(drive_tree)), "") << "drive C: changed";
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "new: /MAIN/ERROR.LOG\n");
+}
+
+// A prefix that shares the test prefix's drive C: and registry but has no unc folder: wine then
+// knows no network names at all, and answers a look at \\SERVER\SHARE\... with bad device type
+// (66) where Windows says 53 or 67. It has a wineserver of its own, ended with it.
+class PrefixWithoutShares {
+ public:
+  PrefixWithoutShares() {
+    make_temp_dir(dir_);
+    path_ = dir_.path;
+    namespace fs = std::filesystem;
+    for (const char* f : {"system.reg", "user.reg", "userdef.reg", ".update-timestamp"})
+      fs::copy_file(wine.prefix + "/" + f, path_ + "/" + f);
+    fs::create_directory_symlink(wine.prefix + "/drive_c", path_ + "/drive_c");
+    fs::create_directory(path_ + "/dosdevices");
+    fs::create_directory_symlink("../drive_c", path_ + "/dosdevices/c:");
+    fs::create_directory_symlink("/", path_ + "/dosdevices/z:");
+  }
+  ~PrefixWithoutShares() {
+    e2e::ProcessPlan stop;
+    stop.program = wine.run;
+    stop.args = {path_, "--stop"};
+    stop.input_file = "/dev/null";
+    e2e::run_process(stop);
+    remove_temp_dir(dir_);  // the link to drive C: goes, never what it points to
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  TempDir dir_{};
+  std::string path_;
+};
+
+// A data path on a server that is not there is path not found (3), in a run and in --check,
+// whichever answer of that kind the system gives; before, wine's 66 ended both as "DOS ERROR, 66".
+TEST_F(Torvane, AServerThatIsNotThereIsPathNotFound) {
+  PrefixWithoutShares prefix;
+  DosBbs b = lay_out_bbs(at("MAIN"), at("DATA"), "\\\\NOSUCHSRV\\SHARE\\BBS\\DATA\\", 14);
+  e2e::Tree before = e2e::tree_of(scratch_.path);
+  e2e::ProcessPlan check = plain_run("torvane.exe", b.main, {"--check"});
+  check.args[0] = prefix.path();
+  e2e::ProcessResult c = e2e::run_process(check);
+  EXPECT_TRUE(c.exited && c.exit_code == 3) << "exit code " << c.exit_code << "\n" << shown(c.output);
+  EXPECT_NE(c.output.find("verdict: a run would fail at history.dat with code 3 (DOS ERROR, Path not found)"),
+            std::string::npos)
+      << shown(c.output);
+  EXPECT_EQ(c.output.find("66"), std::string::npos) << shown(c.output);
+  e2e::RunPlan run = console_run("torvane.exe", b.main, {keys_at("Do you wish to logon localy?", "y")});
+  run.args[0] = prefix.path();
+  auto r = run_console(run);
+  expect_exit(*r, 3);
+  EXPECT_NE(e2e::row_of(*r, "Path not found"), 0) << e2e::screen_dump(*r);
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "new: /MAIN/ERROR.LOG\n");
 }
 
@@ -608,7 +672,8 @@ TEST_F(Kelpward, CheckNamesAnUnsharedHoldAsTheCause) {
   e2e::ProcessResult r = e2e::run_process(plan);
   holder.finish();
   EXPECT_TRUE(r.exited && r.exit_code == 5) << "exit code " << r.exit_code << "\n" << shown(r.output);
-  EXPECT_NE(r.output.find("\r\nlaston.dat: lease held by another program; a run waits up to 5 s\r\n"), std::string::npos)
+  EXPECT_NE(r.output.find("\r\nlaston.dat: held without sharing by another program; a run waits up to 5 s\r\n"),
+            std::string::npos)
       << shown(r.output);
   EXPECT_NE(r.output.find("\r\nlaston.dat: this run: "), std::string::npos) << shown(r.output);
   EXPECT_NE(r.output.find("\r\nlaston.dat: why: another program holds it; a run waits, then gives up\r\n"),
@@ -684,6 +749,52 @@ TEST_F(Torvane, CheckPredictsTheRunAndTouchesNothing) {
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "") << "ERROR.LOG made by --check?";
   auto r = run_console(console_run("torvane.exe", b.main, {keys_at("Do you wish to logon localy?", "y")}));
   expect_exit(*r, missing.exit_code);
+}
+
+// --check in Windows words: the data directory's parts joined by backslashes, as every path is;
+// the UTF-8 note's PowerShell line on the file by the name it lies under; and the first record of
+// a missing history.dat made in PowerShell, at its Windows path.
+TEST_F(Torvane, CheckSpeaksInWindowsWords) {
+  DosBbs b = rg_bbs(8);
+  put_file(b.main + "/TORVANE.CFG", "\xEF\xBB\xBFJos\xC3\xA9\r\nHere\r\n");
+  std::remove((b.data + "/HISTORY.DAT").c_str());
+  e2e::ProcessResult r = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
+  EXPECT_TRUE(r.exited && r.exit_code == 2) << "exit code " << r.exit_code << "\n" << shown(r.output);
+  EXPECT_NE(r.output.find(" (the nearest holding RG\\DATA at or above here: "), std::string::npos) << shown(r.output);
+  EXPECT_EQ(r.output.find('/'), std::string::npos) << "a path with a forward slash: " << shown(r.output);
+  EXPECT_NE(r.output.find("\r\nnote: to convert it, in PowerShell in this directory:\r\n"
+                          "note: $t = Get-Content 'TORVANE.CFG' -Encoding UTF8 -ErrorAction Stop; "
+                          "[IO.File]::WriteAllLines(\"$PWD\\TORVANE.CFG\", $t, [Text.Encoding]::GetEncoding(437))\r\n"),
+            std::string::npos)
+      << shown(r.output);
+  EXPECT_EQ(r.output.find("sed "), std::string::npos) << shown(r.output);
+  const std::string missing = "\r\nhistory.dat: not found in ";
+  size_t at = r.output.find(missing);
+  ASSERT_NE(at, std::string::npos) << shown(r.output);
+  at += missing.size();
+  std::string data = r.output.substr(at, r.output.find(" (any case)", at) - at);
+  EXPECT_NE(r.output.find("\r\nfix: history.dat needs a first record (the BBS fills it in); in PowerShell:\r\n"
+                          "fix: [IO.File]::WriteAllBytes('" + data + "\\HISTORY.DAT', (New-Object byte[] 45))\r\n"),
+            std::string::npos)
+      << shown(r.output);
+}
+
+// ERROR.LOG read back on Windows: after a failed run and the tree mended, --check names the
+// operation at the report's address and how its file is met now, at its Windows path.
+TEST_F(Torvane, CheckReadsTheLastReportBack) {
+  DosBbs b = rg_bbs(9);
+  std::string history = read_file(b.data + "/HISTORY.DAT");
+  std::remove((b.data + "/HISTORY.DAT").c_str());
+  auto r = run_console(console_run("torvane.exe", b.main, {keys_at("Do you wish to logon localy?", "y")}));
+  expect_exit(*r, 2);
+  put_file(b.data + "/HISTORY.DAT", history);
+  e2e::ProcessResult c = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
+  EXPECT_TRUE(c.exited && c.exit_code == 0) << "exit code " << c.exit_code << "\n" << shown(c.output);
+  EXPECT_NE(c.output.find("\r\nERROR.LOG: 1 report of failed runs in it\r\n"), std::string::npos) << shown(c.output);
+  std::regex named("\r\nERROR\\.LOG: in this build, [0-9A-F]{4}:[0-9A-F]{4} is the open of history\\.dat\r\n"
+                   "ERROR\\.LOG: met well now, as found above:\r\nhistory\\.dat: found as [A-Z]:\\\\[^/\r\n]*"
+                   "\\\\HISTORY\\.DAT\r\n");
+  EXPECT_TRUE(std::regex_search(c.output, named)) << shown(c.output);
 }
 
 // --check in a console window: the code page 437 letters of the sysop name as the screen shows
