@@ -320,16 +320,21 @@ int16_t finish(Path& p, const char* file, size_t n, size_t file_at, bool creatin
 
 void set_base(const Path& p) { keep_directory(last.base, p, p.length); }
 
-// Holds the root p's text names ("/", "C:/", a share), where the walk begins. Returns 0, or the
-// look's code.
-int16_t hold_base(Path& p) {
+// Holds the root p's text names ("/", "C:/", a share), where the walk begins. A root that cannot
+// be held is the look of the first directory below it that failed, name[from..to) holding the
+// directories: a root or share that is not there is a path not found. Returns 0, or the code.
+int16_t hold_base(Path& p, const char* name, size_t from, size_t to) {
   EntryInfo info;
   int h = file_ops.hold(at_current, p.text, &info);
-  // A root or a share that is not there is a path not found, as a directory on the way is.
-  if (h < 0 && host_error_is_absent(-h)) return io_path_not_found;
-  if (h < 0) return walk_code(look_failure(-h));
-  enter(p, h);
-  return 0;
+  if (h >= 0) {
+    enter(p, h);
+    return 0;
+  }
+  int16_t code = look_failure(-h);
+  size_t end = from;
+  while (end < to && name[end] != '/') ++end;
+  note_step(code, true, from, end - from, p, p.length);
+  return walk_code(code == io_file_not_found ? int16_t{io_path_not_found} : code);
 }
 
 // The name with '/' between its components, and the directory that holds its last component,
@@ -374,7 +379,7 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
       p.text[share] = '\0';
       p.length = share;
       set_base(p);
-      if (int16_t code = hold_base(p)) return code;
+      if (int16_t code = hold_base(p, name, share, last_at)) return code;
       return walk_code(walk_directories(p, name, share, last_at));
     }
   }
@@ -382,7 +387,7 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
     last.rule = rule_host_path;
     join(p, "/", 1);
     set_base(p);
-    if (int16_t code = hold_base(p)) return code;
+    if (int16_t code = hold_base(p, name, 1, last_at)) return code;
     return walk_code(walk_directories(p, name, 1, last_at));
   }
   if (!rooted) {
@@ -400,7 +405,7 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
   drive.length = host_drive_root(has_drive ? name[0] : 0, drive.text, sizeof drive.text);
   if (drive.length > 0) {
     set_base(drive);
-    int16_t code = hold_base(drive);
+    int16_t code = hold_base(drive, name, start + 1, last_at);
     if (code == 0) code = walk_directories(drive, name, start + 1, last_at);
     if (code == 0) {
       p = drive;
