@@ -35,7 +35,7 @@ struct FileFinding {
   bool in_run;        // a file of the run's steps, which a run reaches in this order
   int16_t code;       // the first problem the check met there, 0 for none
   int count;          // lines kept (the first kept_lines), without the label and line end
-  char lines[kept_lines][1024];
+  char lines[kept_lines][runtime::host_path_max + 256];
 };
 
 // What the check found; the first problem is the one a run would end with. The run's own steps

@@ -6,7 +6,9 @@
 
 namespace runtime {
 
-constexpr size_t host_path_max = 1024;
+// The longest host path a run takes, its end included: Linux's PATH_MAX, the longest a system call
+// takes (Windows paths stop far sooner, at MAX_PATH).
+constexpr size_t host_path_max = 4096;
 
 // Turns a DOS-style name into a host path that exists, through file_ops.kind and file_ops.list_dir.
 // creating: the last component may be absent; an entry matching it case-insensitively is reused,
