@@ -111,7 +111,8 @@ static bool open_data_file(RunState& s, runtime::RecordFile& f, const char* file
   s.host_name[s.name.length] = 0;
   size_t file_at = 0;
   runtime::resolve_dos_directory(s.host_name, nullptr, 0, &file_at);
-  runtime::assign_in(f, s.data_directory, s.holding_data ? s.data_held : runtime::at_current, s.host_name + file_at);
+  runtime::assign_in(f, s.data_directory, s.holding_data ? s.data_held : runtime::at_current, s.data_links,
+                     s.host_name + file_at);
   runtime::reset(f, record_size);
   return true;
 }
@@ -156,6 +157,7 @@ bool find_data_directory(RunState& s, runtime::StepFailure& failed) {
     RG_STEP_FAIL(failed, runtime::io_too_many_open_files, "the hold of", "the data directory");
   }
   s.data_held = held;
+  s.data_links = runtime::last_resolution().links;
   s.holding_data = true;
   return true;
 }

@@ -286,6 +286,7 @@ int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
     }
     i = j + 1;
   }
+  last.links = links;
   return 0;
 }
 
@@ -483,6 +484,7 @@ void begin() {
   last.error_count = 0;
   last.open_loop = false;
   last.open_names = 0;
+  last.links = 0;
 }
 
 int16_t end(int16_t code) {

@@ -86,6 +86,8 @@ struct NameResolution {
   NameError errors[name_errors_kept];
   NameError furthest;             // of those, the one furthest into the name (the first such):
                                   // in a search upwards, where the best partial match stopped
+  int links;                      // the links the walk followed to the file's directory, which
+                                  // count against the walk's one cap (held_walk.h) in the open
   bool open_loop;                 // the open of the file found met a loop of links (note_open_loop)
   int open_names;                 // the open of the file found refused it for its names (hard
                                   // links; note_open_names), or 0

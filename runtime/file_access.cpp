@@ -115,17 +115,20 @@ static bool one_name_or_safe(int handle) {
   return false;
 }
 
-int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory, int directory_held) {
+int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory, int directory_held,
+               int directory_links) {
   forget_open_wait();
   hard_links_protected();  // the host's rule, asked before the run's first open and then kept
   char path[host_path_max];
   int held = at_current;
   if (!resolve_named(name, mode == open_create, directory, directory_held, path, &held)) return -1;
   int dir = directory != nullptr ? directory_held : held;
-  int handle = open_with_wait(dir, last_name(path), path, mode, by);
+  // One cap of links for the whole walk: those on the way to the directory count too.
+  int links = directory != nullptr ? directory_links : last_resolution().links;
+  int handle = open_with_wait(dir, last_name(path), path, mode, by, links);
   // Another run made the file between the look and the create: open the one it made.
   if (handle < 0 && handle != open_busy && mode == open_create && host_error_is_exists(-handle))
-    handle = open_with_wait(dir, last_name(path), path, mode, by);
+    handle = open_with_wait(dir, last_name(path), path, mode, by, links);
   handle = noted(handle, path);
   bool ok = handle >= 0 && (mode != open_create || sync_directory(dir));
   let_go(held);
@@ -158,7 +161,9 @@ int open_named_unwritten(const char* name, int mode, Deadline by, bool& would_cr
     return -1;
   }
   int handle =
-      noted(open_with_wait(held, last_name(path), path, mode == open_read ? open_read : open_read_write, by), path);
+      noted(open_with_wait(held, last_name(path), path, mode == open_read ? open_read : open_read_write, by,
+                           last_resolution().links),
+            path);
   let_go(held);
   return handle >= 0 && !one_name_or_safe(handle) ? -1 : handle;
 }

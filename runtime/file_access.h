@@ -30,7 +30,7 @@ int16_t open_failure_code(int failed_open);
 // they may not write: link_rules.h), 4 when the table of open files is full, 5 when the file stays held or
 // the lock stays held.
 int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory = nullptr,
-               int directory_held = -1);
+               int directory_held = -1, int directory_links = 0);
 // open_named with writing switched off, for --check: nothing is made, cut or locked. An existing
 // file is opened for reading and writing, as open_named opens it (waiting for another program's
 // hold until by), and its handle returned, noted among the open files. Where open_create would

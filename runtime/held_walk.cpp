@@ -106,8 +106,8 @@ int hold_host_path(int from, const char* path, int* links, EntryInfo* info) {
   return walk_components(dir, owned, path + root, std::strlen(path + root), links, info);
 }
 
-int open_in(int dir, const char* name, int mode) {
-  int links = 0;
+int open_in(int dir, const char* name, int mode, int links_before) {
+  int links = links_before;
   int at = dir;
   int owned = -1;
   char next[link_target_max];

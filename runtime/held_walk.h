@@ -24,9 +24,10 @@ int follow_link(int in, const LinkInfo& link, int* links, EntryInfo* info);
 // with info, or -error.
 int hold_host_path(int from, const char* path, int* links, EntryInfo* info);
 // Opens name in the held directory dir as file_ops.open does, following a trusted link there (and
-// each link its target leads to) to the file it names. Nothing is created through a link: a
-// missing target is the host's "no such entry". Returns a handle, open_busy, or -error.
-int open_in(int dir, const char* name, int mode);
+// each link its target leads to) to the file it names; links_before is how many the walk to dir
+// followed, within the same cap. Nothing is created through a link: a missing target is the
+// host's "no such entry". Returns a handle, open_busy, or -error.
+int open_in(int dir, const char* name, int mode, int links_before = 0);
 // The kind of what name in the held directory dir leads to, trusted links followed: entry_none
 // where the host says nothing is there, else the kind, or -error.
 int kind_in(int dir, const char* name);

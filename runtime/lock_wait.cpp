@@ -102,11 +102,11 @@ int16_t lock_with_wait(int handle) { return lock_with_wait(handle, deadline_afte
 
 static bool open_waited = false;
 
-int open_with_wait(int dir, const char* name, const char* path, int mode, Deadline by) {
+int open_with_wait(int dir, const char* name, const char* path, int mode, Deadline by, int links_before) {
   open_waited = false;
   Wait w = begin_wait(path, busy_open_words, by);
   for (;;) {
-    int r = open_in(dir, name, mode);
+    int r = open_in(dir, name, mode, links_before);
     if (r == open_busy) open_waited = true;
     if (r != open_busy || wait_clock.now_ms() >= by.at_ms) {
       end_wait(w);

@@ -267,6 +267,42 @@ TEST_F(LinkTest, CheckNotesARootRunInAnotherUsersTree) {
       << r.output;
 }
 
+// One cap of 40 links for a file's whole walk: 25 links to reach the data directory and 15 more
+// to reach laston.dat are 40 and work; one more is a loop of links (3), though each part alone
+// stays below the cap.
+TEST_F(TreeRuns, FortyLinksInAllAreTheCapForAFilesWholeWalk) {
+  const std::string real_data = std::string(bbs.temp.path) + "/data.real";
+  ASSERT_EQ(std::rename(bbs.data.c_str(), real_data.c_str()), 0);
+  // A chain of count links named prefix1 .. prefixN in dir, the last to target; returns the first.
+  auto chain = [](const std::string& dir, const std::string& prefix, int count, const std::string& target) {
+    std::string next = target;
+    for (int i = count; i >= 1; --i) {
+      std::string name = dir + "/" + prefix + std::to_string(i);
+      EXPECT_EQ(symlink(next.c_str(), name.c_str()), 0) << name;
+      next = name;
+    }
+    return next;
+  };
+  ASSERT_EQ(symlink(chain(bbs.temp.path, "d", 24, real_data).c_str(), bbs.data.c_str()), 0);
+  const std::string real_laston = real_data + "/laston.real";
+  ASSERT_EQ(std::rename((real_data + "/LASTON.DAT").c_str(), real_laston.c_str()), 0);
+  ASSERT_EQ(symlink(chain(real_data, "f", 14, real_laston).c_str(), (real_data + "/LASTON.DAT").c_str()), 0);
+  e2e::ProcessResult r = run("torvane");
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(read_file(real_laston), e2e::sunday_record(e2e::fixture_sysop) + bbs.laston);
+
+  // One link more on the file's side: 41.
+  const std::string first = real_data + "/f1";
+  ASSERT_EQ(std::rename(first.c_str(), (real_data + "/f0").c_str()), 0);
+  ASSERT_EQ(symlink((real_data + "/f0").c_str(), first.c_str()), 0);
+  write_file(real_laston, bbs.laston);
+  r = run("torvane");
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 3) << r.output;
+  EXPECT_EQ(read_file(real_laston), bbs.laston);
+}
+
 // Root's own link in the directory part is followed, as root's links always are.
 TEST_F(LinkTest, RootsOwnLinkInTheDirectoryPartIsFollowed) {
   std::string elsewhere = std::string(bbs.temp.path) + "/DATA.real";
