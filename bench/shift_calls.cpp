@@ -24,7 +24,7 @@ ShiftCalls* counting = nullptr;
 int64_t next_slot = 0;
 int64_t block_start = 0;
 
-int op_open(const char* p, int m) { ++counting->calls, ++counting->others; return host_ops.open(p, m); }
+int op_open(int at, const char* p, int m) { ++counting->calls, ++counting->others; return host_ops.open(at, p, m); }
 int op_close(int h) { ++counting->calls, ++counting->others; return host_ops.close(h); }
 long op_read_at(int h, void* b, size_t n, int64_t o) {
   ++counting->calls, ++counting->reads;
@@ -41,11 +41,13 @@ long op_write_at(int h, const void* b, size_t n, int64_t o) {
 int64_t op_size(int h) { ++counting->calls, ++counting->sizes; return host_ops.size(h); }
 int op_truncate(int h, int64_t l) { ++counting->calls, ++counting->others; return host_ops.truncate(h, l); }
 int op_sync(int h) { ++counting->calls, ++counting->others; return host_ops.sync(h); }
-int op_sync_dir(const char* p) { ++counting->calls, ++counting->others; return host_ops.sync_dir(p); }
+int op_sync_dir(int p) { ++counting->calls, ++counting->others; return host_ops.sync_dir(p); }
 int op_try_lock(int h) { ++counting->calls, ++counting->others; return host_ops.try_lock(h); }
 int op_unlock(int h) { ++counting->calls, ++counting->others; return host_ops.unlock(h); }
-int op_kind(const char* p) { ++counting->calls, ++counting->others; return host_ops.kind(p); }
-int op_list_dir(const char* p, void (*each)(void*, const char*), void* ctx) {
+int op_hold(int at, const char* n, runtime::EntryInfo* i) { ++counting->calls, ++counting->others; return host_ops.hold(at, n, i); }
+int op_names(int h) { ++counting->calls, ++counting->others; return host_ops.names(h); }
+int op_kind(int at, const char* p) { ++counting->calls, ++counting->others; return host_ops.kind(at, p); }
+int op_list_dir(int p, void (*each)(void*, const char*), void* ctx) {
   ++counting->calls, ++counting->others;
   return host_ops.list_dir(p, each, ctx);
 }
@@ -76,7 +78,8 @@ void shift_body() {
                          .truncate = op_truncate, .sync = op_sync, .sync_dir = op_sync_dir,
                          .try_lock = op_try_lock, .unlock = op_unlock, .kind = op_kind, .list_dir = op_list_dir,
                          .lock_held = runtime::host_file_ops.lock_held, .may_create = runtime::host_file_ops.may_create,
-                       .read_link = runtime::host_file_ops.read_link};
+                       .read_link = runtime::host_file_ops.read_link,
+                       .hold = op_hold, .names = op_names};
   }
   double t0 = now_us();
   logon::last_caller_shift(state.laston);

@@ -40,8 +40,8 @@ bool ends_with_name(const std::string& path, const char* name) {
   return true;
 }
 
-int op_open(const char* p, int m) {
-  int h = host_ops.open(p, m);
+int op_open(int at, const char* p, int m) {
+  int h = host_ops.open(at, p, m);
   if (h >= 0) paths[h] = p;
   return h;
 }
@@ -58,7 +58,7 @@ int op_sync(int h) {
   ++cost->syncs;
   return r;
 }
-int op_sync_dir(const char* p) {
+int op_sync_dir(int p) {
   double t0 = now_ms();
   int r = host_ops.sync_dir(p);
   double spent = now_ms() - t0;
@@ -74,8 +74,10 @@ int64_t op_size(int h) { return host_ops.size(h); }
 int op_truncate(int h, int64_t l) { return host_ops.truncate(h, l); }
 int op_try_lock(int h) { return host_ops.try_lock(h); }
 int op_unlock(int h) { return host_ops.unlock(h); }
-int op_kind(const char* p) { return host_ops.kind(p); }
-int op_list_dir(const char* p, void (*each)(void*, const char*), void* ctx) { return host_ops.list_dir(p, each, ctx); }
+int op_hold(int at, const char* n, runtime::EntryInfo* i) { return host_ops.hold(at, n, i); }
+int op_names(int h) { return host_ops.names(h); }
+int op_kind(int at, const char* p) { return host_ops.kind(at, p); }
+int op_list_dir(int p, void (*each)(void*, const char*), void* ctx) { return host_ops.list_dir(p, each, ctx); }
 
 void discard(const char*, int) {}
 
@@ -98,7 +100,8 @@ int timed_run(const std::string& dir, const char* keys, void (*body)(), SyncCost
                        .size = op_size, .truncate = op_truncate, .sync = op_sync, .sync_dir = op_sync_dir,
                        .try_lock = op_try_lock, .unlock = op_unlock, .kind = op_kind, .list_dir = op_list_dir,
                        .lock_held = runtime::host_file_ops.lock_held, .may_create = runtime::host_file_ops.may_create,
-                       .read_link = runtime::host_file_ops.read_link};
+                       .read_link = runtime::host_file_ops.read_link,
+                       .hold = op_hold, .names = op_names};
   auto saved_output = runtime::standard_output;
   runtime::standard_output = discard;
   console::use_memory_console(m);

@@ -52,18 +52,20 @@ runtime::FileOps host_ops = runtime::host_file_ops;
 void note_file_op() {
   if (!start_mark.taken && memory->key_pos > 0) take(start_mark);
 }
-int op_open(const char* p, int m) { note_file_op(); return host_ops.open(p, m); }
+int op_open(int at, const char* p, int m) { note_file_op(); return host_ops.open(at, p, m); }
 int op_close(int h) { note_file_op(); return host_ops.close(h); }
 long op_read_at(int h, void* b, size_t n, int64_t o) { note_file_op(); return host_ops.read_at(h, b, n, o); }
 long op_write_at(int h, const void* b, size_t n, int64_t o) { note_file_op(); return host_ops.write_at(h, b, n, o); }
 int64_t op_size(int h) { note_file_op(); return host_ops.size(h); }
 int op_truncate(int h, int64_t l) { note_file_op(); return host_ops.truncate(h, l); }
 int op_sync(int h) { note_file_op(); return host_ops.sync(h); }
-int op_sync_dir(const char* p) { note_file_op(); return host_ops.sync_dir(p); }
+int op_sync_dir(int p) { note_file_op(); return host_ops.sync_dir(p); }
 int op_try_lock(int h) { note_file_op(); return host_ops.try_lock(h); }
 int op_unlock(int h) { note_file_op(); return host_ops.unlock(h); }
-int op_kind(const char* p) { note_file_op(); return host_ops.kind(p); }
-int op_list_dir(const char* p, void (*each)(void*, const char*), void* ctx) {
+int op_hold(int at, const char* n, runtime::EntryInfo* i) { note_file_op(); return host_ops.hold(at, n, i); }
+int op_names(int h) { note_file_op(); return host_ops.names(h); }
+int op_kind(int at, const char* p) { note_file_op(); return host_ops.kind(at, p); }
+int op_list_dir(int p, void (*each)(void*, const char*), void* ctx) {
   note_file_op();
   return host_ops.list_dir(p, each, ctx);
 }
@@ -89,7 +91,8 @@ bool run_torvane_in(const std::string& dir, const char* keys, console::MemoryCon
                        .truncate = op_truncate, .sync = op_sync, .sync_dir = op_sync_dir, .try_lock = op_try_lock, .unlock = op_unlock, .kind = op_kind,
                        .list_dir = op_list_dir,
                        .lock_held = runtime::host_file_ops.lock_held, .may_create = runtime::host_file_ops.may_create,
-                       .read_link = runtime::host_file_ops.read_link};
+                       .read_link = runtime::host_file_ops.read_link,
+                       .hold = op_hold, .names = op_names};
   auto saved_output = runtime::standard_output;
   runtime::standard_output = keep_message;
   run_message.clear();

@@ -11,7 +11,7 @@
 namespace console {
 
 struct ReportLine {
-  char text[2048];
+  char text[8192];  // room for two whole host paths (runtime::host_path_max) and the words
   size_t length;            // bytes in text; what does not fit is cut
   OutputEncoding encoding;  // what the CP437 bytes go out as, set by report_start
 };

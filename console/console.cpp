@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "runtime/break_hook.h"
 #include "runtime/dos_name.h"
+#include "runtime/held_walk.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
 #include "runtime/run_end.h"
@@ -297,13 +298,18 @@ Time get_time() {
 bool find_entry(const char* name, uint8_t mask) {
   enter();
   char path[runtime::host_path_max];
-  int16_t code = runtime::resolve_dos_name(name, false, path, sizeof path);
+  int held = runtime::at_current;
+  int16_t code = runtime::resolve_dos_name(name, false, path, sizeof path, &held);
   if (code == runtime::io_file_not_found || code == runtime::io_path_not_found) return false;
   if (code != 0) {
     runtime::set_io_error(code);
     return false;
   }
-  int kind = runtime::file_ops.kind(path);
+  // What the name leads to, by the walk that opens it: a trusted link is followed, another's is
+  // a refusal.
+  const char* slash = std::strrchr(path, '/');
+  int kind = runtime::kind_in(held, slash == nullptr ? path : slash + 1);
+  runtime::let_go(held);
   if (kind < 0 && !runtime::host_error_is_absent(-kind)) {
     runtime::set_io_error(runtime::host_error_code(-kind, runtime::HostOp::open));
     return false;

@@ -9,6 +9,8 @@
 #include "runtime/dos_name_host.h"
 #include "runtime/file_access.h"
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
+#include "runtime/link_rules.h"
 #include "runtime/host_access.h"
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"
@@ -67,11 +69,26 @@ int16_t report_links(const char* label, const char* host_path) {
   char* path = one;
   char* next = other;
   std::snprintf(path, sizeof one, "%s", host_path);
-  for (int links = 0; links < 40; ++links) {
+  // The paths met so far, as hashes: a link that leads back to one is a loop, as the walk of a
+  // run finds it once it has followed runtime::link_limit links.
+  uint64_t seen[runtime::link_limit + 1];
+  for (int links = 0;; ++links) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char* c = path; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    bool again = links == runtime::link_limit;
+    for (int i = 0; i < links && !again; ++i) again = seen[i] == h;
+    seen[links] = h;
+    console::ReportLine line;
+    if (again) {
+      console::report_start(line, label);
+      console::report_add(line, "a loop of links: a run stops there:");
+      report_add_code(line, runtime::io_path_not_found);
+      console::report_finish(line);
+      return runtime::io_path_not_found;
+    }
     runtime::LinkInfo info{};
     int r = runtime::file_ops.read_link(path, &info);
     if (r == 0 || (r < 0 && runtime::host_error_is_absent(-r))) return 0;
-    console::ReportLine line;
     console::report_start(line, label);
     if (r < 0) {
       int16_t code = runtime::host_error_code(-r, runtime::HostOp::open);
@@ -103,6 +120,26 @@ int16_t report_links(const char* label, const char* host_path) {
     path = next;
     next = was;
   }
+}
+
+int16_t report_names(const char* label, const char* host_path, int refused_names) {
+  runtime::AccessFacts f{};
+  int names = refused_names;
+  // A directory's count of names is its subdirectories'; only a file's says it has a second name.
+  if (names <= 1 && runtime::hard_links_protected() && runtime::access_facts(host_path, f) && !f.not_a_file)
+    names = f.names;
+  if (names <= 1) return 0;
+  console::ReportLine line;
+  console::report_start(line, label);
+  console::report_add_number(line, names);
+  if (refused_names > 1) {
+    console::report_add(line, " names (hard links); here any user may link a file: refused:");
+    report_add_code(line, runtime::io_access_denied);
+    console::report_finish(line);
+    return runtime::io_access_denied;
+  }
+  console::report_add(line, " names (hard links); fs.protected_hardlinks is 1: used as it is");
+  console::report_finish(line);
   return 0;
 }
 
@@ -236,7 +273,7 @@ void report_case_twins(const char* label, const char* host_path) {
   for (const char* p = shown; *p; ++p)
     if (*p == '/' || *p == '\\') name = p + 1;
   Twins t{name, 0, {}};
-  if (runtime::file_ops.list_dir(dir, consider_twin, &t) < 0 || t.count == 0) return;
+  if (runtime::list_host_directory(dir, consider_twin, &t) < 0 || t.count == 0) return;
   console::ReportLine line;
   console::report_start(line, "note: ");
   console::report_add(line, label);

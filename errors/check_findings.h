@@ -22,6 +22,10 @@ void report_add_path(console::ReportLine& line, const char* host_path);
 // first that a run refuses. Returns 0, or access denied (5) for a link of another user, which a
 // run refuses with nothing read or written through it, or the code of a look that failed.
 int16_t report_links(const char* label, const char* host_path);
+// A file of more than one name (hard links): refused, where its open was (refused_names, from
+// the open's account), and the host lets users link files they may not write; else only named.
+// Returns 5 when refused, else 0.
+int16_t report_names(const char* label, const char* host_path, int refused_names);
 // Whether report_denied can explain code: access denied (5), or write protected (150, a
 // read-only file system).
 bool refusal_explained(int16_t code);

@@ -55,6 +55,12 @@ void add_where(bool known, const char* path, const runtime::NameResolution& foun
   }
   if (found.code == 0) {
     report_add_path(state.line, found.path);
+    if (found.open_loop) add(": a loop of links");
+    if (found.open_names > 1) {
+      add(": ");
+      console::report_add_number(state.line, found.open_names);
+      add(" names");
+    }
     return;
   }
   if (found.code == runtime::io_file_not_found && found.directory[0] != '\0') {
@@ -69,7 +75,15 @@ void add_where(bool known, const char* path, const runtime::NameResolution& foun
   bool by_drive = found.rule == runtime::rule_drive || found.rule == runtime::rule_rooted;
   const runtime::NameError& furthest = found.furthest;
   size_t first_part = found.rule == runtime::rule_drive ? 3 : 1;
-  if (found.code == runtime::io_path_not_found && by_drive && found.searched && asked != nullptr &&
+  // A link on the way that the walk met: a loop, or another user's, which it does not follow.
+  const runtime::NameError& link = by_drive && found.searched ? furthest : found.errors[0];
+  bool link_stop = link.fault == runtime::fault_loop || link.fault == runtime::fault_refused_link;
+  if (found.error_count > 0 && link_stop && asked != nullptr) {
+    add(link.fault == runtime::fault_loop ? "a loop of links at " : "another user's link at ");
+    console::report_add_cp437(state.line, reinterpret_cast<const uint8_t*>(asked) + link.at, link.length);
+    add(" in ");
+    report_add_path(state.line, link.in);
+  } else if (found.code == runtime::io_path_not_found && by_drive && found.searched && asked != nullptr &&
       found.error_count > 0 && furthest.fault != runtime::fault_too_long && furthest.at > first_part) {
     // The search's best partial match: where its first missing part was sought.
     add("no ");

@@ -43,7 +43,18 @@ Open* handle_of(int handle) {
   return &handles[h];
 }
 
-int memory_open(const char* path, int mode) {
+// Held directories: every directory is one, so a hold of one needs only a number of its own.
+constexpr int first_directory = 1000;
+bool directories[16];
+
+bool directory_of(int at) {
+  if (at == runtime::at_current) return true;
+  int d = at - first_directory;
+  return d >= 0 && d < static_cast<int>(sizeof directories / sizeof directories[0]) && directories[d];
+}
+
+int memory_open(int at, const char* path, int mode) {
+  if (!directory_of(at)) return -EBADF;
   if (failing()) return -fs->fail_errno;
   std::string name = last_component(path);
   if (name.empty()) return -EISDIR;
@@ -64,6 +75,11 @@ int memory_open(const char* path, int mode) {
 }
 
 int memory_close(int handle) {
+  int d = handle - first_directory;
+  if (d >= 0 && d < static_cast<int>(sizeof directories / sizeof directories[0]) && directories[d]) {
+    directories[d] = false;
+    return failing() ? -fs->fail_errno : 0;
+  }
   Open* o = handle_of(handle);
   if (o == nullptr) return -EBADF;
   o->used = false;
@@ -121,7 +137,10 @@ int memory_sync(int handle) {
   return failing() ? -fs->fail_errno : 0;
 }
 
-int memory_sync_dir(const char*) { return failing() ? -fs->fail_errno : 0; }
+int memory_sync_dir(int at) {
+  if (!directory_of(at)) return -EBADF;
+  return failing() ? -fs->fail_errno : 0;
+}
 
 // One process: a lock is always free, but it can fail like any other operation.
 int memory_try_lock(int handle) {
@@ -131,7 +150,8 @@ int memory_try_lock(int handle) {
 
 int memory_unlock(int handle) { return memory_try_lock(handle); }
 
-int memory_kind(const char* path) {
+int memory_kind(int at, const char* path) {
+  if (!directory_of(at)) return -EBADF;
   if (failing()) return -fs->fail_errno;
   std::string name = last_component(path);
   if (index_of(name) >= 0) return runtime::entry_file;
@@ -151,7 +171,8 @@ int memory_kind(const char* path) {
   return runtime::entry_directory;
 }
 
-int memory_list_dir(const char*, void (*each)(void* ctx, const char* name), void* ctx) {
+int memory_list_dir(int at, void (*each)(void* ctx, const char* name), void* ctx) {
+  if (!directory_of(at)) return -EBADF;
   if (failing()) return -fs->fail_errno;
   for (int i = 0; i < memory_file_count; ++i)
     if (fs->files[i].exists) each(ctx, fs->files[i].name.c_str());
@@ -163,10 +184,36 @@ int memory_lock_held(int handle) {
   return failing() ? -fs->fail_errno : 0;
 }
 
-int memory_may_create(const char*) { return failing() ? -fs->fail_errno : 0; }
+int memory_may_create(int at) {
+  if (!directory_of(at)) return -EBADF;
+  return failing() ? -fs->fail_errno : 0;
+}
 
 // The memory holds no links.
 int memory_read_link(const char*, runtime::LinkInfo*) { return failing() ? -fs->fail_errno : 0; }
+
+// A file is held as a directory handle would be: the walk only asks what it is and closes it.
+int memory_hold(int at, const char* name, runtime::EntryInfo* info) {
+  if (!directory_of(at)) return -EBADF;
+  int kind = memory_kind(at, name);
+  if (kind < 0) return kind;
+  if (kind == runtime::entry_none) return -ENOENT;
+  for (int d = 0; d < static_cast<int>(sizeof directories / sizeof directories[0]); ++d) {
+    if (directories[d]) continue;
+    directories[d] = true;
+    info->kind = kind;
+    info->device = 1;
+    info->inode = static_cast<uint64_t>(d) + 1;
+    return first_directory + d;
+  }
+  return -EMFILE;
+}
+
+// Every file has its one name.
+int memory_names(int handle) {
+  if (handle_of(handle) == nullptr) return -EBADF;
+  return failing() ? -fs->fail_errno : 1;
+}
 
 const runtime::FileOps memory_file_ops = {.open = memory_open, .close = memory_close, .read_at = memory_read,
                                           .write_at = memory_write, .size = memory_size,
@@ -175,7 +222,8 @@ const runtime::FileOps memory_file_ops = {.open = memory_open, .close = memory_c
                                           .unlock = memory_unlock, .kind = memory_kind,
                                           .list_dir = memory_list_dir,
                                           .lock_held = memory_lock_held, .may_create = memory_may_create,
-                                          .read_link = memory_read_link};
+                                          .read_link = memory_read_link, .hold = memory_hold,
+                                          .names = memory_names};
 
 }  // namespace
 
@@ -188,6 +236,7 @@ void use_memory_fs(MemoryFs& m) {
   m.fail_partial = false;
   m.partial_bytes = 0;
   for (Open& o : handles) o = {false, 0, 0};
+  for (bool& d : directories) d = false;
   runtime::file_ops = memory_file_ops;
 }
 

@@ -67,6 +67,7 @@ int16_t check_laston(bool& creates, int64_t& callers) {
   errors::report_case_twins(label, found.path);
   int16_t link_code = errors::report_links(label, found.path);
   if (waited) errors::report_busy(label);
+  if (link_code == 0) link_code = errors::report_names(label, found.path, found.open_names);
   console::report_start(line, label);
   if (run.laston.handle < 0) {
     console::report_add(line, "this user may not replace it here:");

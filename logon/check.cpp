@@ -35,7 +35,7 @@ struct FileFinding {
   bool in_run;        // a file of the run's steps, which a run reaches in this order
   int16_t code;       // the first problem the check met there, 0 for none
   int count;          // lines kept (the first kept_lines), without the label and line end
-  char lines[kept_lines][1024];
+  char lines[kept_lines][runtime::host_path_max + 256];
 };
 
 // What the check found; the first problem is the one a run would end with. The run's own steps
@@ -128,6 +128,7 @@ int16_t report_links_and_hold(const char* label, const char* path) {
   errors::report_case_twins(label, path);
   int16_t code = errors::report_links(label, path);
   if (state.waited) errors::report_busy(label);
+  if (code == 0) code = errors::report_names(label, path, state.found.open_names);
   return code;
 }
 
@@ -357,6 +358,14 @@ void check_setup() {
     finish();
   }
   report_utf8_setup(s.sysop_name, s.location, file);
+  if (s.setup.at_bound) {
+    start("note: ");
+    add(label);
+    add("a line runs on for ");
+    add_number(runtime::line_bound);
+    add(" bytes without its end; a run reads no further, as at a byte 26");
+    finish();
+  }
 }
 
 // Names the directory components of a data path, the host's separator between them, as it shows them.
@@ -393,7 +402,7 @@ void report_missing_part(const uint8_t* text) {
   const runtime::NameError& e = found.errors[0];
   add("`");
   console::report_add_cp437(state.line, text + e.at, e.length);
-  add("`: no directory of that name (any case) in ");
+  add(e.fault == runtime::fault_loop ? "`: a loop of links in " : "`: no directory of that name (any case) in ");
   errors::report_add_path(state.line, e.in);
 }
 
@@ -437,6 +446,14 @@ void report_data_directory() {
       errors::report_add_path(state.line, found.base);
       add(")");
     }
+  } else if (found.code == runtime::io_access_denied && found.error_count > 0 &&
+             found.furthest.fault == runtime::fault_refused_link) {
+    add("`");
+    console::report_add_cp437(state.line, text + found.furthest.at, found.furthest.length);
+    add("` in ");
+    errors::report_add_path(state.line, found.furthest.in);
+    add(" is another user's link: refused, and nothing is read through it:");
+    errors::report_add_code(state.line, found.code);
   } else if (found.code == runtime::io_access_denied) {
     add("unknown: an unlisted directory on the way may hold another case:");
     errors::report_add_code(state.line, found.code);
@@ -457,7 +474,9 @@ void report_data_directory() {
       // holds all before it.
       add("`");
       console::report_add_cp437(state.line, text + e.at, e.length);
-      add(e.fault == runtime::fault_not_directory ? "` is no directory in " : "` is missing in ");
+      add(e.fault == runtime::fault_not_directory ? "` is no directory in "
+          : e.fault == runtime::fault_loop        ? "` is a loop of links in "
+                                                  : "` is missing in ");
       errors::report_add_path(state.line, e.in);
       add(" (any case)");
       finish();
@@ -484,7 +503,7 @@ void report_data_directory() {
   char root[16];
   if (found.rule == runtime::rule_drive && found.searched &&
       runtime::host_drive_root(static_cast<char>(text[0]), root, sizeof root) > 0 &&
-      runtime::file_ops.kind(root) != runtime::entry_directory) {
+      runtime::file_ops.kind(runtime::at_current, root) != runtime::entry_directory) {
     start("note: drive ");
     console::report_add_cp437(state.line, text, 2);
     add(" does not exist here; a run looks at or above the current directory instead");
@@ -632,6 +651,8 @@ int16_t check_error_log() {
   const char* label = "ERROR.LOG: ";
   errors::ErrorLogJudgment judged = errors::judge_error_log();
   const runtime::NameResolution& found = runtime::last_resolution();
+  // Its own open's wait, not the one of the file opened before it.
+  state.waited = runtime::last_open_waited();
   int16_t code = judged.code;
   if (judged.look_failed) {
     // The exit handler's own look fails: a run-time error of its own, with the standard message.
@@ -688,6 +709,33 @@ int16_t check_error_log() {
   }
   finish();
   return code;
+}
+
+// Root in a tree of another user's: that user's renegade.dat names the data directory, so that
+// user decides where a root run writes. Running as that user keeps the run within that user's
+// rights.
+void note_root_in_another_users_tree() {
+  for (const char* path : {".", "renegade.dat", "RENEGADE.DAT"}) {
+    runtime::AccessFacts f{};
+    if (!runtime::access_facts(path, f) || !f.superuser || !f.owner_other) continue;
+    start("note: ");
+    add(path[0] == '.' ? "the main directory" : path);
+    add(" belongs to ");
+    console::report_add_host(state.line, f.owner);
+    add(", and this run is root's");
+    finish();
+    start("note: that user's data path decides where a root run writes; run as that user: `runuser -u");
+    const char* open = std::strchr(f.owner, '(');
+    const char* close = open != nullptr ? std::strchr(open, ')') : nullptr;
+    if (open != nullptr && close != nullptr && close - open < 64) {
+      char login[64];
+      std::snprintf(login, sizeof login, " %.*s", static_cast<int>(close - open - 1), open + 1);
+      console::report_add_host(state.line, login);
+    }
+    add(" -- torvane`");
+    finish();
+    return;
+  }
 }
 
 // Every line on its way out: a line of a file's label is kept as what the check found of it.
@@ -903,6 +951,7 @@ int run_check() {
   RunState& s = state.run;
   s.setup.handle = -1;
   s.renegade.handle = s.history_file.handle = s.laston.handle = -1;
+  s.holding_data = false;
   s.name.length = 0;
   state.files[0] = {"torvane.cfg: ", "torvane.cfg", true, 0, 0, {}};
   state.files[1] = {"renegade.dat: ", "renegade.dat", true, 0, 0, {}};
@@ -918,11 +967,13 @@ int run_check() {
   // As every path is shown: on Windows with backslashes and the names as they lie on disk.
   errors::report_add_path(state.line, ".");
   finish();
+  note_root_in_another_users_tree();
 
   check_setup();
   if (check_renegade()) {
     check_history();
     check_laston();
+    let_data_directory_go(s);
     // The two locks a run takes after the second Y, when it counts the call.
     if (s.history_file.handle >= 0 && !state.history_read_only)
       report_hold("history.dat: ", run_step([&] { hold_history(s, state.mode, state.failed); }));

@@ -11,7 +11,9 @@
 #include "logon/steps.h"
 #include "logon/version.h"
 #include "runtime/dos_name.h"
+#include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
+#include "runtime/open_files.h"
 #include "runtime/record_file.h"
 #include "runtime/run_end.h"
 #include "runtime/text_file.h"
@@ -109,7 +111,8 @@ static bool open_data_file(RunState& s, runtime::RecordFile& f, const char* file
   s.host_name[s.name.length] = 0;
   size_t file_at = 0;
   runtime::resolve_dos_directory(s.host_name, nullptr, 0, &file_at);
-  runtime::assign_in(f, s.data_directory, s.host_name + file_at);
+  runtime::assign_in(f, s.data_directory, s.holding_data ? s.data_held : runtime::at_current, s.data_links,
+                     s.host_name + file_at);
   runtime::reset(f, record_size);
   return true;
 }
@@ -144,9 +147,26 @@ bool find_data_directory(RunState& s, runtime::StepFailure& failed) {
   std::memcpy(s.host_name, s.name.chars, s.name.length);
   s.host_name[s.name.length] = 0;
   size_t file_at = 0;
-  int16_t code = runtime::resolve_dos_directory(s.host_name, s.data_directory, sizeof s.data_directory, &file_at);
+  let_data_directory_go(s);
+  int held = runtime::at_current;
+  int16_t code = runtime::resolve_dos_directory(s.host_name, s.data_directory, sizeof s.data_directory, &file_at, &held);
   if (code != 0) RG_STEP_FAIL(failed, code, "the search for", "the data directory");
+  // Noted among the open files, so that a run ending early lets it go as it closes them.
+  if (held >= 0 && !runtime::note_open(held, s.data_directory)) {
+    runtime::let_go(held);
+    RG_STEP_FAIL(failed, runtime::io_too_many_open_files, "the hold of", "the data directory");
+  }
+  s.data_held = held;
+  s.data_links = runtime::last_resolution().links;
+  s.holding_data = true;
   return true;
+}
+
+void let_data_directory_go(RunState& s) {
+  if (!s.holding_data) return;
+  s.holding_data = false;
+  if (s.data_held >= 0) runtime::note_closed(s.data_held);
+  runtime::let_go(s.data_held);
 }
 
 bool open_history(RunState& s, runtime::StepFailure& failed) {
@@ -167,8 +187,9 @@ bool read_today(RunState& s, runtime::StepFailure& failed) {
 }
 
 bool open_laston(RunState& s, runtime::StepFailure& failed) {
-  if (!open_data_file(s, s.laston, "laston.dat", last_caller_record_size))
-    RG_STEP_FAIL(failed, runtime::io_path_not_found, "the naming of", "laston.dat");
+  bool made = open_data_file(s, s.laston, "laston.dat", last_caller_record_size);
+  let_data_directory_go(s);
+  if (!made) RG_STEP_FAIL(failed, runtime::io_path_not_found, "the naming of", "laston.dat");
   RG_STEP_IO(failed, "the open of", "laston.dat");
   return true;
 }
@@ -253,6 +274,7 @@ static void update_files() {
 
 void run_torvane() {
   errors::install_exit_handler();
+  state.holding_data = false;
   runtime::assign(errors::program_title, "Torvane");
   console::break_check = false;
   ran("torvane.cfg", read_setup(state, run_failed));

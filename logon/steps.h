@@ -28,6 +28,9 @@ struct RunState {
   runtime::Text name;   // the last data file name made; empty when it could not be made
   char host_name[256];  // name with its terminating NUL: a joined name may fill all 255 characters
   char data_directory[runtime::host_path_max];  // the host directory of the data path, found once
+  int data_held;        // its handle, held from its look-up until laston.dat is open in it
+  int data_links;       // the links the walk to it followed
+  bool holding_data;    // whether data_held is held now
 };
 static_assert(std::is_trivially_destructible_v<RunState>);
 
@@ -40,14 +43,17 @@ bool test_setup(bool& ordinary, runtime::StepFailure& failed);
 bool open_system(RunState& s, runtime::StepFailure& failed);
 // Reads record 0 of the open renegade.dat.
 bool read_system(RunState& s, runtime::StepFailure& failed);
-// Finds the host directory of renegade.dat's data path.
+// Finds the host directory of renegade.dat's data path, and holds it: history.dat and laston.dat
+// are both opened in that one directory, whatever is renamed meanwhile.
 bool find_data_directory(RunState& s, runtime::StepFailure& failed);
 // Opens history.dat in the data directory and reads today's record, the last (read_today).
 bool open_history(RunState& s, runtime::StepFailure& failed);
 // Reads today's record, the last, of the open history.dat.
 bool read_today(RunState& s, runtime::StepFailure& failed);
-// Opens laston.dat in the data directory.
+// Opens laston.dat in the data directory, and then lets the directory go (let_data_directory_go).
 bool open_laston(RunState& s, runtime::StepFailure& failed);
+// Lets the data directory go, if it is held: other programs may rename or remove it meanwhile.
+void let_data_directory_go(RunState& s);
 // Takes laston.dat's lock for the shift and the new record, held until its close.
 bool hold_laston(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed);
 // Takes history.dat's lock for the update and reads today's record again under it.

@@ -11,16 +11,26 @@
 #include "runtime/cp437.h"
 #include "runtime/dos_name_host.h"
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
 
 namespace runtime {
 
 namespace {
 
+// A directory as the walk holds it: its text, for display and for the answer, and its handle
+// (at_current for the current directory), which the Path owns.
 struct Path {
   char text[host_path_max];
   size_t length;
+  int held;
 };
+
+// Moves p into the directory held: the one it held is let go.
+void enter(Path& p, int held) {
+  let_go(p.held);
+  p.held = held;
+}
 
 bool join(Path& p, const char* component, size_t n) {
   size_t sep = (p.length > 0 && p.text[p.length - 1] != '/') ? 1 : 0;
@@ -90,46 +100,94 @@ bool decode(const char* bytes, size_t n, Component& c) {
   return true;
 }
 
-// Kind of the entry p names: entry_none only where the host says there is no such entry;
-// any other failure of the look is the caller's failure (its code, as an I/O code, is returned
-// negated).
-int kind_at(const Path& p) {
-  int k = file_ops.kind(p.text);
-  if (k >= 0 || host_error_is_absent(-k)) return k < 0 ? entry_none : k;
-  return -host_error_code(-k, HostOp::open);
+// A step's answer for a loop of links (or more links than a walk follows), and for another
+// user's link, which it does not follow.
+constexpr int16_t name_loop = -2;
+constexpr int16_t name_refused_link = -3;
+
+// What a failed hold means for a name: absent only where the host says no such entry; a loop of
+// links is name_loop; any other failure is the look's code.
+int16_t look_failure(int error) {
+  if (host_error_is_absent(error)) return io_file_not_found;
+  if (host_error_is_loop(error)) return name_loop;
+  return host_error_code(error, HostOp::open);
 }
 
-// Appends to p the entry of directory p named like component: the exact name when it exists,
-// else the first case-insensitive match in byte order. Returns 0 with *kind set; io_file_not_found
-// when there is no such entry; name_unknown when the exact name is absent and the directory cannot
-// be listed; io_path_not_found when the result would not fit; or the code of a failed look.
-// Unless the entry is found, p ends as it came, with the component in UTF-8 after it when
-// after_missing and the name is absent.
-int16_t step(Path& p, const char* component, size_t n, int* kind, bool after_missing = false) {
+// Looks up the entry name in the held directory p. A directory on the way is held (*held), trusted
+// links followed to what they lead to (follow); the file itself is only looked at (*held -1), its
+// open follows a link there. Returns 0 with *kind set, or its step code (io_file_not_found when
+// absent).
+int16_t hold_at(const Path& p, const char* name, bool follow, int* links, int* kind, int* held) {
+  *held = -1;
+  if (!follow) {
+    int k = file_ops.kind(p.held, name);
+    if (k < 0) return look_failure(-k);
+    if (k == entry_none) return io_file_not_found;
+    *kind = k;
+    return 0;
+  }
+  EntryInfo info;
+  int h = file_ops.hold(p.held, name, &info);
+  if (h >= 0 && info.kind == entry_link) {
+    bool refused = !info.link.trusted;
+    int link = h;
+    h = follow_link(p.held, info.link, links, &info);
+    let_go(link);
+    if (h < 0 && refused) return name_refused_link;
+  }
+  if (h < 0) return look_failure(-h);
+  *kind = info.kind;
+  *held = h;
+  return 0;
+}
+
+// Finds in the held directory p the entry named like component: the exact name when it exists,
+// else the first case-insensitive match in byte order; its name is appended to p's text and
+// its handle given in *held (followed through trusted links when follow). Returns 0 with *kind
+// set; io_file_not_found when there is no such entry; name_unknown when the exact name is absent
+// and the directory cannot be listed; name_loop for a loop of links; io_path_not_found when the
+// result would not fit; or the code of a failed look. Unless the entry is found, p's text ends
+// as it came, with the component in UTF-8 after it when after_missing and the name is absent.
+int16_t step(Path& p, const char* component, size_t n, bool follow, int* links, int* kind, int* held,
+             bool after_missing = false) {
+  *held = -1;
   if ((n == 1 && component[0] == '.') || (n == 2 && component[0] == '.' && component[1] == '.')) {
-    if (!join(p, component, n)) return io_path_not_found;
-    *kind = entry_directory;
+    char dots[3] = {'.', n == 2 ? '.' : '\0', '\0'};
+    int h = -1;
+    if (int16_t code = hold_at(p, dots, follow, links, kind, &h)) return code;
+    if (!join(p, component, n)) {
+      let_go(h);
+      return io_path_not_found;
+    }
+    *held = h;
     return 0;
   }
   Component c;
   if (!decode(component, n, c)) return io_path_not_found;
   bool raw = c.raw_differs && host_names_may_be_bytes();
   size_t before = p.length;
-  // The exact name first (a stat needs only the right to search the directory), then its code
+  // The exact name first (a look needs only the right to search the directory), then its code
   // page 437 bytes as they are, then a listing.
   for (int pass = 0; pass < (raw ? 2 : 1); ++pass) {
-    if (!(pass == 0 ? join(p, c.utf8, c.length) : join(p, component, n))) return io_path_not_found;
-    int k = kind_at(p);
-    if (k < 0) return static_cast<int16_t>(-k);
-    if (k != entry_none) {
-      *kind = k;
+    const char* name = pass == 0 ? c.utf8 : component;
+    size_t length = pass == 0 ? c.length : n;
+    char spelt[host_path_max];
+    std::memcpy(spelt, name, length);
+    spelt[length] = '\0';
+    int h = -1;
+    int16_t code = hold_at(p, spelt, follow, links, kind, &h);
+    if (code != 0 && code != io_file_not_found) return code;
+    if (code == 0) {
+      if (!join(p, name, length)) {
+        let_go(h);
+        return io_path_not_found;
+      }
+      *held = h;
       return 0;
     }
-    p.length = before;
-    p.text[p.length] = '\0';
   }
   Search s{c.utf8, c.length, raw ? component : nullptr, n, {}, false};
-  int listed = file_ops.list_dir(p.length ? p.text : ".", consider, &s);
+  int listed = file_ops.list_dir(p.held, consider, &s);
   if (listed < 0 && !host_error_is_absent(-listed)) {
     int16_t code = host_error_code(-listed, HostOp::open);
     return code == io_access_denied ? name_unknown : code;
@@ -138,10 +196,15 @@ int16_t step(Path& p, const char* component, size_t n, int* kind, bool after_mis
     if (after_missing && !join(p, c.utf8, c.length)) return io_path_not_found;
     return io_file_not_found;
   }
-  if (!join(p, s.best, std::strlen(s.best))) return io_path_not_found;
-  int k = kind_at(p);
-  if (k < 0) return static_cast<int16_t>(-k);
-  *kind = k;
+  int h = -1;
+  if (int16_t code = hold_at(p, s.best, follow, links, kind, &h)) return code;
+  if (!join(p, s.best, std::strlen(s.best))) {
+    let_go(h);
+    p.length = before;
+    p.text[before] = '\0';
+    return io_path_not_found;
+  }
+  *held = h;
   return 0;
 }
 
@@ -180,43 +243,58 @@ void note_error(int16_t code, NameFault fault, size_t at, size_t length, const P
 int16_t note_step(int16_t code, bool directory, size_t at, size_t length, const Path& in, size_t in_length) {
   NameFault fault = code == io_file_not_found ? fault_missing
                     : code == name_unknown    ? fault_unlisted
+                    : code == name_loop       ? fault_loop
+                    : code == name_refused_link ? fault_refused_link
                     : code == io_path_not_found ? fault_too_long
                                                 : fault_look;
   int16_t noted = code == name_unknown                   ? int16_t{io_access_denied}
+                  : code == name_loop                    ? int16_t{io_path_not_found}
+                  : code == name_refused_link            ? int16_t{io_access_denied}
                   : directory && code == io_file_not_found ? int16_t{io_path_not_found}
                                                            : code;
   note_error(noted, fault, at, length, in, in_length);
   return code;
 }
 
-// Walks the directory components of name[from..to) below p. Returns 0; io_path_not_found when
-// one is missing or no directory; name_unknown when one may lie in a directory that cannot be
-// listed; or the code of a failed look.
+// Walks the directory components of name[from..to) below p, each held in turn (p.held moves
+// on), trusted links followed. Returns 0; io_path_not_found when one is missing or no directory;
+// name_unknown when one may lie in a directory that cannot be listed; name_loop for a loop of
+// links; or the code of a failed look.
 int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
   size_t i = from;
+  int links = 0;
   while (i < to) {
     size_t j = i;
     while (j < to && name[j] != '/') ++j;
     if (j > i) {
       int kind = entry_none;
+      int held = -1;
       size_t before = p.length;
-      int16_t code = step(p, name + i, j - i, &kind);
+      int16_t code = step(p, name + i, j - i, true, &links, &kind, &held);
       if (code == 0 && kind != entry_directory) {
+        let_go(held);
+        p.length = before;
+        p.text[before] = '\0';
         note_error(io_path_not_found, fault_not_directory, i, j - i, p, before);
         return io_path_not_found;
       }
       if (code != 0) {
         note_step(code, true, i, j - i, p, before);
-        return code == io_file_not_found ? int16_t{io_path_not_found} : code;
+        return code == io_file_not_found || code == name_loop ? int16_t{io_path_not_found} : code;
       }
+      enter(p, held);
     }
     i = j + 1;
   }
+  last.links = links;
   return 0;
 }
 
 // A walk's answer as the resolver gives it: a name that cannot be known is a refusal.
-int16_t walk_code(int16_t code) { return code == name_unknown ? int16_t{io_access_denied} : code; }
+int16_t walk_code(int16_t code) {
+  if (code == name_unknown || code == name_refused_link) return io_access_denied;
+  return code == name_loop ? int16_t{io_path_not_found} : code;
+}
 
 // Looks the file up in directory p (or keeps the asked name when creating). A name that ends in a
 // separator names no file: it is a file not found, like a file missing from a directory that
@@ -228,7 +306,11 @@ int16_t finish(Path& p, const char* file, size_t n, size_t file_at, bool creatin
   keep_directory(last.directory, p, before);
   if (n == 0) return note_step(io_file_not_found, false, file_at, 0, p, before);
   int kind = entry_none;
-  int16_t code = step(p, file, n, &kind, creating);
+  int held = -1;
+  int links = 0;
+  // The file itself is not followed here: its open follows a link there, judged as it opens.
+  int16_t code = step(p, file, n, false, &links, &kind, &held, creating);
+  let_go(held);
   if (code == io_file_not_found && creating) code = 0;
   if (code != 0) return walk_code(note_step(code, false, file_at, n, p, before));
   if (p.length + 1 > out_size) return note_step(io_path_not_found, false, file_at, n, p, before);
@@ -238,6 +320,23 @@ int16_t finish(Path& p, const char* file, size_t n, size_t file_at, bool creatin
 }
 
 void set_base(const Path& p) { keep_directory(last.base, p, p.length); }
+
+// Holds the root p's text names ("/", "C:/", a share), where the walk begins. A root that cannot
+// be held is the look of the first directory below it that failed, name[from..to) holding the
+// directories: a root or share that is not there is a path not found. Returns 0, or the code.
+int16_t hold_base(Path& p, const char* name, size_t from, size_t to) {
+  EntryInfo info;
+  int h = file_ops.hold(at_current, p.text, &info);
+  if (h >= 0) {
+    enter(p, h);
+    return 0;
+  }
+  int16_t code = look_failure(-h);
+  size_t end = from;
+  while (end < to && name[end] != '/') ++end;
+  note_step(code, true, from, end - from, p, p.length);
+  return walk_code(code == io_file_not_found ? int16_t{io_path_not_found} : code);
+}
 
 // The name with '/' between its components, and the directory that holds its last component,
 // found as resolve_dos_name does. Returns 0 with dir, file and file_length set, or a code.
@@ -264,7 +363,7 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
   if (split_only) return 0;
 
   Path& p = dir;
-  p = Path{{0}, 0};
+  p = Path{{0}, 0, at_current};
   // \\server\share\: a share, the host's own where it has them; never a rooted path on the
   // current drive. Where the host has none, a name in backslashes names nothing there, while
   // one in slashes alone is a POSIX host path from the root.
@@ -281,6 +380,7 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
       p.text[share] = '\0';
       p.length = share;
       set_base(p);
+      if (int16_t code = hold_base(p, name, share, last_at)) return code;
       return walk_code(walk_directories(p, name, share, last_at));
     }
   }
@@ -288,6 +388,7 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
     last.rule = rule_host_path;
     join(p, "/", 1);
     set_base(p);
+    if (int16_t code = hold_base(p, name, 1, last_at)) return code;
     return walk_code(walk_directories(p, name, 1, last_at));
   }
   if (!rooted) {
@@ -301,39 +402,71 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
   // match further up is then no answer, since the nearer one may be the real one.
   bool unknown = false;
   // On a host with drives the path stands as it is, where its directories exist.
-  Path drive{{0}, 0};
+  Path drive{{0}, 0, at_current};
   drive.length = host_drive_root(has_drive ? name[0] : 0, drive.text, sizeof drive.text);
   if (drive.length > 0) {
     set_base(drive);
-    int16_t code = walk_directories(drive, name, start + 1, last_at);
+    int16_t code = hold_base(drive, name, start + 1, last_at);
+    if (code == 0) code = walk_directories(drive, name, start + 1, last_at);
     if (code == 0) {
       p = drive;
       return 0;
     }
+    let_go(drive.held);
     if (code == name_unknown) unknown = true;
-    else if (code != io_path_not_found) return code;
+    else if (code != io_path_not_found) return walk_code(code);
   }
 
   // A drive root: the nearest ancestor of the current directory, itself first, that holds the
   // whole directory part. The file is then looked up there only, so all names built on one data
   // path land in one directory. Only a directory that is not there sends the search further up;
-  // any other failure of a look ends it with that failure.
+  // any other failure of a look ends it with that failure. The ancestors are held in turn, each
+  // reached by ".." from the one below, and the root is where ".." is the directory itself; their
+  // text, for display, is the current directory's as the host gives it.
   last.searched = true;
   last.base[0] = '\0';
-  Path ancestor{{0}, 0};
+  Path ancestor{{0}, 0, at_current};
   if (!host_current_directory(ancestor.text, sizeof ancestor.text)) return io_path_not_found;
   ancestor.length = std::strlen(ancestor.text);
   size_t root = host_root_length(ancestor.text);
+  EntryInfo here;
+  ancestor.held = file_ops.hold(at_current, ".", &here);
+  if (ancestor.held < 0) return walk_code(look_failure(-ancestor.held));
   for (;;) {
     p = ancestor;
+    p.held = file_ops.hold(ancestor.held, ".", &here);
+    if (p.held < 0) {
+      int16_t code = look_failure(-p.held);
+      p.held = at_current;
+      let_go(ancestor.held);
+      return walk_code(code);
+    }
     int16_t code = walk_directories(p, name, start + 1, last_at);
     if (code == 0) {
+      let_go(ancestor.held);
       set_base(ancestor);
       return unknown ? io_access_denied : 0;
     }
+    enter(p, at_current);
     if (code == name_unknown) unknown = true;
-    else if (code != io_path_not_found) return code;
-    if (ancestor.length <= root) return io_path_not_found;
+    else if (code != io_path_not_found) {
+      let_go(ancestor.held);
+      return walk_code(code);
+    }
+    EntryInfo up;
+    int parent = ancestor.length <= root ? -1 : file_ops.hold(ancestor.held, "..", &up);
+    bool at_root = ancestor.length <= root || (parent >= 0 && up.device == here.device && up.inode == here.inode);
+    if (parent < 0 && !at_root) {
+      let_go(ancestor.held);
+      return walk_code(look_failure(-parent));
+    }
+    let_go(ancestor.held);
+    if (at_root) {
+      let_go(parent);
+      return io_path_not_found;
+    }
+    ancestor.held = parent;
+    here = up;
     while (ancestor.length > root && ancestor.text[ancestor.length - 1] != '/') --ancestor.length;
     if (ancestor.length > root) --ancestor.length;  // drop the separator too, but keep the root
     ancestor.text[ancestor.length] = '\0';
@@ -349,6 +482,9 @@ void begin() {
   last.directory[0] = '\0';
   last.path[0] = '\0';
   last.error_count = 0;
+  last.open_loop = false;
+  last.open_names = 0;
+  last.links = 0;
 }
 
 int16_t end(int16_t code) {
@@ -356,22 +492,33 @@ int16_t end(int16_t code) {
   return code;
 }
 
+// Gives the directory's handle to *held, or lets it go when nobody takes it.
+int16_t hand_over(Path& dir, int16_t code, int* held) {
+  if (code != 0 || held == nullptr) {
+    let_go(dir.held);
+    if (held != nullptr) *held = at_current;
+    return code;
+  }
+  *held = dir.held;
+  return code;
+}
+
 }  // namespace
 
-int16_t resolve_dos_name(const char* dos_name, bool creating, char* out, size_t out_size) {
+int16_t resolve_dos_name(const char* dos_name, bool creating, char* out, size_t out_size, int* held) {
   begin();
   char name[host_path_max];
-  Path dir;
+  Path dir{{0}, 0, at_current};
   const char* file = nullptr;
   size_t file_length = 0;
   int16_t code = locate(dos_name, name, dir, &file, &file_length);
-  if (code != 0) return end(code);
-  return end(finish(dir, file, file_length, static_cast<size_t>(file - name), creating, out, out_size));
+  if (code == 0) code = finish(dir, file, file_length, static_cast<size_t>(file - name), creating, out, out_size);
+  return end(hand_over(dir, code, held));
 }
 
-int16_t resolve_dos_directory(const char* dos_name, char* out, size_t out_size, size_t* file_at) {
+int16_t resolve_dos_directory(const char* dos_name, char* out, size_t out_size, size_t* file_at, int* held) {
   char name[host_path_max];
-  Path dir;
+  Path dir{{0}, 0, at_current};
   const char* file = nullptr;
   size_t file_length = 0;
   if (out == nullptr) {
@@ -382,25 +529,31 @@ int16_t resolve_dos_directory(const char* dos_name, char* out, size_t out_size, 
   begin();
   int16_t code = locate(dos_name, name, dir, &file, &file_length);
   *file_at = static_cast<size_t>(file - name);
-  if (code != 0) return end(code);
-  keep_directory(last.directory, dir, dir.length);
-  if (dir.length + 1 > out_size) return end(io_path_not_found);
-  std::memcpy(out, dir.text, dir.length + 1);
-  return end(0);
+  if (code == 0) {
+    keep_directory(last.directory, dir, dir.length);
+    if (dir.length + 1 > out_size) code = io_path_not_found;
+    else std::memcpy(out, dir.text, dir.length + 1);
+  }
+  return end(hand_over(dir, code, held));
 }
 
-int16_t resolve_in_directory(const char* host_directory, const char* file, bool creating, char* out,
-                             size_t out_size) {
+int16_t resolve_in_directory(const char* host_directory, int held_directory, const char* file, bool creating,
+                             char* out, size_t out_size) {
   begin();
-  Path dir{{0}, 0};
+  Path dir{{0}, 0, held_directory};
   size_t n = std::strlen(host_directory);
   if (n + 1 > sizeof dir.text) return end(io_path_not_found);
   std::memcpy(dir.text, host_directory, n + 1);
   dir.length = n;
   set_base(dir);
+  // The caller keeps the directory it holds: finish only looks in it.
   return end(finish(dir, file, std::strlen(file), 0, creating, out, out_size));
 }
 
 const NameResolution& last_resolution() { return last; }
+
+void note_open_loop() { last.open_loop = true; }
+
+void note_open_names(int names) { last.open_names = names; }
 
 }  // namespace runtime

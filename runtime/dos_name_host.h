@@ -10,6 +10,10 @@ bool host_current_directory(char* out, size_t out_size);
 // How many leading characters of a path are its root, which the search for an ancestor never
 // takes away: 1 for "/", 3 for "C:/".
 size_t host_root_length(const char* path);
+// How many leading characters of an absolute host path (a link's target, '/' between its
+// components) are the root it starts from, which hold takes by itself at at_current: 1 for "/",
+// 3 for "C:/", the share root of "//server/share/x"; 0 for a relative one.
+size_t host_absolute_root_length(const char* path);
 // Where the host has drives, the root a rooted DOS path on drive (0: the current one) stands on,
 // written to out ("C:/"); its length, or 0 on a host without drives, which finds the directory
 // by the resolver's search alone.

@@ -11,6 +11,8 @@ bool host_current_directory(char* out, size_t out_size) { return getcwd(out, out
 
 size_t host_root_length(const char*) { return 1; }
 
+size_t host_absolute_root_length(const char* path) { return path[0] == '/' ? 1 : 0; }
+
 size_t host_drive_root(char, char*, size_t) { return 0; }
 
 size_t host_share_root_length(const char*) { return 0; }

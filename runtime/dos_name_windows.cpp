@@ -36,6 +36,12 @@ size_t host_root_length(const char* path) {
   return path[0] == '/' ? 1 : 0;
 }
 
+// A drive-relative "C:x" is no absolute path: only "C:/" and shares are, and "/" of the current drive.
+size_t host_absolute_root_length(const char* path) {
+  if (is_letter(path[0]) && path[1] == ':') return path[2] == '/' ? 3 : 0;
+  return host_root_length(path);
+}
+
 size_t host_drive_root(char drive, char* out, size_t out_size) {
   char cwd[1024];
   if (drive == 0) {

@@ -4,6 +4,8 @@
 
 #include "runtime/dos_name.h"
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
+#include "runtime/link_rules.h"
 #include "runtime/lock_wait.h"
 #include "runtime/open_files.h"
 
@@ -39,10 +41,8 @@ bool host_directory_of(const char* path, char* out, size_t out_size) {
 
 // A directory this run may create files in but not read (write and search rights only) cannot
 // be opened to sync it; the create itself needed no more, so neither does the run.
-static bool sync_directory_of(const char* path) {
-  char dir[host_path_max];
-  if (!host_directory_of(path, dir, sizeof dir)) return true;
-  int r = file_ops.sync_dir(dir);
+static bool sync_directory(int held) {
+  int r = file_ops.sync_dir(held);
   if (r == 0 || host_error_is_unsyncable(-r) || host_error_code(-r, HostOp::sync) == io_access_denied) return true;
   fail_host(r, HostOp::sync);
   return false;
@@ -55,23 +55,37 @@ bool sync_handle(int handle) {
   return false;
 }
 
-// The host path of a named file, as its open resolves the name. Returns false with the pending
-// code set.
-static bool resolve_named(const char* name, bool creating, const char* directory, char (&path)[host_path_max]) {
+// The host path of a named file, as its open resolves the name, and the directory that holds
+// it, held (*held: let it go after the open; the caller's own directory when it gave one).
+// Returns false with the pending code set.
+static bool resolve_named(const char* name, bool creating, const char* directory, int directory_held,
+                          char (&path)[host_path_max], int* held) {
+  *held = at_current;
   if (name[0] == '\0') {
     set_io_error(io_not_assigned);
     return false;
   }
-  int16_t code = directory != nullptr ? resolve_in_directory(directory, name, creating, path, sizeof path)
-                                      : resolve_dos_name(name, creating, path, sizeof path);
+  int16_t code = 0;
+  if (directory != nullptr) {
+    code = resolve_in_directory(directory, directory_held, name, creating, path, sizeof path);
+  } else {
+    code = resolve_dos_name(name, creating, path, sizeof path, held);
+  }
   if (code == 0) return true;
   set_io_error(code);
   return false;
 }
 
+// The last component of a host path: the name the file has in its directory.
+static const char* last_name(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash == nullptr ? path : slash + 1;
+}
+
 // What an open of path gave, noted among the open files. Returns the handle, or -1 with the
 // pending code set.
 static int noted(int handle, const char* path) {
+  if (handle < 0 && handle != open_busy && host_error_is_loop(-handle)) note_open_loop();
   if (handle < 0) {
     set_io_error(open_failure_code(handle));
     return -1;
@@ -84,19 +98,42 @@ static int noted(int handle, const char* path) {
   return handle;
 }
 
-int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory) {
+// A second name another user may have made: refused where the host lets users link files they
+// may not write, as another user's link is (5). Returns false, the handle dropped and the
+// pending code set, when refused. (A file just created has one name.)
+static bool one_name_or_safe(int handle) {
+  if (hard_links_protected()) return true;
+  int names = file_ops.names(handle);
+  if (names == 1 || names == 0) return true;
+  if (names > 1) {
+    note_open_names(names);
+    set_io_error(io_access_denied);
+  } else {
+    fail_host(names, HostOp::open);
+  }
+  drop(handle);
+  return false;
+}
+
+int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory, int directory_held,
+               int directory_links) {
+  forget_open_wait();
+  hard_links_protected();  // the host's rule, asked before the run's first open and then kept
   char path[host_path_max];
-  if (!resolve_named(name, mode == open_create, directory, path)) return -1;
-  int handle = open_with_wait(path, mode, by);
+  int held = at_current;
+  if (!resolve_named(name, mode == open_create, directory, directory_held, path, &held)) return -1;
+  int dir = directory != nullptr ? directory_held : held;
+  // One cap of links for the whole walk: those on the way to the directory count too.
+  int links = directory != nullptr ? directory_links : last_resolution().links;
+  int handle = open_with_wait(dir, last_name(path), path, mode, by, links);
   // Another run made the file between the look and the create: open the one it made.
   if (handle < 0 && handle != open_busy && mode == open_create && host_error_is_exists(-handle))
-    handle = open_with_wait(path, mode, by);
+    handle = open_with_wait(dir, last_name(path), path, mode, by, links);
   handle = noted(handle, path);
-  if (handle < 0) return -1;
-  if (mode == open_create && !sync_directory_of(path)) {
-    drop(handle);
-    return -1;
-  }
+  bool ok = handle >= 0 && (mode != open_create || sync_directory(dir));
+  let_go(held);
+  if (handle >= 0 && !ok) drop(handle);
+  if (!ok || !one_name_or_safe(handle)) return -1;
   if (locked) {
     int16_t code = lock_with_wait(handle, by);
     if (code != 0) {
@@ -110,21 +147,25 @@ int open_named(const char* name, int mode, bool locked, Deadline by, const char*
 
 int open_named_unwritten(const char* name, int mode, Deadline by, bool& would_create) {
   would_create = false;
+  forget_open_wait();
+  hard_links_protected();
   char path[host_path_max];
-  if (!resolve_named(name, mode == open_create, nullptr, path)) return -1;
-  int kind = file_ops.kind(path);
+  int held = at_current;
+  if (!resolve_named(name, mode == open_create, nullptr, at_current, path, &held)) return -1;
+  int kind = kind_in(held, last_name(path));
   if (mode == open_create && (kind == entry_none || (kind < 0 && host_error_is_absent(-kind)))) {
     would_create = true;
-    char dir[host_path_max];
-    if (!host_directory_of(path, dir, sizeof dir)) {
-      set_io_error(io_path_not_found);
-      return -1;
-    }
-    int r = file_ops.may_create(dir);
+    int r = file_ops.may_create(held);
+    let_go(held);
     if (r != 0) fail_host(r, HostOp::open);
     return -1;
   }
-  return noted(open_with_wait(path, mode == open_read ? open_read : open_read_write, by), path);
+  int handle =
+      noted(open_with_wait(held, last_name(path), path, mode == open_read ? open_read : open_read_write, by,
+                           last_resolution().links),
+            path);
+  let_go(held);
+  return handle >= 0 && !one_name_or_safe(handle) ? -1 : handle;
 }
 
 bool cut_whole(int handle) {

@@ -18,17 +18,19 @@ void fail_host(long negative_error, HostOp op);
 // denied (5) for a file another program still holds without sharing, else the host's code.
 int16_t open_failure_code(int failed_open);
 
-// Opens the file named (a DOS name; with a directory, one component looked up in that host
-// directory alone, as resolve_in_directory does) in the OpenMode asked, noted among the open
+// Opens the file named (a DOS name; with a directory, one component looked up in that directory
+// alone, held as directory_held, as resolve_in_directory does) in the OpenMode asked, noted among the open
 // files; when locked, also takes its lock between runs. Another program's hold on the file (an
 // unshared open on Windows, a lease on POSIX) and the lock are both waited for, until one
 // deadline (lock_wait.h). A create that another run beat to the name opens the file that run
 // made. An open that may create (open_create) then syncs the directory that holds the file, so
 // that the new entry outlasts a power cut as the file's data will. Returns the handle, or -1
 // with the pending code set: 102 for an empty name, the resolver's code, the host's (5 for
-// another user's link), 4 when the table of open files is full, 5 when the file stays held or
+// another user's link, and for a file of more than one name where the host lets users link files
+// they may not write: link_rules.h), 4 when the table of open files is full, 5 when the file stays held or
 // the lock stays held.
-int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory = nullptr);
+int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory = nullptr,
+               int directory_held = -1, int directory_links = 0);
 // open_named with writing switched off, for --check: nothing is made, cut or locked. An existing
 // file is opened for reading and writing, as open_named opens it (waiting for another program's
 // hold until by), and its handle returned, noted among the open files. Where open_create would

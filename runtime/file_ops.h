@@ -16,7 +16,17 @@ enum OpenMode : int {
   open_create = 2,      // existing file or a new one, read and write; never cut (see truncate)
 };
 
-enum EntryKind : int { entry_none = 0, entry_file = 1, entry_directory = 2, entry_other = 3 };
+enum EntryKind : int {
+  entry_none = 0,
+  entry_file = 1,
+  entry_directory = 2,
+  entry_other = 3,
+  entry_link = 4,  // a symbolic link (on Windows a name surrogate), as hold finds it
+};
+
+// The directory every walk begins in: the process's current directory, which is the main
+// directory for the whole run (nothing changes it). Held by the system, so never closed.
+constexpr int at_current = -100;
 
 // The lock between runs: one byte far past any record, never the data, so programs that take
 // no locks (the BBS among them) keep reading and writing the records even where locks are
@@ -31,12 +41,23 @@ constexpr int lock_busy = 1;
 // host error. The wait for it is open_with_wait (lock_wait.h).
 constexpr int open_busy = -(1 << 30);
 
-// A symbolic link (on Windows a reparse point that names another file) as read_link finds it.
+// What open gives for a name that is a symbolic link: it never follows one. The walk above the
+// table (held_walk.h) holds the link, judges it and opens its target.
+constexpr int open_link = -(1 << 29);
+
+// A symbolic link (on Windows a reparse point that names another file) as read_link and hold find it.
 constexpr size_t link_target_max = 1024;
 struct LinkInfo {
   bool trusted;                    // owned by the run's own user or the system's (root; Administrators)
   char owner[64];                  // the owner as the host names it: "uid 1000 (bbs)"
   char target[link_target_max];    // where it points, as the link holds it
+};
+
+// An entry held by itself (hold), for the walk: what it is, and which it is.
+struct EntryInfo {
+  int kind;                // entry_file, entry_directory, entry_other or entry_link
+  uint64_t device, inode;  // the entry's identity: the search upwards stops where ".." is itself
+  LinkInfo link;           // for a link: its owner and target, read from the held link itself
 };
 
 // One entry of the table. It has no default, so a table that leaves an entry out does not build.
@@ -51,17 +72,15 @@ struct Entry<R(A...)> {
 };
 
 struct FileOps {
-  // Opens a host path without blocking, whatever it names. A directory, a FIFO or a socket is
-  // refused (access denied); so is writing to a file that existed read-only, or to anything but
-  // an ordinary file or a character device (a block device). Links on the way to the last
-  // component are followed; a link that is the last component (and each link it leads to) only
-  // when trusted (LinkInfo), each checked where it is followed, with no gap: another user's link
-  // is access denied, and nothing is opened through it. A file this call creates can be written
-  // by its owner whatever the umask; nothing is created through a link. Returns a handle >= 0,
-  // open_busy while another program holds the file (see open_busy), or -error; open_create
-  // gives the host's "exists" error when another run made the file meanwhile.
-  Entry<int(const char* path, int mode)> open;
-  // Closes a handle. Returns 0, or -error.
+  // Opens name, one component in the held directory at (a handle from hold, or at_current), without
+  // blocking, whatever it names. A directory, a FIFO or a socket is refused (access denied); so
+  // is writing to a file that existed read-only, or to anything but an ordinary file or a
+  // character device (a block device). A symbolic link is never followed: it gives open_link.
+  // open_create makes a file that is not there, writable by its owner whatever the umask, and
+  // gives the host's "exists" error when another run made it meanwhile. Returns a handle >= 0,
+  // open_busy while another program holds the file (see open_busy), or -error.
+  Entry<int(int at, const char* name, int mode)> open;
+  // Closes a handle, of a file or of an entry held. Returns 0, or -error.
   Entry<int(int handle)> close;
   // Reads up to n bytes at byte offset. Returns the count read (short at the end), or -error.
   Entry<long(int handle, void* buffer, size_t n, int64_t offset)> read_at;
@@ -75,30 +94,40 @@ struct FileOps {
   // length), before it returns. Returns 0, or -error; a file that cannot be synced (a device, a
   // file system without it) gives the host's error for that, which the caller decides on.
   Entry<int(int handle)> sync;
-  // Makes the entries of the directory at a host path reach the disk, so that a file just created
-  // in it is still there after a power cut. Returns 0, or -error.
-  Entry<int(const char* path)> sync_dir;
+  // Makes the entries of the held directory at reach the disk, so that a file just created in it
+  // is still there after a power cut. Returns 0, or -error.
+  Entry<int(int at)> sync_dir;
   // Tries once to take the exclusive lock at lock_offset on an open file. Returns 0, lock_busy
   // while another handle holds it, or -error. The wait for it is lock_with_wait (lock_wait.h).
   Entry<int(int handle)> try_lock;
   // Gives the lock back; giving back a lock not held does nothing. Closing the handle gives it
   // back too. Returns 0, or -error.
   Entry<int(int handle)> unlock;
-  // Kind of the entry at a host path, following links; entry_none when absent, or -error.
-  Entry<int(const char* path)> kind;
-  // Calls each(ctx, name) for every entry of a directory but "." and "..". Returns 0, or -error.
-  Entry<int(const char* path, void (*each)(void* ctx, const char* name), void* ctx)> list_dir;
+  // Kind of the entry name in the held directory at, not following a link (entry_link); entry_none
+  // when absent (or when a name on the way is no directory), or -error.
+  Entry<int(int at, const char* name)> kind;
+  // Calls each(ctx, name) for every entry of the held directory at but "." and "..". Returns 0,
+  // or -error.
+  Entry<int(int at, void (*each)(void* ctx, const char* name), void* ctx)> list_dir;
   // Whether another process (or another handle) holds the lock at lock_offset of an open file,
   // asked without taking it where the host can, else taken and given back at once; the data is
   // never touched. Returns 1 held, 0 free, or -error.
   Entry<int(int handle)> lock_held;
-  // Whether a new file could be made in the directory at a host path, judged without making
-  // one: the caller's own rights, a read-only file system and the like. Returns 0, or -error.
-  Entry<int(const char* directory)> may_create;
+  // Whether a new file could be made in the held directory at, judged without making one: the
+  // caller's own rights, a read-only file system and the like. Returns 0, or -error.
+  Entry<int(int at)> may_create;
   // Whether the last component of a host path is a symbolic link, not following it (links on the
   // way are followed). Returns 1 with info filled, 0 when it is something else, or -error
   // (the host's "no such entry" when there is nothing of that name).
   Entry<int(const char* path, LinkInfo* info)> read_link;
+  // Holds the entry name in the held directory at by itself, never following a link, and says
+  // what it is (info). name is one component, "." or ".."; at at_current it may also be a root
+  // the host names ("/", "C:/", "//server/share/"). A directory is held so that the walk can go
+  // on in it (on Windows it cannot be renamed or removed meanwhile). Returns a handle >= 0, to
+  // close, or -error (the host's "no such entry" when there is nothing of that name).
+  Entry<int(int at, const char* name, EntryInfo* info)> hold;
+  // How many names (hard links) the open file has. Returns the count, or -error.
+  Entry<int(int handle)> names;
 };
 static_assert(!std::is_default_constructible_v<FileOps>, "every table names all its entries");
 

@@ -48,41 +48,40 @@ static int refusal_of(int fd, int mode, bool created) {
 // it is this run's user's or root's.
 static bool trusted_owner(uid_t owner) { return owner == 0 || owner == geteuid(); }
 
-// The link that is a path's last component, held open by itself (O_PATH), so that its owner and
-// its target are that one link's: a link's text never changes, and a link put in its place
-// meanwhile is not this one. Returns the descriptor, or -errno; -EINVAL when it is no link.
-static int open_link(const char* path, struct stat* st) {
-  int fd = ::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -errno;
-  int e = fstatat(fd, "", st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0 ? errno : S_ISLNK(st->st_mode) ? 0 : EINVAL;
-  if (e == 0) return fd;
-  ::close(fd);
-  return -e;
+// The descriptor a held directory stands for.
+static int dir_fd(int at) { return at == at_current ? AT_FDCWD : at; }
+
+// The owner of a link as the host names it: "uid 1000 (bbs)".
+static void name_owner(uid_t uid, char (&owner)[64]) {
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  char buffer[1024];
+  if (getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+    std::snprintf(owner, sizeof owner, "uid %u (%.40s)", static_cast<unsigned>(uid), pw.pw_name);
+  else
+    std::snprintf(owner, sizeof owner, "uid %u", static_cast<unsigned>(uid));
 }
 
-// The target of the link held by fd, as the next path to open: as it is when absolute, else
-// beside the link (in path's directory). Returns 0 or an errno.
-static int next_in_chain(int fd, const char* path, char (&next)[link_target_max * 2]) {
-  char target[link_target_max];
-  ssize_t n = readlinkat(fd, "", target, sizeof target - 1);
+// The target and the owner of the link held by fd (O_PATH), so both are that one link's: a link's
+// text never changes, and a link put in its place meanwhile is not this one. Returns 0 or an errno.
+static int link_of(int fd, const struct stat& st, LinkInfo* info) {
+  ssize_t n = readlinkat(fd, "", info->target, sizeof info->target - 1);
   if (n < 0) return errno;
-  if (static_cast<size_t>(n) >= sizeof target - 1) return ENAMETOOLONG;
-  target[n] = '\0';
-  const char* slash = std::strrchr(path, '/');
-  int dir_length = target[0] == '/' || slash == nullptr ? 0 : static_cast<int>(slash - path + 1);
-  int w = std::snprintf(next, sizeof next, "%.*s%s", dir_length, path, target);
-  return w < 0 || static_cast<size_t>(w) >= sizeof next ? ENAMETOOLONG : 0;
+  if (static_cast<size_t>(n) >= sizeof info->target - 1) return ENAMETOOLONG;
+  info->target[n] = '\0';
+  info->trusted = trusted_owner(st.st_uid);
+  name_owner(st.st_uid, info->owner);
+  return 0;
 }
 
 // Opens with O_CLOEXEC so a handle never leaks into a child, and with O_NONBLOCK so a FIFO in a
 // file's place cannot hold the run before it is looked at; blocking comes back after the checks.
-// The last component is opened with O_NOFOLLOW: a link there is held by itself, judged, and its
-// target opened the same way in turn, so each link of a chain is the one judged (the kernel
-// follows the directories on the way, as it always has). A lease that the open starts to break
-// gives EWOULDBLOCK at once (O_NONBLOCK): busy, not refused. Creating makes only a file that is
-// not there, with O_EXCL, and never through a link, so the call knows it made it; EEXIST when
-// another run made it between the two calls (the caller decides whether to retry).
-static int host_open(const char* path, int mode) {
+// O_NOFOLLOW: a link is never opened through; ELOOP says the name is one (open_link), and the
+// walk above decides on it. A lease that the open starts to break gives EWOULDBLOCK at once
+// (O_NONBLOCK): busy, not refused. Creating makes only a file that is not there, with O_EXCL, so
+// the call knows it made it; EEXIST when another run made it between the two calls (the caller
+// decides whether to retry).
+static int host_open(int at, const char* name, int mode) {
   int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
   switch (mode) {
     case open_read: flags |= O_RDONLY; break;
@@ -90,33 +89,22 @@ static int host_open(const char* path, int mode) {
     case open_create: flags |= O_RDWR; break;
     default: return -EINVAL;
   }
-  char chain[2][link_target_max * 2];
-  const char* at = path;
+  int dir = dir_fd(at);
   bool created = false;
-  int fd = -1;
-  for (int links = 0;; ++links) {
-    fd = ::open(at, flags);
-    if (fd < 0 && errno == ENOENT && mode == open_create && links == 0) {
-      fd = ::open(at, flags | O_CREAT | O_EXCL, 0666);
-      created = fd >= 0;
-    }
-    if (fd >= 0 || errno != ELOOP) break;
-    // ELOOP under O_NOFOLLOW: the last component is a link (or the way holds a loop).
-    if (links == 40) return -ELOOP;
-    struct stat st;
-    int link = open_link(at, &st);
-    if (link < 0) return link == -EINVAL ? -ELOOP : link;
-    int e = trusted_owner(st.st_uid) ? next_in_chain(link, at, chain[links % 2]) : EACCES;
-    ::close(link);
-    if (e != 0) return -e;
-    at = chain[links % 2];
+  int fd = ::openat(dir, name, flags);
+  if (fd < 0 && errno == ENOENT && mode == open_create) {
+    fd = ::openat(dir, name, flags | O_CREAT | O_EXCL, 0666);
+    created = fd >= 0;
   }
   if (fd < 0) {
     int e = errno;
     if (e == EWOULDBLOCK || e == EAGAIN) return open_busy;
-    // A FIFO without a reader, or a socket, gives ENXIO before it can be looked at.
     struct stat st;
-    if (e == ENXIO && lstat(at, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return -EACCES;
+    // ELOOP under O_NOFOLLOW: the name is a link (or names a loop the kernel saw).
+    if (e == ELOOP && fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) return open_link;
+    // A FIFO without a reader, or a socket, gives ENXIO before it can be looked at.
+    if (e == ENXIO && fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+      return -EACCES;
     return -e;
   }
   int refusal = refusal_of(fd, mode, created);
@@ -177,9 +165,10 @@ static int host_truncate(int handle, int64_t len) {
 // a pipe gives EINVAL, a file system without sync EINVAL or ENOTSUP.
 static int host_sync(int handle) { return ::fdatasync(handle) == 0 ? 0 : -errno; }
 
-// fsync(2) of the directory itself, opened for it alone: a new entry is in the directory's data.
-static int host_sync_dir(const char* path) {
-  int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+// fsync(2) of the directory itself, opened for it alone (an O_PATH hold refuses fsync): a new
+// entry is in the directory's data.
+static int host_sync_dir(int at) {
+  int fd = ::openat(dir_fd(at), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -errno;
   int r = ::fsync(fd) == 0 ? 0 : -errno;
   ::close(fd);
@@ -222,21 +211,29 @@ static int host_unlock(int handle) {
   return e == 0 ? 0 : -e;
 }
 
-// stat(2); a missing entry, or a file on the way, is entry_none.
-static int host_kind(const char* path) {
+// fstatat(2) without following; a missing entry, or a file on the way, is entry_none.
+static int host_kind(int at, const char* name) {
   struct stat st;
-  if (stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? entry_none : -errno;
+  if (fstatat(dir_fd(at), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? entry_none : -errno;
   if (S_ISREG(st.st_mode)) return entry_file;
   if (S_ISDIR(st.st_mode)) return entry_directory;
+  if (S_ISLNK(st.st_mode)) return entry_link;
   return entry_other;
 }
 
-// opendir(3) and readdir(3), without "." and "..". readdir gives null at the end and on an error
-// alike; errno tells them apart, and a listing cut short by an error is that error, not a
-// shorter list.
-static int host_list_dir(const char* path, void (*each)(void* ctx, const char* name), void* ctx) {
-  DIR* d = opendir(path);
-  if (d == nullptr) return -errno;
+// fdopendir(3) and readdir(3), without "." and "..", of the directory opened for reading (an
+// O_PATH hold refuses getdents). readdir gives null at the end and on an error alike; errno tells
+// them apart, and a listing cut short by an error is that error, not a shorter list.
+static int host_list_dir(int at, void (*each)(void* ctx, const char* name), void* ctx) {
+  int fd = ::openat(dir_fd(at), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -errno;
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    int e = errno;
+    ::close(fd);
+    return -e;
+  }
   for (;;) {
     errno = 0;
     struct dirent* e = readdir(d);
@@ -264,30 +261,47 @@ static int host_lock_held(int handle) {
 
 // The effective ids decide, as they do for the open that would make the file; root passes
 // where the kernel lets root create, and a read-only file system refuses everyone.
-static int host_may_create(const char* directory) {
-  return faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : -errno;
+static int host_may_create(int at) {
+  return faccessat(dir_fd(at), ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : -errno;
 }
 
-// The link held by itself, as the open judges it; its owner named by the user database.
+// The link that is a path's last component, held by itself, as check's notes show it.
 static int host_read_link(const char* path, LinkInfo* info) {
+  int fd = ::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -errno;
   struct stat st;
-  int fd = open_link(path, &st);
-  if (fd == -EINVAL) return 0;
-  if (fd < 0) return fd;
-  char next[link_target_max * 2];
-  int e = next_in_chain(fd, "", next);
+  int e = fstatat(fd, "", &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0 ? errno : S_ISLNK(st.st_mode) ? 0 : -1;
+  if (e == 0) e = link_of(fd, st, info);
   ::close(fd);
-  if (e != 0) return -e;
-  std::snprintf(info->target, sizeof info->target, "%.*s", static_cast<int>(sizeof info->target - 1), next);
-  info->trusted = trusted_owner(st.st_uid);
-  struct passwd pw;
-  struct passwd* found = nullptr;
-  char buffer[1024];
-  if (getpwuid_r(st.st_uid, &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr)
-    std::snprintf(info->owner, sizeof info->owner, "uid %u (%.40s)", static_cast<unsigned>(st.st_uid), pw.pw_name);
-  else
-    std::snprintf(info->owner, sizeof info->owner, "uid %u", static_cast<unsigned>(st.st_uid));
-  return 1;
+  if (e == -1) return 0;
+  return e != 0 ? -e : 1;
+}
+
+// O_PATH with O_NOFOLLOW holds the entry itself, whatever it is (a link too), opening nothing:
+// no lease is broken, no device is touched, and a directory needs only the right to search the
+// one that holds it. What the entry is comes from the held descriptor, so it is this entry's.
+static int host_hold(int at, const char* name, EntryInfo* info) {
+  int fd = ::openat(dir_fd(at), name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  struct stat st;
+  int e = fstatat(fd, "", &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0 ? errno : 0;
+  if (e == 0) {
+    info->device = static_cast<uint64_t>(st.st_dev);
+    info->inode = static_cast<uint64_t>(st.st_ino);
+    info->kind = S_ISREG(st.st_mode) ? entry_file : S_ISDIR(st.st_mode) ? entry_directory
+                 : S_ISLNK(st.st_mode) ? entry_link : entry_other;
+    if (info->kind == entry_link) e = link_of(fd, st, &info->link);
+  }
+  if (e == 0) return fd;
+  ::close(fd);
+  return -e;
+}
+
+// fstat(2)'s count of names.
+static int host_names(int handle) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return -errno;
+  return st.st_nlink > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(st.st_nlink);
 }
 
 const FileOps host_file_ops = {.open = host_open, .close = host_close, .read_at = host_read_at,
@@ -295,7 +309,7 @@ const FileOps host_file_ops = {.open = host_open, .close = host_close, .read_at 
                                .sync = host_sync, .sync_dir = host_sync_dir, .try_lock = host_try_lock,
                                .unlock = host_unlock, .kind = host_kind, .list_dir = host_list_dir,
                                .lock_held = host_lock_held, .may_create = host_may_create,
-                               .read_link = host_read_link};
+                               .read_link = host_read_link, .hold = host_hold, .names = host_names};
 
 FileOps file_ops = host_file_ops;
 

@@ -15,10 +15,38 @@ namespace runtime {
 
 namespace {
 
-// Windows handles are pointers; callers hold small numbers, each a place in this table.
+// Windows handles are pointers; callers hold small numbers, each a place in this table. Windows
+// has no open relative to a directory handle for programs, so an entry held for the walk keeps
+// its whole path too, and what is opened in it is opened by that path: the held handle, taken
+// without sharing deletion, keeps the directory from being renamed or removed meanwhile, and
+// with it the names above it (the system refuses to rename a directory with a handle open
+// below it).
 constexpr int max_handles = 32;
+constexpr int held_path_max = 1024 * 3;
 HANDLE handles[max_handles];
 bool handle_used[max_handles];
+char held_paths[max_handles][held_path_max];
+
+// The path of a held directory, "" for the current one.
+const char* path_of(int at) {
+  if (at == at_current || at < 0 || at >= max_handles || !handle_used[at]) return "";
+  return held_paths[at];
+}
+
+// name in the held directory at, as one path. Returns false when it does not fit.
+bool path_in(int at, const char* name, char (&out)[held_path_max]) {
+  const char* dir = path_of(at);
+  size_t n = std::strlen(dir);
+  bool sep = n > 0 && dir[n - 1] != '/' && dir[n - 1] != '\\';
+  int w = std::snprintf(out, sizeof out, "%s%s%s", dir, sep ? "/" : "", name);
+  return w >= 0 && static_cast<size_t>(w) < sizeof out;
+}
+
+int free_slot() {
+  int slot = 0;
+  while (slot < max_handles && handle_used[slot]) ++slot;
+  return slot;
+}
 
 int failure() { return -static_cast<int>(GetLastError()); }
 
@@ -36,6 +64,13 @@ int wide_path(const char* path, wchar_t* out, int out_chars) {
 }
 
 constexpr int wide_path_max = 1024;
+
+// name in the held directory at as the wide path the system takes, its UTF-8 in path. Returns
+// 0, or the error.
+int wide_path_in(int at, const char* name, char (&path)[held_path_max], wchar_t (&wide)[wide_path_max]) {
+  if (!path_in(at, name, path)) return ERROR_FILENAME_EXCED_RANGE;
+  return wide_path(path, wide, wide_path_max);
+}
 
 // A positioned transfer names its offset in an OVERLAPPED, even on a handle opened for
 // synchronous use; the handle's own file pointer does not matter.
@@ -189,11 +224,10 @@ int refusal_of(HANDLE h, bool writing, bool writing_existing) {
 // using the file meanwhile; a program that holds it without sharing makes the open busy. The
 // read-only attribute refuses writing (access denied); a directory cannot be opened without
 // backup semantics, so it is refused the same way. Devices such as NUL work as they are.
-// The last component is opened as itself (FILE_FLAG_OPEN_REPARSE_POINT): a symbolic link there
-// is judged by its owner and its target opened the same way in turn, each read from the link's
-// own handle, so each link of a chain is the one judged; a link of another owner is access
-// denied. Nothing is created through a link: a missing target is file not found.
-int host_open(const char* path, int mode) {
+// The name is opened as itself (FILE_FLAG_OPEN_REPARSE_POINT): a symbolic link or a junction
+// there is closed again and reported (open_link), for the walk to judge; a reparse point that is
+// no link (a cloud file, deduplication) opens as it is.
+int host_open(int at, const char* name, int mode) {
   DWORD access = 0;
   DWORD disposition = OPEN_EXISTING;
   switch (mode) {
@@ -202,37 +236,25 @@ int host_open(const char* path, int mode) {
     case open_create: access = GENERIC_READ | GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
     default: return -ERROR_INVALID_PARAMETER;
   }
-  int slot = 0;
-  while (slot < max_handles && handle_used[slot]) ++slot;
+  int slot = free_slot();
   if (slot == max_handles) return -ERROR_TOO_MANY_OPEN_FILES;
-  char chain[2][wide_path_max * 3];
-  const char* at = path;
-  HANDLE h = INVALID_HANDLE_VALUE;
-  bool created = false;
-  for (int links = 0;; ++links) {
-    wchar_t wide[wide_path_max];
-    if (int e = wide_path(at, wide, wide_path_max)) return -e;
-    // OPEN_ALWAYS makes a missing file and never cuts one: callers cut after taking the lock.
-    // A file made here has no attributes, so it can be written.
-    h = CreateFileW(wide, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    links == 0 ? disposition : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                    nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      DWORD e = GetLastError();
-      // Another program has it open without sharing what we ask: busy, not refused.
-      return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION ? open_busy : -static_cast<int>(e);
-    }
-    created = links == 0 && disposition == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS;
-    int link = is_link(h);
-    if (link == 0) break;
-    bool trusted = false;
-    int e = link < 0 ? -link
-            : links == 40 ? ERROR_CANT_RESOLVE_FILENAME
-                          : link_of(h, at, &trusted, nullptr, 0, chain[links % 2], sizeof chain[0]);
+  char path[held_path_max];
+  wchar_t wide[wide_path_max];
+  if (int e = wide_path_in(at, name, path, wide)) return -e;
+  // OPEN_ALWAYS makes a missing file and never cuts one: callers cut after taking the lock.
+  // A file made here has no attributes, so it can be written.
+  HANDLE h = CreateFileW(wide, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD e = GetLastError();
+    // Another program has it open without sharing what we ask: busy, not refused.
+    return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION ? open_busy : -static_cast<int>(e);
+  }
+  bool created = disposition == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS;
+  int link = is_link(h);
+  if (link != 0) {
     CloseHandle(h);
-    if (e == 0 && !trusted) e = ERROR_ACCESS_DENIED;
-    if (e != 0) return -e;
-    at = chain[links % 2];
+    return link < 0 ? link : open_link;
   }
   bool writing = (access & GENERIC_WRITE) != 0;
   int refusal = refusal_of(h, writing, writing && !created);
@@ -242,6 +264,7 @@ int host_open(const char* path, int mode) {
   }
   handles[slot] = h;
   handle_used[slot] = true;
+  held_paths[slot][0] = '\0';
   return slot;
 }
 
@@ -307,7 +330,7 @@ int host_sync(int handle) {
 
 // Nothing to do: Windows gives programs no sync of a directory (a directory handle needs backup
 // semantics), and NTFS keeps a created entry in its journal.
-int host_sync_dir(const char*) { return 0; }
+int host_sync_dir(int) { return 0; }
 
 // LockFileEx with LOCKFILE_FAIL_IMMEDIATELY: a lock another handle holds is a lock violation.
 // Windows locks are mandatory, so the lock lies past any record (lock_offset), where nobody reads.
@@ -333,10 +356,12 @@ int host_unlock(int handle) {
 }
 
 // GetFileAttributesW; a missing entry, or a bad name on the way, is entry_none. A network's
-// answers are given as they come: which of them mean absent is io_codes' to say.
-int host_kind(const char* path) {
+// answers are given as they come: which of them mean absent is io_codes' to say. A reparse point
+// is opened as itself to tell a link from one that is none.
+int host_kind(int at, const char* name) {
+  char path[held_path_max];
   wchar_t wide[wide_path_max];
-  if (int e = wide_path(path, wide, wide_path_max)) return e == ERROR_INVALID_NAME ? entry_none : -e;
+  if (int e = wide_path_in(at, name, path, wide)) return e == ERROR_INVALID_NAME ? entry_none : -e;
   DWORD attributes = GetFileAttributesW(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD e = GetLastError();
@@ -347,13 +372,23 @@ int host_kind(const char* path) {
     if (e == ERROR_INVALID_PARAMETER || e == ERROR_INVALID_FUNCTION) return entry_other;
     return -static_cast<int>(e);
   }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    HANDLE h = CreateFileW(wide, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return failure();
+    int link = is_link(h);
+    CloseHandle(h);
+    if (link < 0) return link;
+    if (link > 0) return entry_link;
+  }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return entry_directory;
   if (attributes & FILE_ATTRIBUTE_DEVICE) return entry_other;
   return entry_file;
 }
 
 // FindFirstFileExW and FindNextFileW, without "." and "..".
-int host_list_dir(const char* path, void (*each)(void* ctx, const char* name), void* ctx) {
+int host_list_dir(int at, void (*each)(void* ctx, const char* name), void* ctx) {
+  const char* path = at == at_current ? "." : path_of(at);
   wchar_t pattern[wide_path_max];
   if (int e = wide_path(path, pattern, wide_path_max - 2)) return -e;
   size_t n = wcslen(pattern);
@@ -391,7 +426,8 @@ int host_lock_held(int handle) {
 
 // A directory opened for the right to add a file: the system checks its access list as a
 // creation would, and no file is made.
-int host_may_create(const char* directory) {
+int host_may_create(int at) {
+  const char* directory = at == at_current ? "." : path_of(at);
   wchar_t wide[wide_path_max];
   if (int e = wide_path(directory, wide, wide_path_max)) return -e;
   HANDLE h = CreateFileW(wide, FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -417,6 +453,57 @@ int host_read_link(const char* path, LinkInfo* info) {
   return e != 0 ? -e : link;
 }
 
+// The entry opened as itself, with backup semantics so that a directory opens too, shared for
+// reading and writing but not for deleting: while held, nobody renames or removes it. A name
+// surrogate's owner and target are read from that handle; a volume mount point is no link to
+// follow but the directory it is.
+int host_hold(int at, const char* name, EntryInfo* info) {
+  int slot = free_slot();
+  if (slot == max_handles) return -ERROR_TOO_MANY_OPEN_FILES;
+  char path[held_path_max];
+  wchar_t wide[wide_path_max];
+  if (int e = wide_path_in(at, name, path, wide)) return -e;
+  HANDLE h = CreateFileW(wide, FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failure();
+  BY_HANDLE_FILE_INFORMATION file{};
+  bool known = GetFileInformationByHandle(h, &file) != 0;
+  info->device = known ? file.dwVolumeSerialNumber : 0;
+  info->inode = known ? (static_cast<uint64_t>(file.nFileIndexHigh) << 32 | file.nFileIndexLow) : 0;
+  int link = is_link(h);
+  int e = link < 0 ? -link : 0;
+  if (link > 0) {
+    info->kind = entry_link;
+    e = link_of(h, nullptr, &info->link.trusted, info->link.owner, sizeof info->link.owner, info->link.target,
+                sizeof info->link.target);
+    for (char* c = info->link.target; *c; ++c)
+      if (*c == '\\') *c = '/';
+    // "Volume{...}": a volume mounted here, which is the directory itself.
+    if (e == 0 && std::strncmp(info->link.target, "Volume{", 7) == 0) info->kind = entry_directory;
+  } else if (GetFileType(h) != FILE_TYPE_DISK) {
+    info->kind = entry_other;
+  } else {
+    info->kind = known && (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? entry_directory : entry_file;
+  }
+  if (e != 0) {
+    CloseHandle(h);
+    return -e;
+  }
+  handles[slot] = h;
+  handle_used[slot] = true;
+  std::memcpy(held_paths[slot], path, sizeof path);
+  return slot;
+}
+
+// The file's count of names, from its handle.
+int host_names(int handle) {
+  HANDLE h = handle_at(handle);
+  if (h == INVALID_HANDLE_VALUE) return -ERROR_INVALID_HANDLE;
+  BY_HANDLE_FILE_INFORMATION file{};
+  if (!GetFileInformationByHandle(h, &file)) return GetFileType(h) == FILE_TYPE_DISK ? failure() : 1;
+  return file.nNumberOfLinks > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(file.nNumberOfLinks);
+}
+
 }  // namespace
 
 const FileOps host_file_ops = {.open = host_open, .close = host_close, .read_at = host_read_at,
@@ -424,7 +511,7 @@ const FileOps host_file_ops = {.open = host_open, .close = host_close, .read_at 
                                .sync = host_sync, .sync_dir = host_sync_dir, .try_lock = host_try_lock,
                                .unlock = host_unlock, .kind = host_kind, .list_dir = host_list_dir,
                                .lock_held = host_lock_held, .may_create = host_may_create,
-                               .read_link = host_read_link};
+                               .read_link = host_read_link, .hold = host_hold, .names = host_names};
 
 FileOps file_ops = host_file_ops;
 

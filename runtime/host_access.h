@@ -20,6 +20,8 @@ struct AccessFacts {
   bool not_a_file;     // a directory, FIFO, socket or block device in the file's place
   bool user_is_owner;  // the run's user owns it
   bool user_in_group;  // the run's user is in its group, so that a group write bit would apply
+  int names;           // how many names (hard links) the file has; 0 where the host does not say
+  bool owner_other;    // owned by a user other than the run's and the system's (POSIX)
 };
 
 // The facts about the entry at a host path (following links). Returns false when it cannot be

@@ -60,12 +60,14 @@ bool access_facts(const char* host_path, AccessFacts& f) {
   f.superuser = geteuid() == 0;
   struct stat st{};
   if (stat(host_path, &st) != 0) return false;
+  f.names = st.st_nlink > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(st.st_nlink);
   static const char letters[] = "rwxrwxrwx";
   char bits[10];
   for (int i = 0; i < 9; ++i) bits[i] = (st.st_mode & (0400 >> i)) ? letters[i] : '-';
   bits[9] = '\0';
   std::snprintf(f.mode, sizeof f.mode, "%04o (%s)", static_cast<unsigned>(st.st_mode & 07777), bits);
   name_user(st.st_uid, f.owner, sizeof f.owner);
+  f.owner_other = st.st_uid != 0 && st.st_uid != geteuid();
   name_group(st.st_gid, f.group, sizeof f.group);
   f.no_write_bit = (st.st_mode & 0222) == 0;
   f.user_is_owner = st.st_uid == geteuid();

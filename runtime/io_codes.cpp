@@ -50,6 +50,8 @@ bool host_error_is_absent(int host_error) {
   return false;
 }
 
+bool host_error_is_loop(int host_error) { return host_error == host_walk_errors.loop; }
+
 bool host_error_is_unsyncable(int host_error) {
   for (size_t i = 0; i < host_unsyncable_error_count; ++i)
     if (host_unsyncable_errors[i] == host_error) return true;

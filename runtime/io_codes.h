@@ -38,6 +38,8 @@ bool host_error_is_exists(int host_error);
 // directory" only, and where the host has shares, a server or share that is not there. Any other
 // (a refusal, an I/O error) says nothing about the name's absence.
 bool host_error_is_absent(int host_error);
+// Whether a host error says a walk met a loop of links (or followed more links than it allows).
+bool host_error_is_loop(int host_error);
 // Whether a host error of a sync says the file (or directory) cannot be synced at all: a device
 // such as the null device, or a file system without sync. Such a sync is no error.
 bool host_error_is_unsyncable(int host_error);

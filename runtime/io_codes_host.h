@@ -25,4 +25,12 @@ extern const size_t host_absent_error_count;
 extern const int host_unsyncable_errors[];
 extern const size_t host_unsyncable_error_count;
 
+// The host's errors that the walk above the table (held_walk.cpp) gives of its own: a link it
+// refuses to follow, a loop of links (the cap reached), a name on the way that is no directory,
+// a directory on the way that is not there.
+struct HostWalkErrors {
+  int refused, loop, not_directory, missing_directory;
+};
+extern const HostWalkErrors host_walk_errors;
+
 }  // namespace runtime

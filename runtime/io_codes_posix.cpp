@@ -45,4 +45,6 @@ const size_t host_absent_error_count = 2;
 const int host_unsyncable_errors[] = {EINVAL, ENOTSUP, EOPNOTSUPP};
 const size_t host_unsyncable_error_count = sizeof host_unsyncable_errors / sizeof host_unsyncable_errors[0];
 
+const HostWalkErrors host_walk_errors = {EACCES, ELOOP, ENOTDIR, ENOENT};
+
 }  // namespace runtime

@@ -40,6 +40,7 @@ const HostErrorRow host_error_rows[] = {
     {ERROR_BAD_PATHNAME, io_path_not_found},            // 161
     {ERROR_FILENAME_EXCED_RANGE, io_path_not_found},    // 206
     {ERROR_DIRECTORY, io_path_not_found},               // 267
+    {ERROR_CANT_RESOLVE_FILENAME, io_path_not_found},   // 1921: a loop of links
 };
 const size_t host_error_row_count = sizeof host_error_rows / sizeof host_error_rows[0];
 
@@ -63,5 +64,8 @@ const size_t host_absent_error_count = sizeof host_absent_errors / sizeof host_a
 // device (file_ops_windows.cpp).
 const int host_unsyncable_errors[] = {ERROR_INVALID_FUNCTION, ERROR_NOT_SUPPORTED};
 const size_t host_unsyncable_error_count = sizeof host_unsyncable_errors / sizeof host_unsyncable_errors[0];
+
+const HostWalkErrors host_walk_errors = {ERROR_ACCESS_DENIED, ERROR_CANT_RESOLVE_FILENAME, ERROR_DIRECTORY,
+                                          ERROR_PATH_NOT_FOUND};
 
 }  // namespace runtime

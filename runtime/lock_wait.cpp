@@ -7,6 +7,7 @@
 #include "runtime/dos_name.h"
 #include "runtime/dos_name_host.h"
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
 #include "runtime/held_words.h"
 #include "runtime/io_codes.h"
 #include "runtime/open_files.h"
@@ -101,11 +102,11 @@ int16_t lock_with_wait(int handle) { return lock_with_wait(handle, deadline_afte
 
 static bool open_waited = false;
 
-int open_with_wait(const char* path, int mode, Deadline by) {
+int open_with_wait(int dir, const char* name, const char* path, int mode, Deadline by, int links_before) {
   open_waited = false;
   Wait w = begin_wait(path, busy_open_words, by);
   for (;;) {
-    int r = file_ops.open(path, mode);
+    int r = open_in(dir, name, mode, links_before);
     if (r == open_busy) open_waited = true;
     if (r != open_busy || wait_clock.now_ms() >= by.at_ms) {
       end_wait(w);
@@ -116,5 +117,7 @@ int open_with_wait(const char* path, int mode, Deadline by) {
 }
 
 bool last_open_waited() { return open_waited; }
+
+void forget_open_wait() { open_waited = false; }
 
 }  // namespace runtime

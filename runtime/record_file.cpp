@@ -10,15 +10,19 @@ namespace runtime {
 void assign(RecordFile& f, const char* name) {
   assign_name(f.name, name);
   f.directory = nullptr;
+  f.directory_held = -1;
+  f.directory_links = 0;
   f.handle = -1;
   f.record_size = 0;
   f.position = 0;
   f.unsynced = false;
 }
 
-void assign_in(RecordFile& f, const char* host_directory, const char* name) {
+void assign_in(RecordFile& f, const char* host_directory, int held, int links, const char* name) {
   assign(f, name);
   f.directory = host_directory;
+  f.directory_held = held;
+  f.directory_links = links;
 }
 
 // Creating takes the lock before the cut, so a run changing the file meanwhile finishes first.
@@ -26,7 +30,8 @@ static void open_as(RecordFile& f, int32_t record_size, bool creating) {
   if (f.handle >= 0) close(f);
   if (io_pending() != 0) return;
   int handle = open_named(f.name, creating ? open_create : open_read_write, creating, deadline_after(lock_wait_ms),
-                          f.directory);
+                          f.directory, f.directory_held,
+                          f.directory_links);
   if (handle < 0 || (creating && !cut_whole(handle))) return;
   f.handle = handle;
   f.record_size = record_size;
@@ -39,7 +44,8 @@ void reset(RecordFile& f, int32_t record_size) { open_as(f, record_size, false);
 void reset_read_only(RecordFile& f, int32_t record_size) {
   if (f.handle >= 0) close(f);
   if (io_pending() != 0) return;
-  int handle = open_named(f.name, open_read, false, deadline_after(lock_wait_ms), f.directory);
+  int handle = open_named(f.name, open_read, false, deadline_after(lock_wait_ms), f.directory, f.directory_held,
+                          f.directory_links);
   if (handle < 0) return;
   f.handle = handle;
   f.record_size = record_size;

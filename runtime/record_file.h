@@ -8,6 +8,8 @@ namespace runtime {
 struct RecordFile {
   char name[256];        // the assigned name, whole (at most 255 characters)
   const char* directory; // the host directory the name is looked up in alone, or null (see assign_in)
+  int directory_held;    // that directory's handle, held by whoever gave it
+  int directory_links;   // the links the walk to that directory followed
   int handle;            // -1 when closed
   int32_t record_size;
   int32_t position;      // record index of the next read or write
@@ -16,9 +18,10 @@ struct RecordFile {
 
 // Gives f a name of up to 255 characters; f is closed.
 void assign(RecordFile& f, const char* name);
-// Gives f a name that is one component in a host directory that resolve_dos_directory gave; the
-// directory's text must outlive f's opens.
-void assign_in(RecordFile& f, const char* host_directory, const char* name);
+// Gives f a name that is one component in a directory that resolve_dos_directory gave and holds
+// (host_directory its text, held its handle, links the links its walk followed); both must
+// outlive f's opens.
+void assign_in(RecordFile& f, const char* host_directory, int held, int links, const char* name);
 // Opens the existing file for reading and writing at record 0 (closes it first when open).
 void reset(RecordFile& f, int32_t record_size);
 // For --check, past a file that a run cannot open for writing: opens the existing file for

@@ -17,6 +17,7 @@ void assign(TextFile& f, const char* name) {
   f.handle = -1;
   f.mode = text_closed;
   f.at_eof_mark = false;
+  f.at_bound = false;
   f.file_offset = 0;
   f.buffer_pos = 0;
   f.buffer_end = 0;
@@ -33,6 +34,7 @@ static bool open_text(TextFile& f, int mode, bool writing, Deadline lock_by) {
   if (handle < 0) return false;
   f.handle = handle;
   f.at_eof_mark = false;
+  f.at_bound = false;
   f.file_offset = 0;
   f.buffer_pos = 0;
   f.buffer_end = 0;
@@ -112,9 +114,14 @@ void read_line(TextFile& f, Text& line) {
     set_io_error(f.handle < 0 ? io_not_open : io_not_open_for_input);
     return;
   }
-  for (;;) {
+  for (int32_t taken = 0;; ++taken) {
     int b = peek(f);
     if (b < 0) return;
+    if (taken == line_bound && b != 13 && b != 10) {
+      f.at_eof_mark = true;
+      f.at_bound = true;
+      return;
+    }
     ++f.buffer_pos;
     if (b == 13) {
       if (peek(f) == 10) ++f.buffer_pos;

@@ -11,11 +11,17 @@ namespace runtime {
 
 enum TextMode : uint8_t { text_closed = 0, text_input = 1, text_output = 2 };
 
+// The most bytes one line is read for, its end not met: past that the text ends, as at a byte 26,
+// so a sparse file of terabytes or a device that never ends a line (/dev/zero) is read for no
+// more than this a line.
+constexpr int32_t line_bound = 65536;
+
 struct TextFile {
   char name[256];
   int handle;
   TextMode mode;
-  bool at_eof_mark;       // a byte 26 was read: the text has ended
+  bool at_eof_mark;       // a byte 26 was read, or a line reached line_bound: the text has ended
+  bool at_bound;          // the text ended at line_bound
   int64_t file_offset;    // host offset of the next fill or flush
   uint16_t buffer_pos;
   uint16_t buffer_end;
@@ -34,7 +40,8 @@ void append(TextFile& f, Deadline lock_by);
 // looked, writes after what that run wrote instead of cutting it, as append does.
 void create_or_append(TextFile& f, Deadline lock_by);
 // Reads one line into line (up to 255 characters; the rest of a longer line is skipped). A line
-// ends at a carriage return, a carriage return and line feed, or a line feed alone.
+// ends at a carriage return, a carriage return and line feed, or a line feed alone; the text ends
+// at a byte 26, and after line_bound bytes of a line without its end (at_bound).
 void read_line(TextFile& f, Text& line);
 // Writes bytes; 105 when the file is not open for writing.
 void write_bytes(TextFile& f, const void* bytes, size_t n);

@@ -20,6 +20,9 @@ char* make_temp_directory(char* name_template);
 // Makes a directory, open to its owner. Returns 0, or -1 with errno set (mkdir; _mkdir).
 int make_directory(const char* path);
 
+// Gives the file existing a second name (a hard link). Returns 0, or -1 (link; CreateHardLinkA).
+int make_hard_link(const char* existing, const char* name);
+
 // The signal a lost session sends: SIGHUP on POSIX; Windows has none and reports a closed console
 // window, a logoff or a shutdown as SIGTERM.
 extern const int hangup_signal;

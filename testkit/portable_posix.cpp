@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -14,6 +15,8 @@ bool utc_parts_of(std::time_t t, std::tm* out) { return gmtime_r(&t, out) != nul
 char* make_temp_directory(char* name_template) { return mkdtemp(name_template); }
 
 int make_directory(const char* path) { return mkdir(path, 0755); }
+
+int make_hard_link(const char* existing, const char* name) { return link(existing, name); }
 
 const int hangup_signal = SIGHUP;
 

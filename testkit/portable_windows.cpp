@@ -1,5 +1,6 @@
 #include "testkit/portable.h"
 
+#include <windows.h>
 #include <direct.h>
 #include <io.h>
 
@@ -18,6 +19,8 @@ char* make_temp_directory(char* name_template) {
 }
 
 int make_directory(const char* path) { return _mkdir(path); }
+
+int make_hard_link(const char* existing, const char* name) { return CreateHardLinkA(name, existing, nullptr) ? 0 : -1; }
 
 const int hangup_signal = SIGTERM;
 

@@ -26,7 +26,7 @@ int always_busy_lock(int) {
   ++tries;
   return runtime::lock_busy;
 }
-int always_busy_open(const char*, int) {
+int always_busy_open(int, const char*, int) {
   ++tries;
   return runtime::open_busy;
 }
@@ -43,7 +43,7 @@ const WaitCase waits[] = {
     {"lock", [](uint32_t bound_ms) { wait_code = runtime::lock_with_wait(0, runtime::deadline_after(bound_ms)); }},
     {"unshared hold",
      [](uint32_t bound_ms) {
-       int r = runtime::open_with_wait("held.dat", runtime::open_read_write, runtime::deadline_after(bound_ms));
+       int r = runtime::open_with_wait(runtime::at_current, "held.dat", "held.dat", runtime::open_read_write, runtime::deadline_after(bound_ms));
        wait_code = static_cast<int16_t>(r == runtime::open_busy ? int{runtime::io_access_denied} : r);
      }},
 };

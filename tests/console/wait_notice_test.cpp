@@ -51,7 +51,7 @@ bool held_now() {
   return memory->now_ms < free_at_ms;
 }
 int held_lock(int) { return held_now() ? runtime::lock_busy : 0; }
-int held_open(const char*, int) { return held_now() ? runtime::open_busy : 3; }
+int held_open(int, const char*, int) { return held_now() ? runtime::open_busy : 3; }
 
 int16_t wait_code = -1;
 const char* wait_path = "DATA/LASTON.DAT";
@@ -76,7 +76,7 @@ const WaitCase waits[] = {
      "held by another program"},
     {"BusyOpen",
      [] {
-       int r = runtime::open_with_wait(wait_path, runtime::open_read_write, runtime::deadline_after(runtime::lock_wait_ms));
+       int r = runtime::open_with_wait(runtime::at_current, wait_path, wait_path, runtime::open_read_write, runtime::deadline_after(runtime::lock_wait_ms));
        wait_code = static_cast<int16_t>(r == runtime::open_busy ? int{runtime::io_access_denied} : 0);
      },
      runtime::busy_open_words},
@@ -223,7 +223,7 @@ TEST(WaitNoticeDialect, TheLineFollowsTheTerminalsEncodingAndColours) {
     tries.clear();
     auto r = run_captured(m, [] {
       console::write_text("x");
-      runtime::open_with_wait("DATA/L\u00c4ST\u00d6N.DAT", runtime::open_read_write, runtime::deadline_after(5000));
+      runtime::open_with_wait(runtime::at_current, "DATA/L\u00c4ST\u00d6N.DAT", "DATA/L\u00c4ST\u00d6N.DAT", runtime::open_read_write, runtime::deadline_after(5000));
     });
     EXPECT_EQ(r.status, 0);
     size_t at = m.output.find("waiting for " + c.glyphs + ", ");

@@ -187,6 +187,25 @@ TEST_F(CheckReasons, AUtf8SetupFileIsNotedWithItsConversion) {
 }
 
 // The conversion the note gives, run as it stands, makes the CP437 file the BBS expects.
+// A link to itself is a loop of links, as the failure line says too: as laston.dat, and as the
+// data directory (the search upwards then goes on past it, and finds nothing further up).
+TEST_F(CheckReasons, ALoopOfLinksIsNamedAsOne) {
+  unlink((bbs.data + "/LASTON.DAT").c_str());
+  ASSERT_EQ(symlink("LASTON.DAT", (bbs.data + "/LASTON.DAT").c_str()), 0);
+  Checked c = check("torvane", bbs.main, bbs);
+  EXPECT_EQ(c.exit_code, 3) << c.output;
+  EXPECT_TRUE(holds(c.output, "\nlaston.dat: a loop of links: a run stops there: code 3 (DOS ERROR, Path not found)\n"))
+      << c.output;
+  EXPECT_FALSE(holds(c.output, "laston.dat: which is")) << c.output;  // the loop is said once
+  EXPECT_FALSE(holds(c.output, "cannot be found")) << c.output;
+  ASSERT_EQ(rename(bbs.data.c_str(), (bbs.main + "/DATA.OLD").c_str()), 0);
+  ASSERT_EQ(symlink("DATA", bbs.data.c_str()), 0);
+  c = check("torvane", bbs.main, bbs);
+  EXPECT_EQ(c.exit_code, 3) << c.output;
+  EXPECT_TRUE(holds(c.output, "\ndata directory: does not resolve: `DATA` is a loop of links in " + bbs.main + " (any case)\n"))
+      << c.output;
+}
+
 TEST_F(CheckReasons, TheNotesConversionMakesCp437) {
   write_file(bbs.main + "/torvane.cfg", "\xEF\xBB\xBFJos\xC3\xA9 M\xC3\xBCller\r\nHome\r\n");
   unlink((bbs.main + "/TORVANE.CFG").c_str());

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
 #include "runtime/lock_wait.h"
 #include "tests/e2e/e2e_bbs.h"
 
@@ -202,7 +203,7 @@ TEST_F(TorvaneFailure, ALogHeldByAnotherRunEndsWith105AfterOneBound) {
   ASSERT_EQ(std::remove((bbs.data + "/HISTORY.DAT").c_str()), 0);
   const std::string log = bbs.main + "/ERROR.LOG";
   write_file(log, "an earlier report\r\n");
-  int holder = runtime::host_file_ops.open(log.c_str(), runtime::open_read_write);
+  int holder = runtime::open_host_path(log.c_str(), runtime::open_read_write);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(runtime::host_file_ops.try_lock(holder), 0);
   e2e::RunPlan plan = e2e::plan_for("torvane", bbs.main, e2e::sunday_0007, {{"logon localy? (y/n) :", "y"}});

@@ -85,6 +85,22 @@ std::vector<BrokenTree> broken_trees() {
        101,
        "torvane: history.dat (not found in DATA): code 2 (DOS ERROR, File not found); the report to ERROR.LOG "
        "(MAIN/ERROR.LOG) failed: code 101 (I/O ERROR, Disk write error); try torvane --check"},
+      // A link to itself, as the file and as the data directory: a loop of links, not a missing
+      // directory.
+      {"laston_link_loop", "torvane",
+       [](e2e::Bbs& b) {
+         unlink(data_file(b, "LASTON.DAT").c_str());
+         ASSERT_EQ(symlink("LASTON.DAT", data_file(b, "LASTON.DAT").c_str()), 0);
+       },
+       3, "torvane: laston.dat (DATA/LASTON.DAT: a loop of links): code 3 (DOS ERROR, Path not found); try torvane --check"},
+      {"data_dir_link_loop", "torvane",
+       [](e2e::Bbs& b) {
+         ASSERT_EQ(rename(b.data.c_str(), (b.main + "/DATA.OLD").c_str()), 0);
+         ASSERT_EQ(symlink("DATA", b.data.c_str()), 0);
+       },
+       3,
+       "torvane: history.dat (C:\\RG\\DATA\\history.dat: a loop of links at DATA in MAIN): code 3 (DOS ERROR, Path "
+       "not found); try torvane --check"},
       {"kelpward_laston_read_only", "kelpward",
        [](e2e::Bbs& b) { ASSERT_EQ(chmod(data_file(b, "LASTON.DAT").c_str(), 0444), 0); }, 5,
        "kelpward: laston.dat (DATA/LASTON.DAT): code 5 (DOS ERROR, File access denied); try kelpward --check"},

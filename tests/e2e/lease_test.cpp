@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -114,6 +115,22 @@ TEST_F(Lease, CheckSaysALeaseIsHeldAndARunWaits) {
       << r.output;
   EXPECT_EQ(r.output.find("history.dat: lease"), std::string::npos) << r.output;
   EXPECT_EQ(read_file(bbs.data + "/LASTON.DAT"), bbs.laston);
+}
+
+// ERROR.LOG's lines speak of its own open alone: the wait laston.dat's open met just before is
+// not said of it, whether the log is there (and opened) or would be made.
+TEST_F(Lease, CheckSaysNothingOfALeaseOnErrorLogThatHoldsOnlyLaston) {
+  for (bool log_there : {true, false}) {
+    SCOPED_TRACE(log_there ? "ERROR.LOG there" : "no ERROR.LOG");
+    if (log_there) write_file(bbs.main + "/ERROR.LOG", "an earlier report\r\n");
+    else std::remove((bbs.main + "/ERROR.LOG").c_str());
+    LeaseHolder holder(bbs.data + "/LASTON.DAT", 400);
+    ASSERT_EQ(holder.error(), 0) << "F_SETLEASE: " << std::strerror(holder.error());
+    e2e::ProcessResult r = run({"--check"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("laston.dat: lease held by another program"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("ERROR.LOG: lease"), std::string::npos) << r.output;
+  }
 }
 
 // On a terminal the wait says what it waits for once it has gone on half a second, and the line

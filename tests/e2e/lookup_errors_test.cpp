@@ -12,6 +12,7 @@
 #include "tests/e2e/e2e_bbs.h"
 #include "tests/e2e/process_runs.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -74,5 +75,45 @@ TEST_P(LookupError, EndsWithTheErrorsCodeAndWritesNoBbsFile) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, LookupError, ::testing::ValuesIn(fault_cases),
                          [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+
+// A main directory whose path takes 2,000 bytes: the search upwards for C:\RG\DATA\ starts from
+// the current directory's name, and --check shows every path whole.
+struct LongCurrentDirectory : ::testing::Test {
+  TempDir temp{};
+  void SetUp() override { make_temp_dir(temp); }
+  void TearDown() override { remove_temp_dir(temp); }
+};
+
+TEST_F(LongCurrentDirectory, TwoThousandBytesRunAndCheckAsAnyOther) {
+  std::string deep = temp.path;
+  while (deep.size() < 2000) {
+    deep += "/" + std::string(199, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep.size();
+  }
+  const std::string main_dir = deep + "/RG", data = main_dir + "/DATA";
+  ASSERT_EQ(mkdir(main_dir.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+  ASSERT_GE(main_dir.size(), 2000u);
+  const std::string history = testing_support::history_file(e2e::fixture_days, e2e::fixture_day_counter);
+  const std::string laston = testing_support::laston_file(e2e::fixture_callers);
+  write_file(main_dir + "/RENEGADE.DAT", testing_support::system_record(e2e::data_path, e2e::fixture_system_counter));
+  write_file(main_dir + "/TORVANE.CFG", std::string(e2e::fixture_sysop) + "\r\n" + e2e::fixture_location + "\r\n");
+  write_file(data + "/HISTORY.DAT", history);
+  write_file(data + "/LASTON.DAT", laston);
+
+  e2e::ProcessPlan plan = e2e::process_plan("torvane", main_dir);
+  plan.args = {"--check"};
+  e2e::ProcessResult r = e2e::run_process(plan);
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("current directory: " + main_dir + "\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("history.dat: found as " + data + "/HISTORY.DAT\n"), std::string::npos) << r.output;
+
+  plan = e2e::process_plan("torvane", main_dir, "yy", e2e::sunday_0007);
+  r = e2e::run_process(plan);
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(read_file(data + "/LASTON.DAT"), e2e::sunday_record(e2e::fixture_sysop) + laston);
+}
 
 }  // namespace

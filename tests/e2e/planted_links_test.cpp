@@ -50,9 +50,20 @@ const PlantedCase planted_cases[] = {
 // What a run as root could reach through a link: a file of root's, outside the tree, mode 600.
 const std::string secret = std::string("root's own first line\r\nsecond\r\n") + std::string(9600, 's');
 
-struct LinkTest : e2e::BbsTest<::testing::Test> {
+// Runs of the real programs in the sample tree, answered Y, Y.
+struct TreeRuns : e2e::BbsTest<::testing::Test> {
+  e2e::ProcessResult run(const char* program, const std::vector<std::string>& args = {}) {
+    bool torvane = std::string(program) == "torvane";
+    e2e::ProcessPlan plan = e2e::process_plan(program, torvane ? bbs.main : bbs.data, "yy", e2e::sunday_0007);
+    plan.args = args;
+    plan.timeout_ms = 12000;
+    return e2e::run_process(plan);
+  }
+};
+
+struct LinkTest : TreeRuns {
   void SetUp() override {
-    e2e::BbsTest<::testing::Test>::SetUp();
+    TreeRuns::SetUp();
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a link to another user (lchown)";
     // World-writable and not sticky, as a careless group-writable tree is for its group.
     ASSERT_EQ(chmod(bbs.main.c_str(), 0777), 0);
@@ -77,14 +88,6 @@ struct LinkTest : e2e::BbsTest<::testing::Test> {
     EXPECT_EQ(now.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(now.st_size, before.st_size);
-  }
-
-  e2e::ProcessResult run(const char* program, const std::vector<std::string>& args = {}) {
-    bool torvane = std::string(program) == "torvane";
-    e2e::ProcessPlan plan = e2e::process_plan(program, torvane ? bbs.main : bbs.data, "yy", e2e::sunday_0007);
-    plan.args = args;
-    plan.timeout_ms = 12000;
-    return e2e::run_process(plan);
   }
 
   std::string secret_path;
@@ -209,6 +212,180 @@ TEST_F(LinkTest, ABlockDeviceIsNeverWritten) {
   }
   EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), bbs.history);
   EXPECT_EQ(read_file(bbs.main + "/RENEGADE.DAT"), bbs.renegade);
+}
+
+// Another user renames DATA and plants a link DATA -> another BBS's data directory, one that
+// only root can reach: a run as root follows no link on the way to its files either, so it ends
+// with 5 at history.dat and writes nothing of that copy; --check foresees the same.
+TEST_F(LinkTest, AnotherUsersLinkInTheDirectoryPartIsRefused) {
+  std::string other = std::string(bbs.temp.path) + "/other";
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((other + "/DATA").c_str(), 0755), 0);
+  write_file(other + "/DATA/HISTORY.DAT", bbs.history);
+  write_file(other + "/DATA/LASTON.DAT", bbs.laston);
+  ASSERT_EQ(std::rename(bbs.data.c_str(), (bbs.data + ".moved").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(link_as(other + "/DATA", bbs.data, other_user, other_group));
+  e2e::Tree before = e2e::tree_of(other);
+
+  e2e::ProcessResult r = run("torvane");
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 5) << r.output;
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(other)), "");
+  EXPECT_NE(r.output.find("torvane: history.dat (C:\\RG\\DATA\\history.dat: another user's link at DATA in " +
+                          bbs.main + "): code 5 (DOS ERROR, File access denied)"),
+            std::string::npos)
+      << r.output;
+  std::string problem;
+  EXPECT_EQ(e2e::whole_reports(read_file(bbs.main + "/ERROR.LOG"), 5, "DOS ERROR      File access denied", &problem), 1);
+  EXPECT_EQ(problem, "");
+
+  r = run("torvane", {"--check"});
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 5) << r.output;
+  EXPECT_NE(r.output.find("verdict: a run would fail at history.dat with code 5"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("data directory: `DATA` in " + bbs.main +
+                          " is another user's link: refused, and nothing is read through it: code 5"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(other)), "");
+}
+
+// Root in another user's tree: --check says that user's data path decides where a root run writes,
+// and how to run as that user; in root's own tree it says nothing of it.
+TEST_F(LinkTest, CheckNotesARootRunInAnotherUsersTree) {
+  e2e::ProcessResult r = run("torvane", {"--check"});
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.output.find("this run is root's"), std::string::npos) << r.output;
+  ASSERT_EQ(lchown(bbs.main.c_str(), other_user, other_group), 0) << std::strerror(errno);
+  r = run("torvane", {"--check"});
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("\nnote: the main directory belongs to uid 65534 (nobody), and this run is root's\n"
+                          "note: that user's data path decides where a root run writes; run as that user: "
+                          "`runuser -u nobody -- torvane`\n"),
+            std::string::npos)
+      << r.output;
+}
+
+// One cap of 40 links for a file's whole walk: 25 links to reach the data directory and 15 more
+// to reach laston.dat are 40 and work; one more is a loop of links (3), though each part alone
+// stays below the cap.
+TEST_F(TreeRuns, FortyLinksInAllAreTheCapForAFilesWholeWalk) {
+  const std::string real_data = std::string(bbs.temp.path) + "/data.real";
+  ASSERT_EQ(std::rename(bbs.data.c_str(), real_data.c_str()), 0);
+  // A chain of count links named prefix1 .. prefixN in dir, the last to target; returns the first.
+  auto chain = [](const std::string& dir, const std::string& prefix, int count, const std::string& target) {
+    std::string next = target;
+    for (int i = count; i >= 1; --i) {
+      std::string name = dir + "/" + prefix + std::to_string(i);
+      EXPECT_EQ(symlink(next.c_str(), name.c_str()), 0) << name;
+      next = name;
+    }
+    return next;
+  };
+  ASSERT_EQ(symlink(chain(bbs.temp.path, "d", 24, real_data).c_str(), bbs.data.c_str()), 0);
+  const std::string real_laston = real_data + "/laston.real";
+  ASSERT_EQ(std::rename((real_data + "/LASTON.DAT").c_str(), real_laston.c_str()), 0);
+  ASSERT_EQ(symlink(chain(real_data, "f", 14, real_laston).c_str(), (real_data + "/LASTON.DAT").c_str()), 0);
+  e2e::ProcessResult r = run("torvane");
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(read_file(real_laston), e2e::sunday_record(e2e::fixture_sysop) + bbs.laston);
+
+  // One link more on the file's side: 41.
+  const std::string first = real_data + "/f1";
+  ASSERT_EQ(std::rename(first.c_str(), (real_data + "/f0").c_str()), 0);
+  ASSERT_EQ(symlink((real_data + "/f0").c_str(), first.c_str()), 0);
+  write_file(real_laston, bbs.laston);
+  r = run("torvane");
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 3) << r.output;
+  EXPECT_EQ(read_file(real_laston), bbs.laston);
+}
+
+// Root's own link in the directory part is followed, as root's links always are.
+TEST_F(LinkTest, RootsOwnLinkInTheDirectoryPartIsFollowed) {
+  std::string elsewhere = std::string(bbs.temp.path) + "/DATA.real";
+  ASSERT_EQ(std::rename(bbs.data.c_str(), elsewhere.c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(link_as(elsewhere, bbs.data, 0, 0));
+  e2e::ProcessResult r = run("torvane");
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(read_file(elsewhere + "/LASTON.DAT"), e2e::sunday_record(e2e::fixture_sysop) + bbs.laston);
+  EXPECT_EQ(read_file(elsewhere + "/HISTORY.DAT"), e2e::history_counted(bbs, 1));
+}
+
+// Root's link DATA/LASTON.DAT -> <shared>/sub/laston.dat, and another user who can write
+// <shared> replaces sub with a link to a directory only root can reach: the walk of the link's
+// target judges that link too, and refuses it.
+TEST_F(LinkTest, AnotherUsersLinkInsideRootsLinkTargetIsRefused) {
+  std::string shared = std::string(bbs.temp.path) + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((shared + "/sub").c_str(), 0755), 0);
+  write_file(shared + "/sub/laston.dat", bbs.laston);
+  ASSERT_NO_FATAL_FAILURE(link_as(shared + "/sub/laston.dat", bbs.data + "/LASTON.DAT", 0, 0));
+  // First as root left it: followed.
+  e2e::ProcessResult r = run("kelpward", {"--check"});
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+
+  std::string root_only = std::string(bbs.temp.path) + "/root-only";
+  ASSERT_EQ(mkdir(root_only.c_str(), 0700), 0);
+  write_file(root_only + "/laston.dat", bbs.laston);
+  ASSERT_EQ(std::rename((shared + "/sub").c_str(), (shared + "/sub.old").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(link_as(root_only, shared + "/sub", other_user, other_group));
+  e2e::Tree before = e2e::tree_of(root_only);
+  for (const char* program : {"torvane", "kelpward"}) {
+    SCOPED_TRACE(program);
+    r = run(program);
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.exit_code, 5) << r.output;
+    EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(root_only)), "");
+  }
+  EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), bbs.history);
+}
+
+// A second name of laston.dat, ERROR.LOG and torvane.cfg, made by the run's own user, through the
+// real programs under this machine's own fs.protected_hardlinks: at 1 a run uses the files as
+// they are and --check names the second name; at 0 both refuse them (unit tests set the rule
+// both ways: ASecondNameIsRefusedWhereTheHostLetsUsersLinkOthersFiles).
+struct HardLinks : TreeRuns {};
+
+TEST_F(HardLinks, ASecondNameIsUsedOrRefusedAsTheHostsRuleSays) {
+  std::string value = read_file("/proc/sys/fs/protected_hardlinks");
+  if (value.empty()) GTEST_SKIP() << "no /proc/sys/fs/protected_hardlinks here";
+  const bool protected_links = value[0] == '1';
+  std::string other = std::string(bbs.temp.path) + "/laston.other";
+  ASSERT_EQ(link((bbs.data + "/LASTON.DAT").c_str(), other.c_str()), 0) << std::strerror(errno);
+
+  e2e::ProcessResult r = run("torvane", {"--check"});
+  ASSERT_TRUE(r.exited) << r.output;
+  if (protected_links) {
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("laston.dat: 2 names (hard links); fs.protected_hardlinks is 1: used as it is\n"),
+              std::string::npos)
+        << r.output;
+  } else {
+    EXPECT_EQ(r.exit_code, 5) << r.output;
+    EXPECT_NE(r.output.find("laston.dat: 2 names (hard links); here any user may link a file: refused: code 5"),
+              std::string::npos)
+        << r.output;
+  }
+  r = run("torvane");
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, protected_links ? 0 : 5) << r.output;
+  EXPECT_EQ(read_file(other), protected_links ? e2e::sunday_record(e2e::fixture_sysop) + bbs.laston : bbs.laston);
+
+  // ERROR.LOG with a second name, after a failing run: appended to, or refused (105).
+  ASSERT_EQ(std::remove((bbs.data + "/HISTORY.DAT").c_str()), 0);
+  write_file(bbs.main + "/ERROR.LOG", "an earlier report\r\n");
+  std::string log_other = std::string(bbs.temp.path) + "/log.other";
+  ASSERT_EQ(link((bbs.main + "/ERROR.LOG").c_str(), log_other.c_str()), 0) << std::strerror(errno);
+  r = run("torvane");
+  ASSERT_TRUE(r.exited) << r.output;
+  EXPECT_EQ(r.exit_code, protected_links ? 2 : 105) << r.output;
+  EXPECT_EQ(read_file(log_other) == "an earlier report\r\n", !protected_links);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ std::string strace_path() {
 // The calls of a trace, each descriptor's calls named by the path it was opened with.
 std::vector<Call> parse_trace(const std::string& text) {
   static const std::regex line_re(R"(^(?:\d+\s+)?(\w+)\((.*)\)\s+=\s+(-?\d+).*$)");
-  static const std::regex openat_re(R"re(^AT_FDCWD, "([^"]*)")re");
+  static const std::regex openat_re(R"re(^(AT_FDCWD|\d+), "([^"]*)")re");
   static const std::regex fd_re(R"(^(\d+))");
   std::vector<Call> calls;
   std::map<long, std::string> open_fds;
@@ -50,7 +50,9 @@ std::vector<Call> parse_trace(const std::string& text) {
     Call c{m[1], m[2], std::stol(m[3]), ""};
     std::smatch a;
     if (c.name == "openat" && std::regex_search(c.args, a, openat_re)) {
-      c.path = a[1];
+      // A name opened in a held directory stands below that directory's path.
+      auto in = a[1] == "AT_FDCWD" ? open_fds.end() : open_fds.find(std::stol(a[1]));
+      c.path = in == open_fds.end() ? std::string(a[2]) : in->second + "/" + std::string(a[2]);
       if (c.result >= 0) open_fds[c.result] = c.path;
     } else if (std::regex_search(c.args, a, fd_re)) {
       auto it = open_fds.find(std::stol(a[1]));

@@ -133,7 +133,7 @@ bool is_log(const char* path) {
   return n >= 9 && std::strcmp(path + n - 9, "ERROR.LOG") == 0;
 }
 
-int counting_open(const char* path, int mode) {
+int counting_open(int at, const char* path, int mode) {
   if (is_log(path)) {
     (mode == runtime::open_create ? opens.creates : opens.appends)++;
     if (opens.fail_opens > 0) {
@@ -141,7 +141,7 @@ int counting_open(const char* path, int mode) {
       return -opens.fail_errno;
     }
   }
-  return runtime::host_file_ops.open(path, mode);
+  return runtime::host_file_ops.open(at, path, mode);
 }
 
 // Every write stores nothing: a full disk.

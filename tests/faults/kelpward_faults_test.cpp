@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "initializer/initializer_run.h"
+#include "runtime/link_rules.h"
 #include "runtime/run_end.h"
 #include "testkit/memory_device.h"
 #include "tests/support/fault_fs.h"
@@ -65,7 +66,10 @@ struct KelpwardFaults : ::testing::Test {
 };
 
 TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
-  size_t seen_open = 0, seen_lock_or_cut = 0, seen_write = 0, seen_close = 0, seen_lookup = 0;
+  // As where any user may link another's file, so that the count of the file's names is among
+  // the operations on every host.
+  runtime::set_hard_links_protected(0);
+  size_t seen_open = 0, seen_lock_or_cut = 0, seen_write = 0, seen_close = 0, seen_lookup = 0, seen_names = 0;
   size_t seen_dir_sync = 0, seen_sync = 0, seen_cannot_sync = 0;
   for (const Start& s : starts) {
     put(s);
@@ -83,6 +87,7 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
       switch (target.op) {
         case FsOp::open: variants = &open_failures; break;
         case FsOp::lock:
+        case FsOp::names:
         case FsOp::truncate: variants = &device_failures; break;
         case FsOp::write: variants = &write_failures; break;
         case FsOp::sync:
@@ -131,10 +136,12 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
             EXPECT_EQ(file, s.contents);
             EXPECT_EQ(row_of("Creating file"), 0);
             break;
+          case FsOp::names:
           case FsOp::lock:
           case FsOp::truncate:
-            // The old file is cut only under the lock, so either failing leaves it whole.
-            ++seen_lock_or_cut;
+            // The old file is cut only under the lock, so either failing leaves it whole (the
+            // count of its names, where the host lets users link others' files, comes first).
+            ++(target.op == FsOp::names ? seen_names : seen_lock_or_cut);
             EXPECT_EQ(file, s.contents);
             EXPECT_EQ(row_of("Creating file"), 0);
             break;
@@ -183,6 +190,7 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
   }
   EXPECT_EQ(seen_open, 3 * open_failures.size());
   EXPECT_EQ(seen_lock_or_cut, 2 * 3 * device_failures.size());
+  EXPECT_EQ(seen_names, 3 * device_failures.size());
   EXPECT_EQ(seen_write, 3 * write_failures.size());
   EXPECT_EQ(seen_close, 3 * close_failures.size());
   EXPECT_GT(seen_lookup, 3u);
@@ -190,6 +198,7 @@ TEST_F(KelpwardFaults, EveryFileOperationFailingInTurn) {
   EXPECT_EQ(seen_dir_sync, 3 * sync_failures.size());
   EXPECT_EQ(seen_sync, 3 * sync_failures.size());
   EXPECT_EQ(seen_cannot_sync, 2 * 3u);
+  runtime::set_hard_links_protected(-1);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ struct LogLocked : ::testing::Test {
   }
   // Opens ERROR.LOG as another run would and takes its lock, past the recording table.
   void hold_the_log() {
-    holder = runtime::host_file_ops.open("ERROR.LOG", runtime::open_create);
+    holder = runtime::host_file_ops.open(runtime::at_current, "ERROR.LOG", runtime::open_create);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(runtime::host_file_ops.try_lock(holder), 0);
   }

@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "errors/error_sites.h"
 #include "logon/logon_run.h"
+#include "runtime/link_rules.h"
 #include "runtime/run_end.h"
 #include "testkit/memory_device.h"
 #include "testkit/portable.h"
@@ -19,6 +21,7 @@
 #include "tests/support/host_error_values.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
@@ -165,12 +168,14 @@ struct TorvaneFaults : ::testing::TestWithParam<int> {
     if (f.log_exists) write_file("ERROR.LOG", f.log);
   }
 
-  Outcome run(const std::vector<FaultRule>& rules, const Files* start = nullptr) {
+  // arm, when given, sets what happens meanwhile (fault_fs_before) once the table is in place.
+  Outcome run(const std::vector<FaultRule>& rules, const Files* start = nullptr, const std::function<void()>& arm = {}) {
     put_files(start != nullptr ? *start : before);
     m = console::MemoryConsole{};
     m.start = {2026, 12, 22, 2, 13, 5, 0, 0};
     m.keys = "Yy";
     fault_fs_start(rules);
+    if (arm) arm();
     Outcome o;
     o.run = run_captured(m, logon::run_torvane);
     fault_fs_stop();
@@ -220,7 +225,8 @@ void expect_one_report(const std::string& log, int code, bool banner_dumped) {
 
 // The report's address is an operation in the table of error sites, on the file the failed
 // operation touched: every operation that can end a run has its entry. A lookup's listing
-// (of a directory) and the data directory's search are on the way to the file.
+// (of a directory), a directory held on the way, and the data directory's search are on the way
+// to the file.
 void expect_address_known(const std::string& log, const FsEvent& failed) {
   std::vector<std::string> lines = crlf_lines(log);
   ASSERT_GE(lines.size(), 8u);
@@ -228,7 +234,7 @@ void expect_address_known(const std::string& log, const FsEvent& failed) {
   uint16_t offset = static_cast<uint16_t>(std::stoul(lines[7].substr(11), nullptr, 16));
   const errors::ErrorSite* site = errors::find_error_site(segment, offset);
   ASSERT_NE(site, nullptr) << lines[6] << " " << lines[7] << " is in no entry of the table";
-  if (failed.op == FsOp::list_dir || failed.op == FsOp::kind) {
+  if (failed.op == FsOp::list_dir || failed.op == FsOp::kind || failed.op == FsOp::hold) {
     EXPECT_TRUE(std::string(site->operation).find("open") != std::string::npos ||
                 std::string(site->operation).find("test") != std::string::npos ||
                 std::string(site->file) == "the data directory")
@@ -265,18 +271,27 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
 
   for (size_t k = 0; k < clean.size(); ++k) {
     const FsEvent& target = clean[k];
-    if (target.op == FsOp::sync) {
-      // A sync the file system does not have is no error: the run is as without the fault.
-      SCOPED_TRACE(std::string(layout.label) + ", operation " + std::to_string(k) + ": " + describe(target) +
-                   ", cannot be synced");
-      ++syncs_seen;
-      Outcome o = run({fault_at(static_cast<long>(k), FaultKind::error, host_errors.cannot_sync)});
+    // A fault after which the run is as without it.
+    auto expect_as_clean = [&](int host_errno, const char* what) {
+      SCOPED_TRACE(std::string(layout.label) + ", operation " + std::to_string(k) + ": " + describe(target) + ", " +
+                   what);
+      Outcome o = run({fault_at(static_cast<long>(k), FaultKind::error, host_errno)});
       ASSERT_EQ(fs_faults(), 1);
       EXPECT_EQ(o.run.status, 0);
       EXPECT_TRUE(same_bytes(o.files.laston, done.laston));
       EXPECT_TRUE(same_bytes(o.files.history, done.history));
       EXPECT_TRUE(same_bytes(o.files.renegade, done.renegade));
       EXPECT_FALSE(o.files.log_exists);
+    };
+    if (target.op == FsOp::sync) {
+      // A sync the file system does not have is no error.
+      ++syncs_seen;
+      expect_as_clean(host_errors.cannot_sync, "cannot be synced");
+    }
+    if (target.op == FsOp::close && target.held) {
+      // A directory the walk held, let go: a close of what was never written loses nothing.
+      expect_as_clean(host_errors.device_fault, "fails");
+      continue;
     }
     const bool record_file = !names_file(target.path, "torvane.cfg");
     const std::vector<FaultVariant>* variants = &device_failures;
@@ -287,6 +302,7 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
       case FsOp::sync: variants = &sync_failures; break;
       case FsOp::close: variants = &close_failures; break;
       case FsOp::kind:
+      case FsOp::hold:
       case FsOp::list_dir: variants = &lookup_failures; break;
       default: break;
     }
@@ -307,7 +323,8 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
       // torvane.cfg after the first Y) is a run-time error with the look's own code: refused
       // (a listing: the name cannot be known) 5, an I/O error 162. None means "not there".
       const int16_t code = v.code;
-      if (target.op == FsOp::kind || target.op == FsOp::list_dir) ++lookups_seen;
+      const bool lookup = target.op == FsOp::kind || target.op == FsOp::hold || target.op == FsOp::list_dir;
+      if (lookup) ++lookups_seen;
 
       // A run-time error: its code, one report, the panel, no standard message.
       EXPECT_EQ(o.run.status, code);
@@ -323,7 +340,7 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
       if (failed + 1 < o.events.size() && o.events[failed + 1].op == FsOp::open && o.events[failed + 1].result < 0 &&
           !names_file(o.events[failed + 1].path, "ERROR.LOG"))
         ++failed;
-      EXPECT_TRUE(failed == k || target.op == FsOp::kind || target.op == FsOp::list_dir);
+      EXPECT_TRUE(failed == k || lookup);
       for (size_t i = failed + 1; i < o.events.size(); ++i)
         EXPECT_TRUE(after_failure_event(o.events[i])) << describe(o.events[i]);
 
@@ -379,6 +396,85 @@ struct LogCase {
   bool log_exists;
   int failed_opens;
 };
+
+// Another program renames the data directory and moves another copy of it into its place between
+// the open of history.dat and that of laston.dat: the run goes on in the directory it found, so
+// both its files are written there, and the other copy is left as it was.
+TEST_P(TorvaneFaults, TheDataDirectoryMovedBetweenItsTwoOpensKeepsOneCopy) {
+  // On Windows the held directory cannot be renamed (it is held without sharing its deletion), but
+  // wine lets it be: the rule is tested where the directory is held by its descriptor.
+  if (!posix_host) GTEST_SKIP() << "wine renames a directory that is held without FILE_SHARE_DELETE";
+  const std::string data = std::string(layout.history).substr(0, 4);
+  const std::string history_name = std::string(layout.history).substr(5);
+  const std::string laston_name = std::string(layout.laston).substr(5);
+  const std::string other_history = history_file(2, 9), other_laston = laston_file(2);
+  bool moved = false;
+  Outcome o = run({}, nullptr, [&] {
+    fault_fs_before(FsOp::open, "laston.dat", [&] {
+      moved = std::rename(data.c_str(), (data + ".old").c_str()) == 0;
+      moved = moved && runtime::make_directory(data.c_str()) == 0;
+      if (!moved) return;  // the one copy is never written over
+      write_file(data + "/" + history_name, other_history);
+      write_file(data + "/" + laston_name, other_laston);
+    });
+  });
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(o.run.status, 0);
+  EXPECT_TRUE(same_bytes(read_file(data + "/" + history_name), other_history));
+  EXPECT_TRUE(same_bytes(read_file(data + "/" + laston_name), other_laston));
+  EXPECT_TRUE(same_bytes(read_file(data + ".old/" + history_name), done.history));
+  EXPECT_TRUE(same_bytes(read_file(data + ".old/" + laston_name), done.laston));
+  EXPECT_TRUE(same_bytes(o.files.renegade, done.renegade));
+  EXPECT_FALSE(o.files.log_exists);
+  std::remove((data + "/" + history_name).c_str());
+  std::remove((data + "/" + laston_name).c_str());
+  rmdir(data.c_str());
+  ASSERT_EQ(std::rename((data + ".old").c_str(), data.c_str()), 0);
+}
+
+// A file of the run with a second name (a hard link): where the host lets a user link a file
+// that user may not write, another user may have made it, so the run refuses it as it refuses
+// another user's link (5; ERROR.LOG 105) and writes nothing; where the host does not, it is
+// used as it is. The host's rule is set here, whatever this machine's is.
+TEST_P(TorvaneFaults, ASecondNameIsRefusedWhereTheHostLetsUsersLinkOthersFiles) {
+  struct Case {
+    const char* file;
+    bool report_fails;  // the run fails (an I/O error at history.dat's open) so that a report is made
+  } cases[] = {{layout.setup, false}, {layout.renegade, false}, {layout.history, false}, {layout.laston, false},
+               {"ERROR.LOG", true}};
+  for (bool protected_links : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + (protected_links ? ", links protected" : ", links not protected"));
+      runtime::set_hard_links_protected(protected_links ? 1 : 0);
+      std::vector<FaultRule> rules;
+      if (c.report_fails) rules = {fault_matching(FsOp::open, "history.dat", 0, 1, FaultKind::error, host_errors.device_fault)};
+      Files start = before;
+      start.log_exists = c.report_fails;
+      start.log = "an earlier report\r\n";
+      // Put in place by the run's put_files, then given its second name.
+      bool linked = false;
+      Outcome o = run(rules, &start, [&] { linked = runtime::make_hard_link(c.file, "second.name") == 0; });
+      std::remove("second.name");
+      ASSERT_TRUE(linked);
+      if (!c.report_fails) {
+        EXPECT_EQ(o.run.status, protected_links ? 0 : 5);
+        if (!protected_links) {
+          EXPECT_TRUE(same_bytes(o.files.laston, before.laston));
+          EXPECT_TRUE(same_bytes(o.files.history, before.history));
+          EXPECT_TRUE(same_bytes(o.files.renegade, before.renegade));
+          EXPECT_TRUE(o.files.log_exists);
+        } else {
+          EXPECT_TRUE(same_bytes(o.files.laston, done.laston));
+          EXPECT_FALSE(o.files.log_exists);
+        }
+      } else {
+        EXPECT_EQ(o.run.status, protected_links ? 162 : 105);
+        EXPECT_EQ(o.files.log == start.log, !protected_links);
+      }
+    }
+  }
+  runtime::set_hard_links_protected(-1);
+}
 
 TEST_P(TorvaneFaults, FailedLogOpensAfterAFault) {
   const long new_record_write = find(FsOp::write, "laston.dat", true);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/host_error_values.h"
@@ -73,7 +74,7 @@ TEST_F(KelpwardCheck, AnOldFileIsOpenedAsTheRunOpensItAndItsLockAsked) {
   EXPECT_EQ(free[3], "laston.dat: lock free: no other run holds it now\n");
   EXPECT_EQ(free[4], "verdict: a run would replace laston.dat (2 callers) with a fresh one (exit code 0)\n");
 
-  int other = runtime::file_ops.open((std::string(dir.path) + "/LASTON.DAT").c_str(), runtime::open_read_write);
+  int other = runtime::open_host_path((std::string(dir.path) + "/LASTON.DAT").c_str(), runtime::open_read_write);
   ASSERT_GE(other, 0);
   ASSERT_EQ(runtime::file_ops.try_lock(other), 0);
   std::vector<std::string> held = check(5);

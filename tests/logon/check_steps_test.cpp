@@ -13,6 +13,7 @@
 #include "logon/check.h"
 #include "logon/steps.h"
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
 #include "runtime/record_file.h"
 #include "runtime/text_file.h"
@@ -52,6 +53,9 @@ struct CheckSteps : ::testing::Test {
     for (runtime::RecordFile* f : {&s.renegade, &s.history_file, &s.laston})
       if (f->handle >= 0) runtime::close(*f);
     if (s.setup.handle >= 0) runtime::close(s.setup);
+    // Steps that stop between the data directory's look-up and laston.dat's open leave it held,
+    // which the run's end would let go; so does this.
+    logon::let_data_directory_go(s);
     runtime::clear_io_error();
     EXPECT_EQ(chdir(saved_cwd), 0);
     remove_temp_dir(dir);
@@ -136,7 +140,7 @@ TEST_F(CheckSteps, TheCheckTakesNoLockAndWritesNothing) {
 
 // A lock another run holds is what the step found: --check says so and predicts the run's 5.
 TEST_F(CheckSteps, ALockHeldByAnotherRunIsTheStepsFinding) {
-  int other = runtime::file_ops.open((data_dir + "/LASTON.DAT").c_str(), runtime::open_read_write);
+  int other = runtime::open_host_path((data_dir + "/LASTON.DAT").c_str(), runtime::open_read_write);
   ASSERT_GE(other, 0);
   ASSERT_EQ(runtime::file_ops.try_lock(other), 0);
   EXPECT_EQ(logon::run_check(), 5);

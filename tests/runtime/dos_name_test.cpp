@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
 #include "testkit/portable.h"
 #include "tests/support/host_error_values.h"
@@ -176,7 +178,7 @@ TEST_F(DosNames, CreatingUnderADriveRootLandsInTheDirectoryFound) {
 // What a resolved name opens: the file's bytes, read through the file table (whose paths are
 // the host's own: UTF-8 on Windows, so no narrow-string call of the test reads them otherwise).
 std::string contents_at(const std::string& host_path) {
-  int h = runtime::file_ops.open(host_path.c_str(), runtime::open_read);
+  int h = runtime::open_host_path(host_path.c_str(), runtime::open_read);
   if (h < 0) return "<open failed>";
   char b[64];
   long n = runtime::file_ops.read_at(h, b, sizeof b, 0);
@@ -234,11 +236,37 @@ TEST_F(DosNames, AShareIsNeverARootedPathOnTheCurrentDrive) {
   EXPECT_EQ(read_file(t + "/server/share/RG/DATA/LASTON.DAT"), "wrong place");
 }
 
+// The paths of the entries the walk holds, as it walks them: "DATA", "DATA/LASTON.DAT", and "."
+// for the current directory. What the search upwards holds ("." and ".." from it) is named by
+// the directory it is, as the host knows it.
+std::map<int, std::string> held_paths;
+std::string path_of(int at) {
+  if (at == runtime::at_current) return ".";
+  const std::string& walked = held_paths[at];
+  bool dots = walked == "." || walked.find("..") != std::string::npos || walked.find("./") == 0 ||
+              (walked.size() >= 2 && walked.compare(walked.size() - 2, 2, "/.") == 0);
+  if (!dots) return walked;
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(at), ec);
+  return ec ? walked : real.string();
+}
+std::string path_in(int at, const char* name) {
+  if (at == runtime::at_current) return name;
+  std::string dir = path_of(at);
+  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+int tracking_hold(int at, const char* name, runtime::EntryInfo* info) {
+  int h = runtime::host_file_ops.hold(at, name, info);
+  if (h >= 0) held_paths[h] = path_in(at, name);
+  if (h >= 0) held_paths[h] = path_of(h);
+  return h;
+}
+
 // Counts directory listings, so a test can see the resolver goes through the file table.
 int listings = 0;
-int counting_list_dir(const char* path, void (*each)(void*, const char*), void* ctx) {
+int counting_list_dir(int at, void (*each)(void*, const char*), void* ctx) {
   ++listings;
-  return runtime::host_file_ops.list_dir(path, each, ctx);
+  return runtime::host_file_ops.list_dir(at, each, ctx);
 }
 
 TEST_F(DosNames, ExactNamesNeedNoListingAndOthersOnePerComponent) {
@@ -331,12 +359,14 @@ TEST_F(DosNames, TheResolutionSaysByWhichRuleFromWhereAndWhatStoppedIt) {
   size_t file_at = 0;
   char dir[runtime::host_path_max];
   cd("/BBS/NODE1");
-  EXPECT_EQ(runtime::resolve_dos_directory("C:\\BBS\\DATA\\x.dat", dir, sizeof dir, &file_at), 0);
+  int held = runtime::at_current;
+  EXPECT_EQ(runtime::resolve_dos_directory("C:\\BBS\\DATA\\x.dat", dir, sizeof dir, &file_at, &held), 0);
   EXPECT_EQ(file_at, 12u);
   EXPECT_EQ(r.rule, runtime::rule_drive);
   EXPECT_TRUE(same_directory(r.directory, t + "/BBS/DATA")) << r.directory;
   char out[runtime::host_path_max];
-  EXPECT_EQ(runtime::resolve_in_directory(dir, "none.dat", false, out, sizeof out), 2);
+  EXPECT_EQ(runtime::resolve_in_directory(dir, held, "none.dat", false, out, sizeof out), 2);
+  runtime::let_go(held);
   EXPECT_EQ(r.code, 2);
   EXPECT_TRUE(same_directory(r.directory, t + "/BBS/DATA")) << r.directory;
   ASSERT_EQ(r.error_count, 1);
@@ -366,13 +396,17 @@ namespace {
 // One directory whose listing, or one path whose look, fails with a host error.
 std::string failing_list, failing_kind;
 int failing_error = 0;
-int list_failing(const char* path, void (*each)(void*, const char*), void* ctx) {
-  if (path == failing_list) return -failing_error;
-  return runtime::host_file_ops.list_dir(path, each, ctx);
+int list_failing(int at, void (*each)(void*, const char*), void* ctx) {
+  if (path_of(at) == failing_list) return -failing_error;
+  return runtime::host_file_ops.list_dir(at, each, ctx);
 }
-int kind_failing(const char* path) {
-  if (path == failing_kind) return -failing_error;
-  return runtime::host_file_ops.kind(path);
+int hold_failing(int at, const char* name, runtime::EntryInfo* info) {
+  if (path_in(at, name) == failing_kind) return -failing_error;
+  return tracking_hold(at, name, info);
+}
+int kind_failing(int at, const char* name) {
+  if (path_in(at, name) == failing_kind) return -failing_error;
+  return runtime::host_file_ops.kind(at, name);
 }
 
 // Only "no such entry" is an absence. An exact name absent from a directory that cannot be listed
@@ -385,6 +419,7 @@ TEST_F(DosNames, ALookThatFailsIsNoAbsence) {
   const int broken = testing_support::host_errors.device_fault;
   const int absent = testing_support::host_errors.no_such_entry;
   runtime::file_ops.list_dir = list_failing;
+  runtime::file_ops.hold = hold_failing;
   runtime::file_ops.kind = kind_failing;
   struct Case {
     const char* cwd;
@@ -431,6 +466,7 @@ TEST_F(DosNames, TheResolutionNamesARefusedListingAndAFailedLook) {
     GTEST_SKIP() << "where case does not count every name is found without a listing";
   const runtime::NameResolution& r = runtime::last_resolution();
   runtime::file_ops.list_dir = list_failing;
+  runtime::file_ops.hold = hold_failing;
   runtime::file_ops.kind = kind_failing;
   cd("/BBS");
   failing_list = "DATA";  // as the walk names it, below the current directory

@@ -10,6 +10,7 @@
 #include "runtime/clock.h"
 #include "runtime/file_access.h"
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"
 #include "tests/support/temp_dir.h"
@@ -27,8 +28,8 @@ struct FileLock : ::testing::Test {
 TEST_F(FileLock, ExclusiveBoundedAndGivenBack) {
   std::string path = std::string(dir.path) + "/l.dat";
   write_file(path, std::string(92, 'r'));
-  int a = host_file_ops.open(path.c_str(), runtime::open_read_write);
-  int b = host_file_ops.open(path.c_str(), runtime::open_read_write);
+  int a = runtime::open_host_path(path.c_str(), runtime::open_read_write);
+  int b = runtime::open_host_path(path.c_str(), runtime::open_read_write);
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
   ASSERT_EQ(host_file_ops.try_lock(a), 0);
@@ -59,10 +60,10 @@ TEST_F(FileLock, ExclusiveBoundedAndGivenBack) {
 // while a backup or a virus scanner holds the file without sharing it.
 int64_t busy_until_ms = 0;
 int busy_tries = 0;
-int busy_open(const char* path, int mode) {
+int busy_open(int at, const char* path, int mode) {
   ++busy_tries;
   if (runtime::monotonic_ms() < busy_until_ms) return runtime::open_busy;
-  return host_file_ops.open(path, mode);
+  return host_file_ops.open(at, path, mode);
 }
 
 struct BusyOpen : FileLock {
@@ -111,7 +112,7 @@ TEST_F(BusyOpen, AHoldPastTheBoundIsAccessDenied) {
 
 TEST_F(BusyOpen, TheOpenAndTheLockShareOneBound) {
   // Busy for 150 ms, then another handle holds the lock: both waits end at the one deadline.
-  int other = host_file_ops.open(name.c_str(), runtime::open_read_write);
+  int other = runtime::open_host_path(name.c_str(), runtime::open_read_write);
   ASSERT_GE(other, 0);
   ASSERT_EQ(host_file_ops.try_lock(other), 0);
   busy_until_ms = runtime::monotonic_ms() + 150;

@@ -1,6 +1,7 @@
 // The POSIX file operations against the real file system: errno codes, FIFOs, sockets,
 // /dev/full and the umask (file_ops_windows_test.cpp checks the Windows ones).
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
 #include "runtime/lock_wait.h"
 
 #include <fcntl.h>
@@ -32,7 +33,7 @@ struct FileOps : ::testing::Test {
 
 TEST_F(FileOps, AFullDeviceStoresNothing) {
   if (*testing_support::full_device_lack()) GTEST_SKIP() << testing_support::full_device_lack();
-  int fd = host_file_ops.open("/dev/full", runtime::open_read_write);
+  int fd = runtime::open_host_path("/dev/full", runtime::open_read_write);
   ASSERT_GE(fd, 0);
   char rec[92] = {};
   long put = host_file_ops.write_at(fd, rec, sizeof rec, 0);
@@ -42,12 +43,12 @@ TEST_F(FileOps, AFullDeviceStoresNothing) {
 
 TEST_F(FileOps, ADirectoryIsRefusedInEveryMode) {
   for (int mode : {runtime::open_read, runtime::open_read_write, runtime::open_create})
-    EXPECT_EQ(host_file_ops.open(dir.path, mode), -EISDIR) << mode;
+    EXPECT_EQ(runtime::open_host_path(dir.path, mode), -EISDIR) << mode;
 }
 
 TEST_F(FileOps, ReadsAreShortAtTheEndAndZeroPastIt) {
   write_file(path("r.dat"), "abcdef");
-  int fd = host_file_ops.open(path("r.dat").c_str(), runtime::open_read);
+  int fd = runtime::open_host_path(path("r.dat").c_str(), runtime::open_read);
   ASSERT_GE(fd, 0);
   char buf[8];
   EXPECT_EQ(host_file_ops.read_at(fd, buf, 4, 4), 2);
@@ -61,12 +62,12 @@ TEST_F(FileOps, ReadsAreShortAtTheEndAndZeroPastIt) {
 }
 
 TEST_F(FileOps, OpenModes) {
-  EXPECT_EQ(host_file_ops.open(path("missing").c_str(), runtime::open_read), -ENOENT);
-  EXPECT_EQ(host_file_ops.open(path("missing").c_str(), runtime::open_read_write), -ENOENT);
-  EXPECT_EQ(host_file_ops.open(path("no/such/dir").c_str(), runtime::open_create), -ENOENT);
+  EXPECT_EQ(runtime::open_host_path(path("missing").c_str(), runtime::open_read), -ENOENT);
+  EXPECT_EQ(runtime::open_host_path(path("missing").c_str(), runtime::open_read_write), -ENOENT);
+  EXPECT_EQ(runtime::open_host_path(path("no/such/dir").c_str(), runtime::open_create), -ENOENT);
 
   write_file(path("f"), "0123456789");
-  int fd = host_file_ops.open(path("f").c_str(), runtime::open_read_write);
+  int fd = runtime::open_host_path(path("f").c_str(), runtime::open_read_write);
   ASSERT_GE(fd, 0);
   EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
   EXPECT_EQ(host_file_ops.write_at(fd, "AB", 2, 12), 2);  // past the end: the file grows
@@ -76,13 +77,13 @@ TEST_F(FileOps, OpenModes) {
   EXPECT_EQ(read_file(path("f")), "012");
 
   // Creating opens an existing file whole: the caller cuts it once it holds the lock.
-  fd = host_file_ops.open(path("f").c_str(), runtime::open_create);
+  fd = runtime::open_host_path(path("f").c_str(), runtime::open_create);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(host_file_ops.size(fd), 3);
   host_file_ops.close(fd);
   EXPECT_EQ(read_file(path("f")), "012");
 
-  fd = host_file_ops.open(path("new").c_str(), runtime::open_create);
+  fd = runtime::open_host_path(path("new").c_str(), runtime::open_create);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(host_file_ops.write_at(fd, "n", 1, 0), 1);
   host_file_ops.close(fd);
@@ -93,9 +94,9 @@ TEST_F(FileOps, AFileWithoutWriteBitsIsReadOnlyEvenForRoot) {
   write_file(path("ro"), "keep");
   chmod(path("ro").c_str(), 0444);
   for (int mode : {runtime::open_read_write, runtime::open_create})
-    EXPECT_EQ(host_file_ops.open(path("ro").c_str(), mode), -EACCES) << mode;
+    EXPECT_EQ(runtime::open_host_path(path("ro").c_str(), mode), -EACCES) << mode;
   EXPECT_EQ(read_file(path("ro")), "keep");  // creating did not cut it
-  int fd = host_file_ops.open(path("ro").c_str(), runtime::open_read);
+  int fd = runtime::open_host_path(path("ro").c_str(), runtime::open_read);
   EXPECT_GE(fd, 0);
   host_file_ops.close(fd);
 }
@@ -114,9 +115,9 @@ TEST_F(FileOps, FifosAndSocketsAreRefusedWithoutBlocking) {
   ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   for (const char* name : {"fifo", "sock"})
     for (int mode : {runtime::open_read, runtime::open_read_write, runtime::open_create})
-      EXPECT_EQ(host_file_ops.open(path(name).c_str(), mode), -EACCES) << name << " " << mode;
+      EXPECT_EQ(runtime::open_host_path(path(name).c_str(), mode), -EACCES) << name << " " << mode;
   close(sock);
-  int fd = host_file_ops.open("/dev/null", runtime::open_read_write);
+  int fd = runtime::open_host_path("/dev/null", runtime::open_read_write);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);  // blocking again once it is looked at
   EXPECT_EQ(host_file_ops.write_at(fd, "x", 1, 0), 1);
@@ -130,7 +131,7 @@ TEST_F(FileOps, FifosAndSocketsAreRefusedWithoutBlocking) {
 // next opens for writing work too. The rest of the mode follows the umask.
 TEST_F(FileOps, ACreatedFileIsWritableUnderAnyUmask) {
   mode_t saved = umask(0277);
-  int fd = host_file_ops.open(path("new").c_str(), runtime::open_create);
+  int fd = runtime::open_host_path(path("new").c_str(), runtime::open_create);
   umask(saved);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(host_file_ops.write_at(fd, "n", 1, 0), 1);
@@ -138,7 +139,7 @@ TEST_F(FileOps, ACreatedFileIsWritableUnderAnyUmask) {
   struct stat st{};
   ASSERT_EQ(stat(path("new").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  fd = host_file_ops.open(path("new").c_str(), runtime::open_read_write);
+  fd = runtime::open_host_path(path("new").c_str(), runtime::open_read_write);
   EXPECT_GE(fd, 0);
   host_file_ops.close(fd);
 }
@@ -147,8 +148,8 @@ TEST_F(FileOps, ACreatedFileIsWritableUnderAnyUmask) {
 // held back (file_lock_test.cpp checks how it is held and given back).
 TEST_F(FileOps, TheLockIsOneBytePastAnyRecord) {
   write_file(path("l.dat"), std::string(92, 'r'));
-  int a = host_file_ops.open(path("l.dat").c_str(), runtime::open_read_write);
-  int b = host_file_ops.open(path("l.dat").c_str(), runtime::open_read_write);
+  int a = runtime::open_host_path(path("l.dat").c_str(), runtime::open_read_write);
+  int b = runtime::open_host_path(path("l.dat").c_str(), runtime::open_read_write);
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
   ASSERT_EQ(host_file_ops.try_lock(a), 0);
@@ -170,18 +171,18 @@ TEST_F(FileOps, TheLockIsOneBytePastAnyRecord) {
 TEST_F(FileOps, KindsAndListing) {
   write_file(path("A.DAT"), "");
   mkdir(path("SUB").c_str(), 0755);
-  EXPECT_EQ(host_file_ops.kind(path("A.DAT").c_str()), runtime::entry_file);
-  EXPECT_EQ(host_file_ops.kind(path("SUB").c_str()), runtime::entry_directory);
-  EXPECT_EQ(host_file_ops.kind(path("none").c_str()), runtime::entry_none);
-  EXPECT_EQ(host_file_ops.kind(path("A.DAT/x").c_str()), runtime::entry_none);
-  EXPECT_EQ(host_file_ops.kind("/dev/null"), runtime::entry_other);
+  EXPECT_EQ(host_file_ops.kind(runtime::at_current, path("A.DAT").c_str()), runtime::entry_file);
+  EXPECT_EQ(host_file_ops.kind(runtime::at_current, path("SUB").c_str()), runtime::entry_directory);
+  EXPECT_EQ(host_file_ops.kind(runtime::at_current, path("none").c_str()), runtime::entry_none);
+  EXPECT_EQ(host_file_ops.kind(runtime::at_current, path("A.DAT/x").c_str()), runtime::entry_none);
+  EXPECT_EQ(host_file_ops.kind(runtime::at_current, "/dev/null"), runtime::entry_other);
 
   std::vector<std::string> names;
   auto collect = [](void* ctx, const char* name) { static_cast<std::vector<std::string>*>(ctx)->push_back(name); };
-  EXPECT_EQ(host_file_ops.list_dir(dir.path, collect, &names), 0);
+  EXPECT_EQ(runtime::list_host_directory(dir.path, collect, &names), 0);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"A.DAT", "SUB"}));  // no "." or ".."
-  EXPECT_EQ(host_file_ops.list_dir(path("none").c_str(), collect, &names), -ENOENT);
+  EXPECT_EQ(runtime::list_host_directory(path("none").c_str(), collect, &names), -ENOENT);
 }
 
 // The open judges a link at the last component by its owner, link by link; read_link tells what
@@ -200,13 +201,13 @@ TEST_F(FileOps, LinksAreFollowedWhenTheirOwnerIsTrusted) {
   EXPECT_TRUE(info.trusted);
   EXPECT_EQ(std::string(info.owner).rfind("uid " + std::to_string(geteuid()), 0), 0u) << info.owner;
 
-  int fd = host_file_ops.open(path("two").c_str(), runtime::open_read_write);
+  int fd = runtime::open_host_path(path("two").c_str(), runtime::open_read_write);
   ASSERT_GE(fd, 0);
   char got[16] = {};
   EXPECT_EQ(host_file_ops.read_at(fd, got, sizeof got, 0), 10);
   EXPECT_STREQ(got, "real bytes");
   host_file_ops.close(fd);
-  EXPECT_EQ(host_file_ops.open(path("dangling").c_str(), runtime::open_create), -ENOENT);
+  EXPECT_EQ(runtime::open_host_path(path("dangling").c_str(), runtime::open_create), -ENOENT);
   EXPECT_NE(access(path("gone").c_str(), F_OK), 0);
 
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user (lchown)";
@@ -214,7 +215,7 @@ TEST_F(FileOps, LinksAreFollowedWhenTheirOwnerIsTrusted) {
   ASSERT_EQ(host_file_ops.read_link(path("one").c_str(), &info), 1);
   EXPECT_FALSE(info.trusted);
   for (int mode : {runtime::open_read, runtime::open_read_write, runtime::open_create})
-    EXPECT_EQ(host_file_ops.open(path("two").c_str(), mode), -EACCES) << mode;  // the second link of the chain
+    EXPECT_EQ(runtime::open_host_path(path("two").c_str(), mode), -EACCES) << mode;  // the second link of the chain
   EXPECT_EQ(read_file(path("real")), "real bytes");
 }
 
@@ -222,9 +223,9 @@ TEST_F(FileOps, LinksAreFollowedWhenTheirOwnerIsTrusted) {
 TEST_F(FileOps, ABlockDeviceIsNeverOpenedForWriting) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a block device node (mknod)";
   ASSERT_EQ(mknod(path("block").c_str(), S_IFBLK | 0600, makedev(7, 7)), 0);
-  EXPECT_EQ(host_file_ops.open(path("block").c_str(), runtime::open_read_write), -EACCES);
-  EXPECT_EQ(host_file_ops.open(path("block").c_str(), runtime::open_create), -EACCES);
-  int fd = host_file_ops.open("/dev/null", runtime::open_read_write);
+  EXPECT_EQ(runtime::open_host_path(path("block").c_str(), runtime::open_read_write), -EACCES);
+  EXPECT_EQ(runtime::open_host_path(path("block").c_str(), runtime::open_create), -EACCES);
+  int fd = runtime::open_host_path("/dev/null", runtime::open_read_write);
   EXPECT_GE(fd, 0);
   if (fd >= 0) {
     host_file_ops.close(fd);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
 #include "runtime/lock_wait.h"
 #include "testkit/portable.h"
 #include "tests/support/temp_dir.h"
@@ -32,27 +33,27 @@ std::wstring wide(const std::string& s) {
 }
 
 TEST_F(FileOpsWindows, ADirectoryIsRefusedInEveryMode) {
-  for (int mode : open_modes) EXPECT_EQ(host_file_ops.open(dir.path, mode), -ERROR_ACCESS_DENIED) << mode;
+  for (int mode : open_modes) EXPECT_EQ(runtime::open_host_path(dir.path, mode), -ERROR_ACCESS_DENIED) << mode;
 }
 
 TEST_F(FileOpsWindows, TheReadOnlyAttributeRefusesWritingInEveryWriteMode) {
   write_file(path("ro"), "keep");
   ASSERT_TRUE(SetFileAttributesW(wide(path("ro")).c_str(), FILE_ATTRIBUTE_READONLY));
   for (int mode : {runtime::open_read_write, runtime::open_create})
-    EXPECT_EQ(host_file_ops.open(path("ro").c_str(), mode), -ERROR_ACCESS_DENIED) << mode;
+    EXPECT_EQ(runtime::open_host_path(path("ro").c_str(), mode), -ERROR_ACCESS_DENIED) << mode;
   EXPECT_EQ(read_file(path("ro")), "keep");  // creating did not cut it
-  int h = host_file_ops.open(path("ro").c_str(), runtime::open_read);
+  int h = runtime::open_host_path(path("ro").c_str(), runtime::open_read);
   EXPECT_GE(h, 0);
   host_file_ops.close(h);
 }
 
 TEST_F(FileOpsWindows, OpenModesReadsAndWritesAtOffsets) {
-  EXPECT_EQ(host_file_ops.open(path("missing").c_str(), runtime::open_read), -ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(host_file_ops.open(path("missing").c_str(), runtime::open_read_write), -ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(host_file_ops.open(path("no/such/f").c_str(), runtime::open_create), -ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(runtime::open_host_path(path("missing").c_str(), runtime::open_read), -ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(runtime::open_host_path(path("missing").c_str(), runtime::open_read_write), -ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(runtime::open_host_path(path("no/such/f").c_str(), runtime::open_create), -ERROR_PATH_NOT_FOUND);
 
   write_file(path("f"), "0123456789");
-  int h = host_file_ops.open(path("f").c_str(), runtime::open_read_write);
+  int h = runtime::open_host_path(path("f").c_str(), runtime::open_read_write);
   ASSERT_GE(h, 0);
   char buf[8];
   EXPECT_EQ(host_file_ops.read_at(h, buf, 4, 8), 2);  // short at the end
@@ -68,18 +69,18 @@ TEST_F(FileOpsWindows, OpenModesReadsAndWritesAtOffsets) {
 
   // Creating opens an existing file whole (the caller cuts it under the lock) and makes a missing
   // one without the read-only attribute.
-  h = host_file_ops.open(path("f").c_str(), runtime::open_create);
+  h = runtime::open_host_path(path("f").c_str(), runtime::open_create);
   ASSERT_GE(h, 0);
   EXPECT_EQ(host_file_ops.size(h), 3);
   host_file_ops.close(h);
-  h = host_file_ops.open(path("new").c_str(), runtime::open_create);
+  h = runtime::open_host_path(path("new").c_str(), runtime::open_create);
   ASSERT_GE(h, 0);
   EXPECT_EQ(host_file_ops.write_at(h, "n", 1, 0), 1);
   host_file_ops.close(h);
   EXPECT_EQ(read_file(path("new")), "n");
   EXPECT_EQ(GetFileAttributesW(wide(path("new")).c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
 
-  h = host_file_ops.open(path("f").c_str(), runtime::open_read);
+  h = runtime::open_host_path(path("f").c_str(), runtime::open_read);
   EXPECT_LT(host_file_ops.write_at(h, "x", 1, 0), 0);  // opened for reading only
   host_file_ops.close(h);
 }
@@ -88,7 +89,7 @@ TEST_F(FileOpsWindows, OpenModesReadsAndWritesAtOffsets) {
 // and locked: it reads and writes every record, and may rename and delete the file.
 TEST_F(FileOpsWindows, OthersKeepUsingTheFileWhileARunHoldsItLocked) {
   write_file(path("LASTON.DAT"), std::string(92 * 3, 'r'));
-  int h = host_file_ops.open(path("LASTON.DAT").c_str(), runtime::open_read_write);
+  int h = runtime::open_host_path(path("LASTON.DAT").c_str(), runtime::open_read_write);
   ASSERT_GE(h, 0);
   ASSERT_EQ(host_file_ops.try_lock(h), 0);
   HANDLE other = CreateFileW(wide(path("LASTON.DAT")).c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -114,18 +115,18 @@ TEST_F(FileOpsWindows, KindsAndListingInUtf8) {
   ASSERT_NE(made, INVALID_HANDLE_VALUE);  // a name outside ASCII, given in UTF-8
   CloseHandle(made);
   ASSERT_EQ(runtime::make_directory(path("SUB").c_str()), 0);
-  EXPECT_EQ(host_file_ops.kind(path("A.DAT").c_str()), runtime::entry_file);
-  EXPECT_EQ(host_file_ops.kind(path("a.dat").c_str()), runtime::entry_file);  // case does not count
-  EXPECT_EQ(host_file_ops.kind(path("SUB").c_str()), runtime::entry_directory);
-  EXPECT_EQ(host_file_ops.kind(path("none").c_str()), runtime::entry_none);
-  EXPECT_EQ(host_file_ops.kind(path("none/x").c_str()), runtime::entry_none);
+  EXPECT_EQ(host_file_ops.kind(runtime::at_current, path("A.DAT").c_str()), runtime::entry_file);
+  EXPECT_EQ(host_file_ops.kind(runtime::at_current, path("a.dat").c_str()), runtime::entry_file);  // case does not count
+  EXPECT_EQ(host_file_ops.kind(runtime::at_current, path("SUB").c_str()), runtime::entry_directory);
+  EXPECT_EQ(host_file_ops.kind(runtime::at_current, path("none").c_str()), runtime::entry_none);
+  EXPECT_EQ(host_file_ops.kind(runtime::at_current, path("none/x").c_str()), runtime::entry_none);
 
   std::vector<std::string> names;
   auto collect = [](void* ctx, const char* name) { static_cast<std::vector<std::string>*>(ctx)->push_back(name); };
-  EXPECT_EQ(host_file_ops.list_dir(dir.path, collect, &names), 0);
+  EXPECT_EQ(runtime::list_host_directory(dir.path, collect, &names), 0);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"A.DAT", "SUB", "\xC3\x84RGER.DAT"}));  // no "." or ".."
-  EXPECT_LT(host_file_ops.list_dir(path("none").c_str(), collect, &names), 0);
+  EXPECT_LT(runtime::list_host_directory(path("none").c_str(), collect, &names), 0);
 }
 
 // What is no link is none to read_link, NUL among it, and nothing there is the host's "no such
@@ -138,7 +139,7 @@ TEST_F(FileOpsWindows, WhatIsNoLinkIsOpenedAsItIs) {
   EXPECT_EQ(host_file_ops.read_link("NUL", &info), 0);
   EXPECT_EQ(host_file_ops.read_link(path("none").c_str(), &info), -static_cast<int>(ERROR_FILE_NOT_FOUND));
   for (const char* name : {"A.DAT", "NUL"}) {
-    int h = host_file_ops.open(name[0] == 'N' ? name : path(name).c_str(), runtime::open_read_write);
+    int h = runtime::open_host_path(name[0] == 'N' ? name : path(name).c_str(), runtime::open_read_write);
     EXPECT_GE(h, 0) << name;
     if (h >= 0) {
       host_file_ops.close(h);
@@ -152,9 +153,9 @@ TEST_F(FileOpsWindows, AnUnsharedHoldMakesTheOpenBusy) {
   write_file(path("HISTORY.DAT"), std::string(45, 'h'));
   HANDLE holder = CreateFileW(wide(path("HISTORY.DAT")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE) << GetLastError();
-  for (int mode : open_modes) EXPECT_EQ(host_file_ops.open(path("HISTORY.DAT").c_str(), mode), runtime::open_busy) << mode;
+  for (int mode : open_modes) EXPECT_EQ(runtime::open_host_path(path("HISTORY.DAT").c_str(), mode), runtime::open_busy) << mode;
   DWORD started = GetTickCount();
-  EXPECT_EQ(runtime::open_with_wait(path("HISTORY.DAT").c_str(), runtime::open_read_write, runtime::deadline_after(200)),
+  EXPECT_EQ(runtime::open_with_wait(runtime::at_current, path("HISTORY.DAT").c_str(), path("HISTORY.DAT").c_str(), runtime::open_read_write, runtime::deadline_after(200)),
             runtime::open_busy);
   DWORD waited = GetTickCount() - started;
   EXPECT_GE(waited, 180u);
@@ -164,7 +165,7 @@ TEST_F(FileOpsWindows, AnUnsharedHoldMakesTheOpenBusy) {
       nullptr, 0, [](void* h) -> DWORD { Sleep(150); CloseHandle(static_cast<HANDLE>(h)); return 0; }, holder, 0,
       nullptr);
   ASSERT_NE(letter, nullptr);
-  int h = runtime::open_with_wait(path("HISTORY.DAT").c_str(), runtime::open_read_write, runtime::deadline_after(3000));
+  int h = runtime::open_with_wait(runtime::at_current, path("HISTORY.DAT").c_str(), path("HISTORY.DAT").c_str(), runtime::open_read_write, runtime::deadline_after(3000));
   EXPECT_GE(h, 0) << h;
   WaitForSingleObject(letter, INFINITE);
   CloseHandle(letter);
@@ -176,7 +177,7 @@ TEST_F(FileOpsWindows, HandlesAreSmallNumbersUntilTheTableIsFull) {
   write_file(path("f"), "x");
   std::vector<int> handles;
   for (;;) {
-    int h = host_file_ops.open(path("f").c_str(), runtime::open_read);
+    int h = runtime::open_host_path(path("f").c_str(), runtime::open_read);
     if (h < 0) {
       EXPECT_EQ(h, -ERROR_TOO_MANY_OPEN_FILES);
       break;
@@ -187,7 +188,7 @@ TEST_F(FileOpsWindows, HandlesAreSmallNumbersUntilTheTableIsFull) {
   }
   EXPECT_GE(handles.size(), 16u);
   for (int h : handles) EXPECT_EQ(host_file_ops.close(h), 0);
-  int again = host_file_ops.open(path("f").c_str(), runtime::open_read);
+  int again = runtime::open_host_path(path("f").c_str(), runtime::open_read);
   EXPECT_GE(again, 0);
   host_file_ops.close(again);
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
 #include "runtime/record_file.h"
 #include "tests/support/fault_fs.h"
@@ -52,15 +53,15 @@ TEST_F(HostErrors, WhatTheHostItselfReports) {
   } cases[] = {
       {"a missing file", [&] { return record_open_code(path("missing")); }, 2},
       {"a missing file, at the table",
-       [&] { return code_of(host_file_ops.open(path("missing").c_str(), runtime::open_read), HostOp::open); }, 2},
+       [&] { return code_of(runtime::open_host_path(path("missing").c_str(), runtime::open_read), HostOp::open); }, 2},
       {"a directory", [&] { return record_open_code(path("dir"), true); }, 5},
       {"a missing directory on the way", [&] { return record_open_code(path("nodir/f.dat"), true); }, 3},
       {"a file used as a directory (ENOTDIR)",
-       [&] { return code_of(host_file_ops.open(path("file/x").c_str(), runtime::open_read), HostOp::open); }, 3},
+       [&] { return code_of(runtime::open_host_path(path("file/x").c_str(), runtime::open_read), HostOp::open); }, 3},
       {"a name too long (ENAMETOOLONG)",
-       [&] { return code_of(host_file_ops.open(long_name.c_str(), runtime::open_create), HostOp::open); }, 3},
+       [&] { return code_of(runtime::open_host_path(long_name.c_str(), runtime::open_create), HostOp::open); }, 3},
       {"a link to itself (ELOOP)",
-       [&] { return code_of(host_file_ops.open(path("loop").c_str(), runtime::open_read), HostOp::open); }, 3},
+       [&] { return code_of(runtime::open_host_path(path("loop").c_str(), runtime::open_read), HostOp::open); }, 3},
       {"a read-only file opened for writing", [&] { return record_open_code(path("ro")); }, 5},
       {"a handle that is not open (EBADF)",
        [&] {
@@ -70,7 +71,7 @@ TEST_F(HostErrors, WhatTheHostItselfReports) {
        6},
       {"a full disk at a write (/dev/full)",
        [&] {
-         int fd = host_file_ops.open("/dev/full", runtime::open_read_write);
+         int fd = runtime::open_host_path("/dev/full", runtime::open_read_write);
          long put = host_file_ops.write_at(fd, "abcd", 4, 0);
          host_file_ops.close(fd);
          return code_of(put, HostOp::write);
@@ -78,7 +79,7 @@ TEST_F(HostErrors, WhatTheHostItselfReports) {
        101},
       {"an error with no DOS meaning (EINVAL, a negative length)",
        [&] {
-         int fd = host_file_ops.open(path("file").c_str(), runtime::open_read_write);
+         int fd = runtime::open_host_path(path("file").c_str(), runtime::open_read_write);
          int r = host_file_ops.truncate(fd, -1);
          host_file_ops.close(fd);
          return code_of(r, HostOp::write);
@@ -183,17 +184,27 @@ TEST_F(HostErrors, FaultsThisHostCannotMake) {
 // directory sync, a missing directory does not.
 TEST_F(HostErrors, SyncsAtTheTableAndAbove) {
   write_file(path("f.dat"), "x");
-  int fd = host_file_ops.open(path("f.dat").c_str(), runtime::open_read_write);
+  int fd = runtime::open_host_path(path("f.dat").c_str(), runtime::open_read_write);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(host_file_ops.sync(fd), 0);
   host_file_ops.close(fd);
-  int null = host_file_ops.open("/dev/null", runtime::open_read_write);
+  int null = runtime::open_host_path("/dev/null", runtime::open_read_write);
   ASSERT_GE(null, 0);
   EXPECT_EQ(host_file_ops.sync(null), -EINVAL);
   host_file_ops.close(null);
-  EXPECT_EQ(host_file_ops.sync_dir(dir.path), 0);
-  EXPECT_EQ(host_file_ops.sync_dir(path("missing").c_str()), -ENOENT);
-  EXPECT_EQ(host_file_ops.sync_dir(path("f.dat").c_str()), -ENOTDIR);
+  // The directory synced is the one held; what is held may be no directory.
+  auto sync_held = [](const std::string& p) {
+    int links = 0;
+    runtime::EntryInfo info;
+    int h = runtime::hold_host_path(runtime::at_current, p.c_str(), &links, &info);
+    if (h < 0) return h;
+    int r = host_file_ops.sync_dir(h);
+    host_file_ops.close(h);
+    return r;
+  };
+  EXPECT_EQ(sync_held(dir.path), 0);
+  EXPECT_EQ(sync_held(path("missing")), -ENOENT);
+  EXPECT_EQ(sync_held(path("f.dat")), -ENOTDIR);
 
   runtime::RecordFile f{};
   runtime::assign(f, "/dev/null");

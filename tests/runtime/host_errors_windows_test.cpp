@@ -6,10 +6,12 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "runtime/dos_name.h"
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
 #include "runtime/record_file.h"
 #include "tests/support/io_probe.h"
@@ -43,10 +45,10 @@ TEST_F(HostErrorsWindows, WhatTheSystemItselfReports) {
     int16_t expected;
   } cases[] = {
       {"a missing file",
-       [&] { return code_of(host_file_ops.open(path("missing").c_str(), runtime::open_read), HostOp::open); }, 2},
+       [&] { return code_of(runtime::open_host_path(path("missing").c_str(), runtime::open_read), HostOp::open); }, 2},
       {"a missing directory on the way",
-       [&] { return code_of(host_file_ops.open(path("no/such/f").c_str(), runtime::open_create), HostOp::open); }, 3},
-      {"a directory", [&] { return code_of(host_file_ops.open(dir.path, runtime::open_read_write), HostOp::open); }, 5},
+       [&] { return code_of(runtime::open_host_path(path("no/such/f").c_str(), runtime::open_create), HostOp::open); }, 3},
+      {"a directory", [&] { return code_of(runtime::open_host_path(dir.path, runtime::open_read_write), HostOp::open); }, 5},
       {"a read-only file opened for writing", [&] { return record_open_code(path("ro")); }, 5},
       {"a handle that is not open",
        [&] {
@@ -107,7 +109,7 @@ TEST_F(HostErrorsWindows, SyncOfAFileAndOfTheNullDevice) {
   }
   EXPECT_EQ(read_file(path("f.dat")), "abcd");
   // The table makes no flush of a device and says it has none; the layer above takes that as done.
-  int nul = host_file_ops.open("NUL", runtime::open_read_write);
+  int nul = runtime::open_host_path("NUL", runtime::open_read_write);
   ASSERT_GE(nul, 0);
   EXPECT_EQ(host_file_ops.sync(nul), -static_cast<int>(ERROR_INVALID_FUNCTION));
   host_file_ops.close(nul);
@@ -117,20 +119,47 @@ TEST_F(HostErrorsWindows, SyncOfAFileAndOfTheNullDevice) {
 // or, with looks_succeed, one whose looks find directories and .DAT files, so only the open fails.
 DWORD network_error = 0;
 bool looks_succeed = false;
-bool on_server(const char* path) { return std::strncmp(path, "//NOSUCHSRV/", 12) == 0; }
-int kind_on_server(const char* path) {
-  if (!on_server(path)) return host_file_ops.kind(path);
-  if (!looks_succeed) return -static_cast<int>(network_error);
-  size_t n = std::strlen(path);
-  return n > 4 && std::strcmp(path + n - 4, ".DAT") == 0 ? runtime::entry_file : runtime::entry_directory;
+bool on_server(const std::string& path) { return path.compare(0, 12, "//NOSUCHSRV/") == 0; }
+// What the walk holds on the server, by handle, numbered past the host table's.
+std::map<int, std::string> server_entries;
+int next_server_handle = 1000;
+std::string server_path(int at, const char* name) {
+  auto it = server_entries.find(at);
+  if (it == server_entries.end()) return name;
+  return it->second + (it->second.back() == '/' ? "" : "/") + name;
 }
-int list_on_server(const char* path, void (*each)(void*, const char*), void* ctx) {
-  if (!on_server(path)) return host_file_ops.list_dir(path, each, ctx);
+bool held_on_server(int at) { return server_entries.count(at) != 0; }
+int server_kind(const std::string& path) {
+  if (!looks_succeed) return -static_cast<int>(network_error);
+  return path.size() > 4 && path.compare(path.size() - 4, 4, ".DAT") == 0 ? runtime::entry_file
+                                                                          : runtime::entry_directory;
+}
+int kind_on_server(int at, const char* name) {
+  std::string p = server_path(at, name);
+  return on_server(p) ? server_kind(p) : host_file_ops.kind(at, name);
+}
+int hold_on_server(int at, const char* name, runtime::EntryInfo* info) {
+  std::string p = server_path(at, name);
+  if (!on_server(p)) return host_file_ops.hold(at, name, info);
+  int kind = server_kind(p);
+  if (kind < 0) return kind;
+  *info = {};
+  info->kind = kind;
+  info->inode = static_cast<uint64_t>(next_server_handle);
+  server_entries[next_server_handle] = p;
+  return next_server_handle++;
+}
+int list_on_server(int at, void (*each)(void*, const char*), void* ctx) {
+  if (!held_on_server(at)) return host_file_ops.list_dir(at, each, ctx);
   return looks_succeed ? 0 : -static_cast<int>(network_error);
 }
-int open_on_server(const char* path, int mode) {
-  if (!on_server(path)) return host_file_ops.open(path, mode);
+int open_on_server(int at, const char* name, int mode) {
+  if (!on_server(server_path(at, name))) return host_file_ops.open(at, name, mode);
   return -static_cast<int>(network_error);
+}
+int close_on_server(int handle) {
+  if (server_entries.erase(handle) != 0) return 0;
+  return host_file_ops.close(handle);
 }
 
 // A server or share that is not there is a path not found in the look-up, whichever answer the
@@ -139,8 +168,10 @@ int open_on_server(const char* path, int mode) {
 // own answer passes through as DOS's code.
 TEST_F(HostErrorsWindows, AServerThatIsNotThereIsPathNotFoundInTheLookUp) {
   runtime::file_ops.kind = kind_on_server;
+  runtime::file_ops.hold = hold_on_server;
   runtime::file_ops.list_dir = list_on_server;
   runtime::file_ops.open = open_on_server;
+  runtime::file_ops.close = close_on_server;
   struct Case { DWORD error; int16_t look_up, open; } cases[] = {
       {ERROR_BAD_NETPATH, 3, 53},
       {ERROR_BAD_DEV_TYPE, 3, 66},

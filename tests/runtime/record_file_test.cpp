@@ -7,6 +7,7 @@
 #include "runtime/dos_name.h"
 #include "runtime/file_access.h"
 #include "runtime/file_ops.h"
+#include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
 #include "runtime/open_files.h"
 #include "tests/support/fault_fs.h"
@@ -188,10 +189,14 @@ TEST_F(RecordFiles, AnOpenPastTheTableOfOpenFilesGives4) {
   EXPECT_LT(f[opened].handle, 0);
   // The host's handle of the refused open was closed at once.
   const std::vector<testing_support::FsEvent>& events = testing_support::fs_events();
-  ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(events[events.size() - 2].op, testing_support::FsOp::open);
-  EXPECT_EQ(events.back().op, testing_support::FsOp::close);
-  EXPECT_EQ(events.back().result, 0);
+  // (the directory it was opened in is let go after it).
+  size_t last_open = events.size();
+  for (size_t i = 0; i < events.size(); ++i)
+    if (events[i].op == testing_support::FsOp::open) last_open = i;
+  ASSERT_LT(last_open + 1, events.size());
+  EXPECT_EQ(events[last_open + 1].op, testing_support::FsOp::close);
+  EXPECT_EQ(events[last_open + 1].path, events[last_open].path);
+  EXPECT_EQ(events[last_open + 1].result, 0);
   for (int i = 0; i < opened; ++i) runtime::close(f[i]);
   EXPECT_EQ(runtime::io_result(), 0);
   testing_support::fault_fs_stop();
@@ -247,7 +252,7 @@ TEST_F(RecordFiles, RewriteUnwrittenMakesCutsAndLocksNothing) {
 // it is 0, and the other handle's lock stays.
 TEST_F(RecordFiles, AskLockTakesNothing) {
   write_file(path("l.dat"), std::string(92, 'x'));
-  int other = runtime::file_ops.open(path("l.dat").c_str(), runtime::open_read_write);
+  int other = runtime::open_host_path(path("l.dat").c_str(), runtime::open_read_write);
   ASSERT_GE(other, 0);
   runtime::RecordFile f;
   runtime::assign(f, path("l.dat").c_str());

@@ -71,6 +71,31 @@ TEST_F(TextFiles, LongLinesKeepTheir255FirstCharacters) {
   EXPECT_EQ(lines[1], "next");
 }
 
+// A line is read for line_bound bytes at most: one that runs on past that ends the text there, as
+// a byte 26 does; one that ends just within it is read as any other.
+TEST_F(TextFiles, ALineEndsTheTextAtTheBound) {
+  const std::string within(runtime::line_bound, 'w');
+  const std::string past(runtime::line_bound + 1, 'p');
+  struct Case { const char* what; std::string bytes; std::vector<std::string> lines; } cases[] = {
+      {"a line of line_bound bytes, then its end", within + "\r\nnext\r\n", {within.substr(0, 255), "next"}},
+      {"a line one byte longer", past + "\r\nnext\r\n", {past.substr(0, 255), ""}},
+      {"zeros without end", std::string(3 * runtime::line_bound, '\0'), {std::string(255, '\0'), ""}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_lines(c.bytes, static_cast<int>(c.lines.size())), c.lines) << c.what;
+  }
+  write_file(path("in.txt"), past);
+  runtime::TextFile f{};
+  runtime::assign(f, path("in.txt").c_str());
+  runtime::reset(f);
+  runtime::Text line{};
+  runtime::read_line(f, line);
+  EXPECT_TRUE(f.at_bound);
+  EXPECT_LE(f.file_offset, runtime::line_bound + static_cast<int64_t>(sizeof f.buffer));
+  runtime::close(f);
+  EXPECT_EQ(runtime::io_result(), 0);
+}
+
 TEST_F(TextFiles, LinesAcrossTheBufferEdge) {
   // CR at the end of one buffer fill and LF at the start of the next belong together.
   std::string first(511, 'x');

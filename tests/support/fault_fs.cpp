@@ -25,6 +25,7 @@ struct PendingAction {
 std::vector<PendingAction> actions;
 std::vector<FsEvent> events;
 std::map<int, std::string> handle_paths;
+std::map<int, bool> handle_held;
 int faults = 0;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -49,7 +50,7 @@ const FaultRule* begin(FsOp op, const std::string& path, int mode, size_t bytes,
     action();
     break;
   }
-  events.push_back({op, mode, bytes, offset, 0, false, path});
+  events.push_back({op, mode, bytes, offset, 0, false, path, false});
   const FaultRule* chosen = nullptr;
   for (ActiveRule& a : rules) {
     const FaultRule& r = a.rule;
@@ -75,23 +76,50 @@ long finish(long result) {
 }
 
 std::string path_of(int handle) {
+  if (handle == runtime::at_current) return ".";
   auto it = handle_paths.find(handle);
   return it == handle_paths.end() ? std::string("<handle ") + std::to_string(handle) + ">" : it->second;
 }
 
-int fault_open(const char* path, int mode) {
+// The path of name in the held directory at, as the run's paths read: "DATA/LASTON.DAT".
+std::string path_in(int at, const char* name) {
+  if (at == runtime::at_current) return name;
+  std::string dir = path_of(at);
+  if (!dir.empty() && dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+int fault_open(int at, const char* name, int mode) {
+  std::string path = path_in(at, name);
   const FaultRule* f = begin(FsOp::open, path, mode, 0, 0);
   if (f != nullptr) return static_cast<int>(finish(error_of(f)));
-  int h = runtime::host_file_ops.open(path, mode);
-  if (h >= 0) handle_paths[h] = path;
+  int h = runtime::host_file_ops.open(at, name, mode);
+  if (h >= 0) handle_paths[h] = path, handle_held[h] = false;
   return static_cast<int>(finish(h));
+}
+
+int fault_hold(int at, const char* name, runtime::EntryInfo* info) {
+  std::string path = path_in(at, name);
+  const FaultRule* f = begin(FsOp::hold, path, 0, 0, 0);
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
+  int h = runtime::host_file_ops.hold(at, name, info);
+  if (h >= 0) handle_paths[h] = path, handle_held[h] = true;
+  return static_cast<int>(finish(h));
+}
+
+int fault_names(int handle) {
+  const FaultRule* f = begin(FsOp::names, path_of(handle), 0, 0, 0);
+  if (f != nullptr) return static_cast<int>(finish(error_of(f)));
+  return static_cast<int>(finish(runtime::host_file_ops.names(handle)));
 }
 
 int fault_close(int handle) {
   std::string path = path_of(handle);
   const FaultRule* f = begin(FsOp::close, path, 0, 0, 0);
+  events.back().held = handle_held[handle];
   // A failed close still lets the handle go, as the host's close does.
   handle_paths.erase(handle);
+  handle_held.erase(handle);
   int r = runtime::host_file_ops.close(handle);
   if (f != nullptr) return static_cast<int>(finish(error_of(f)));
   return static_cast<int>(finish(r));
@@ -131,10 +159,10 @@ int fault_sync(int handle) {
   return static_cast<int>(finish(runtime::host_file_ops.sync(handle)));
 }
 
-int fault_sync_dir(const char* path) {
-  const FaultRule* f = begin(FsOp::sync_dir, path, 0, 0, 0);
+int fault_sync_dir(int at) {
+  const FaultRule* f = begin(FsOp::sync_dir, path_of(at), 0, 0, 0);
   if (f != nullptr) return static_cast<int>(finish(error_of(f)));
-  return static_cast<int>(finish(runtime::host_file_ops.sync_dir(path)));
+  return static_cast<int>(finish(runtime::host_file_ops.sync_dir(at)));
 }
 
 int fault_try_lock(int handle) {
@@ -149,16 +177,16 @@ int fault_unlock(int handle) {
   return static_cast<int>(finish(runtime::host_file_ops.unlock(handle)));
 }
 
-int fault_kind(const char* path) {
-  const FaultRule* f = begin(FsOp::kind, path, 0, 0, 0);
+int fault_kind(int at, const char* name) {
+  const FaultRule* f = begin(FsOp::kind, path_in(at, name), 0, 0, 0);
   if (f != nullptr) return static_cast<int>(finish(error_of(f)));
-  return static_cast<int>(finish(runtime::host_file_ops.kind(path)));
+  return static_cast<int>(finish(runtime::host_file_ops.kind(at, name)));
 }
 
-int fault_list_dir(const char* path, void (*each)(void* ctx, const char* name), void* ctx) {
-  const FaultRule* f = begin(FsOp::list_dir, path, 0, 0, 0);
+int fault_list_dir(int at, void (*each)(void* ctx, const char* name), void* ctx) {
+  const FaultRule* f = begin(FsOp::list_dir, path_of(at), 0, 0, 0);
   if (f != nullptr) return static_cast<int>(finish(error_of(f)));
-  return static_cast<int>(finish(runtime::host_file_ops.list_dir(path, each, ctx)));
+  return static_cast<int>(finish(runtime::host_file_ops.list_dir(at, each, ctx)));
 }
 
 int fault_lock_held(int handle) {
@@ -167,10 +195,10 @@ int fault_lock_held(int handle) {
   return static_cast<int>(finish(runtime::host_file_ops.lock_held(handle)));
 }
 
-int fault_may_create(const char* directory) {
-  const FaultRule* f = begin(FsOp::may_create, directory, 0, 0, 0);
+int fault_may_create(int at) {
+  const FaultRule* f = begin(FsOp::may_create, path_of(at), 0, 0, 0);
   if (f != nullptr) return static_cast<int>(finish(error_of(f)));
-  return static_cast<int>(finish(runtime::host_file_ops.may_create(directory)));
+  return static_cast<int>(finish(runtime::host_file_ops.may_create(at)));
 }
 
 int fault_read_link(const char* path, runtime::LinkInfo* info) {
@@ -186,7 +214,8 @@ const runtime::FileOps fault_file_ops = {.open = fault_open, .close = fault_clos
                                          .unlock = fault_unlock, .kind = fault_kind,
                                          .list_dir = fault_list_dir,
                                          .lock_held = fault_lock_held, .may_create = fault_may_create,
-                                         .read_link = fault_read_link};
+                                         .read_link = fault_read_link, .hold = fault_hold,
+                                         .names = fault_names};
 
 }  // namespace
 
@@ -205,6 +234,7 @@ void fault_fs_start(const std::vector<FaultRule>& new_rules) {
   for (const FaultRule& r : new_rules) rules.push_back({r, 0});
   events.clear();
   handle_paths.clear();
+  handle_held.clear();
   faults = 0;
   runtime::file_ops = fault_file_ops;
 }
@@ -218,6 +248,7 @@ void fault_fs_stop() {
   // What a run left open the end of its process would close.
   for (const auto& h : handle_paths) runtime::host_file_ops.close(h.first);
   handle_paths.clear();
+  handle_held.clear();
 }
 
 const std::vector<FsEvent>& fs_events() { return events; }
@@ -241,6 +272,8 @@ const char* fs_op_name(FsOp op) {
     case FsOp::kind: return "kind";
     case FsOp::list_dir: return "list_dir";
     case FsOp::read_link: return "read_link";
+    case FsOp::hold: return "hold";
+    case FsOp::names: return "names";
   }
   return "?";
 }

@@ -11,8 +11,10 @@
 namespace testing_support {
 
 // The entries of runtime::FileOps (lock is try_lock: one event per try); size is the record
-// count's (and the append's) size query; sync_dir's path is the directory's.
-enum class FsOp : uint8_t { open, close, read, write, size, truncate, sync, sync_dir, lock, unlock, kind, list_dir, lock_held, may_create, read_link };
+// count's (and the append's) size query; sync_dir's path is the directory's. An operation in a
+// held directory names the path of what it holds: the directory's path, "/", the name ("." for
+// the current directory).
+enum class FsOp : uint8_t { open, close, read, write, size, truncate, sync, sync_dir, lock, unlock, kind, list_dir, lock_held, may_create, read_link, hold, names };
 
 struct FsEvent {
   FsOp op;
@@ -22,6 +24,7 @@ struct FsEvent {
   long result;       // what the caller got back
   bool faulted;
   std::string path;  // host path; for operations on a handle, the path it was opened with
+  bool held;         // close: of an entry the walk held (hold), not of a file opened
 };
 
 enum class FaultKind : uint8_t {
