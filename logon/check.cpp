@@ -22,6 +22,7 @@
 #include "runtime/lock_wait.h"
 #include "runtime/record_file.h"
 #include "runtime/text_file.h"
+#include "runtime/utf8.h"
 
 namespace logon {
 
@@ -242,26 +243,11 @@ bool open_to_read(const char* label, runtime::RecordFile& f, int32_t record_size
 // saved, which the BBS shows as CP437 glyphs, two or three for each such character.
 bool utf8_with_multibyte(const uint8_t* b, size_t n) {
   bool multibyte = false;
-  size_t i = 0;
-  while (i < n) {
-    uint8_t c = b[i];
-    size_t more = 0;
-    if (c < 0x80) {
-      more = 0;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      more = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3;
-    } else {
-      return false;
-    }
-    if (n - i <= more) return false;
-    for (size_t k = 1; k <= more; ++k)
-      if ((b[i + k] & 0xC0) != 0x80) return false;
-    if (more > 0) multibyte = true;
-    i += more + 1;
+  for (size_t i = 0; i < n;) {
+    size_t length = runtime::utf8_length(b + i, n - i);
+    if (length == 0) return false;
+    if (length > 1) multibyte = true;
+    i += length;
   }
   return multibyte;
 }
