@@ -13,6 +13,7 @@
 #include "logon/check_words.h"
 #include "logon/records.h"
 #include "logon/steps.h"
+#include "runtime/ascii_case.h"
 #include "runtime/command_line.h"
 #include "runtime/dos_name.h"
 #include "runtime/dos_name_host.h"
@@ -150,17 +151,6 @@ int64_t report_size(const char* label, runtime::RecordFile& f, int32_t record_si
   return bytes;
 }
 
-// Compares n bytes of a and b with ASCII letters in either case alike. Returns 0 when equal.
-int strncasecmp_ascii(const char* a, const char* b, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return 0;
-}
-
 enum OpenOutcome { open_missing, open_refused, open_done };
 
 // How the step's open of a record file went (reading and writing, never creating or cutting):
@@ -171,7 +161,7 @@ OpenOutcome report_open(const char* label, const runtime::RecordFile& f, int16_t
   if (found.code == runtime::io_file_not_found) {
     start(label);
     size_t name_length = std::strlen(label) - 2;  // the label's name, without ": "
-    if (std::strlen(f.name) != name_length || strncasecmp_ascii(f.name, label, name_length) != 0) {
+    if (std::strlen(f.name) != name_length || !runtime::same_in_any_case(f.name, label, name_length)) {
       // A data path without its final separator: the name a run asks for is another.
       add("not found as `");
       console::report_add_cp437(state.line, reinterpret_cast<const uint8_t*>(f.name), std::strlen(f.name));
