@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "initializer/initializer_run.h"
 #include "logon/logon_run.h"
+#include "runtime/ascii_case.h"
 #include "runtime/file_ops.h"
 #include "runtime/run_end.h"
 #include "testkit/memory_device.h"
@@ -32,11 +33,8 @@ bool ends_with_name(const std::string& path, const char* name) {
   size_t slash = path.find_last_of('/');
   std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
   if (last.size() != std::string(name).size()) return false;
-  for (size_t i = 0; i < last.size(); ++i) {
-    char a = last[i], b = name[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (a != b) return false;
-  }
+  for (size_t i = 0; i < last.size(); ++i)
+    if (runtime::ascii_lower(last[i]) != name[i]) return false;
   return true;
 }
 

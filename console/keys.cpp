@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "console/device.h"
+#include "runtime/ascii_case.h"
 
 namespace console {
 
@@ -204,7 +205,7 @@ uint8_t alt_scan(uint8_t b) {
   static constexpr char unshifted[] = "1234567890-=[];'`\\,./";
   for (int i = 0; shifted[i] != 0; ++i)
     if (b == static_cast<uint8_t>(shifted[i])) b = static_cast<uint8_t>(unshifted[i]);
-  if (b >= 'A' && b <= 'Z') b = static_cast<uint8_t>(b - 'A' + 'a');
+  b = runtime::ascii_lower(b);
   static constexpr char rows[] = "qwertyuiop[]";  // 0x10-0x1B
   for (int i = 0; rows[i] != 0; ++i)
     if (b == static_cast<uint8_t>(rows[i])) return static_cast<uint8_t>(0x10 + i);

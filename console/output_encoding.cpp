@@ -1,6 +1,7 @@
 #include "console/output_encoding.h"
 
 #include "console/cp437.h"
+#include "runtime/ascii_case.h"
 
 namespace console {
 
@@ -31,12 +32,10 @@ constexpr PcAnsiTerm pc_ansi_terms[] = {
     {"scoansi", true},      // SCO's console, PC character set (scoansi-old, scoansi-new)
 };
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Whether text starts with name in any case; *rest is what follows.
 bool starts_with_name(const char* text, const char* name, const char** rest) {
   while (*name != '\0') {
-    if (lower(*text) != *name) return false;
+    if (runtime::ascii_lower(*text) != *name) return false;
     ++text;
     ++name;
   }
@@ -62,7 +61,7 @@ bool cp437_codeset(const char* codeset) {
   for (const char* p = codeset; *p != '\0'; ++p) {
     if (*p == '-' || *p == '_') continue;
     if (n == static_cast<int>(sizeof bare) - 1) return false;
-    bare[n++] = lower(*p);
+    bare[n++] = runtime::ascii_lower(*p);
   }
   bare[n] = '\0';
   const char* rest = nullptr;

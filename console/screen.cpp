@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/cp437.h"
+#include "runtime/utf8.h"
 
 namespace console {
 
@@ -82,16 +83,14 @@ void screen_set_background(Screen& s, uint8_t colour) {
 // The next character of UTF-8 text at *p, moving past it; -1 for a byte that begins no whole
 // character (the byte alone is passed over).
 static int32_t next_code_point(const unsigned char*& p) {
-  unsigned char b = *p++;
-  if (b < 0x80) return b;
-  int more = b >= 0xF5 ? -1 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : -1;
-  if (more < 0) return -1;
-  int32_t cp = b & (0x3F >> more);
-  for (int i = 0; i < more; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (p[i] & 0x3F);
+  size_t length = runtime::utf8_length(p, strnlen(reinterpret_cast<const char*>(p), 4));
+  if (length == 0) {
+    ++p;
+    return -1;
   }
-  p += more;
+  int32_t cp = length == 1 ? p[0] : p[0] & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (p[i] & 0x3F);
+  p += length;
   return cp;
 }
 

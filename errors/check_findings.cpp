@@ -5,6 +5,7 @@
 
 #include "errors/error_classes.h"
 #include "errors/host_words.h"
+#include "runtime/ascii_case.h"
 #include "runtime/dos_name.h"
 #include "runtime/dos_name_host.h"
 #include "runtime/file_access.h"
@@ -238,15 +239,6 @@ void report_directory_denied(const char* label, const char* host_dir, bool listi
 
 namespace {
 
-bool same_in_any_case(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
-    char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b - 'A' + 'a') : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
 struct Twins {
   const char* name;
   int count;
@@ -255,7 +247,7 @@ struct Twins {
 
 void consider_twin(void* ctx, const char* entry) {
   Twins& t = *static_cast<Twins*>(ctx);
-  if (std::strcmp(entry, t.name) == 0 || !same_in_any_case(entry, t.name)) return;
+  if (std::strcmp(entry, t.name) == 0 || !runtime::same_in_any_case(entry, t.name)) return;
   if (t.count < 4) std::snprintf(t.others[t.count], sizeof t.others[0], "%s", entry);
   ++t.count;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/ascii_case.h"
 #include "runtime/file_ops.h"
 
 namespace fuzzing {
@@ -158,15 +159,8 @@ int memory_kind(int at, const char* path) {
   // Every other name is a directory, so any data path leads somewhere; a file name asked for
   // in it that the fuzzer did not give is then simply absent.
   for (const char* known : {"torvane.cfg", "renegade.dat", "history.dat", "laston.dat", "ERROR.LOG"}) {
-    if (name.size() != std::strlen(known)) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size(); ++i) {
-      char a = name[i], b = known[i];
-      if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-      if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-      same = same && a == b;
-    }
-    if (same) return runtime::entry_none;
+    if (name.size() == std::strlen(known) && runtime::same_in_any_case(name.data(), known, name.size()))
+      return runtime::entry_none;
   }
   return runtime::entry_directory;
 }

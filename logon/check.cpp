@@ -13,6 +13,7 @@
 #include "logon/check_words.h"
 #include "logon/records.h"
 #include "logon/steps.h"
+#include "runtime/ascii_case.h"
 #include "runtime/command_line.h"
 #include "runtime/dos_name.h"
 #include "runtime/dos_name_host.h"
@@ -22,6 +23,7 @@
 #include "runtime/lock_wait.h"
 #include "runtime/record_file.h"
 #include "runtime/text_file.h"
+#include "runtime/utf8.h"
 
 namespace logon {
 
@@ -149,17 +151,6 @@ int64_t report_size(const char* label, runtime::RecordFile& f, int32_t record_si
   return bytes;
 }
 
-// Compares n bytes of a and b with ASCII letters in either case alike. Returns 0 when equal.
-int strncasecmp_ascii(const char* a, const char* b, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return 0;
-}
-
 enum OpenOutcome { open_missing, open_refused, open_done };
 
 // How the step's open of a record file went (reading and writing, never creating or cutting):
@@ -170,7 +161,7 @@ OpenOutcome report_open(const char* label, const runtime::RecordFile& f, int16_t
   if (found.code == runtime::io_file_not_found) {
     start(label);
     size_t name_length = std::strlen(label) - 2;  // the label's name, without ": "
-    if (std::strlen(f.name) != name_length || strncasecmp_ascii(f.name, label, name_length) != 0) {
+    if (std::strlen(f.name) != name_length || !runtime::same_in_any_case(f.name, label, name_length)) {
       // A data path without its final separator: the name a run asks for is another.
       add("not found as `");
       console::report_add_cp437(state.line, reinterpret_cast<const uint8_t*>(f.name), std::strlen(f.name));
@@ -242,26 +233,11 @@ bool open_to_read(const char* label, runtime::RecordFile& f, int32_t record_size
 // saved, which the BBS shows as CP437 glyphs, two or three for each such character.
 bool utf8_with_multibyte(const uint8_t* b, size_t n) {
   bool multibyte = false;
-  size_t i = 0;
-  while (i < n) {
-    uint8_t c = b[i];
-    size_t more = 0;
-    if (c < 0x80) {
-      more = 0;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      more = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3;
-    } else {
-      return false;
-    }
-    if (n - i <= more) return false;
-    for (size_t k = 1; k <= more; ++k)
-      if ((b[i + k] & 0xC0) != 0x80) return false;
-    if (more > 0) multibyte = true;
-    i += more + 1;
+  for (size_t i = 0; i < n;) {
+    size_t length = runtime::utf8_length(b + i, n - i);
+    if (length == 0) return false;
+    if (length > 1) multibyte = true;
+    i += length;
   }
   return multibyte;
 }

@@ -10,6 +10,7 @@
 #include "logon/records.h"
 #include "logon/steps.h"
 #include "logon/version.h"
+#include "runtime/ascii_case.h"
 #include "runtime/dos_name.h"
 #include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
@@ -37,11 +38,9 @@ static void ran(const char* file, bool step_ok, bool data_file = false) {
 static uint8_t ask(int row, const char* question) {
   console::move_cursor(1, row);
   console::colour_write(question);
-  uint8_t answer = 0;
-  while (answer != 'Y' && answer != 'N') {
-    answer = console::read_key();
-    if (answer >= 'a' && answer <= 'z') answer = static_cast<uint8_t>(answer - 'a' + 'A');
-  }
+  uint8_t key = 0;
+  while (key != 'y' && key != 'n') key = runtime::ascii_lower(console::read_key());
+  uint8_t answer = key == 'y' ? 'Y' : 'N';
   console::write_text(answer == 'Y' ? "Yes" : "No");
   console::write_line_end();
   return answer;

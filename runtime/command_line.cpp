@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/ascii_case.h"
 #include "runtime/host_text.h"
 
 namespace runtime {
@@ -33,13 +34,11 @@ const struct {
   const char* option;
 } option_words[] = {{"help", "--help"}, {"version", "--version"}, {"check", "--check"}};
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Whether text is the first letters (one or more) of word, in any case.
 bool starts_word(const char* text, const char* word) {
   if (*text == '\0') return false;
   for (; *text != '\0'; ++text, ++word)
-    if (*word == '\0' || lower(*text) != *word) return false;
+    if (*word == '\0' || ascii_lower(*text) != *word) return false;
   return true;
 }
 
@@ -48,16 +47,16 @@ bool starts_word(const char* text, const char* word) {
 bool one_slip_from(const char* text, const char* word) {
   size_t n = std::strlen(text), m = std::strlen(word);
   size_t same = 0;
-  while (same < n && same < m && lower(text[same]) == word[same]) ++same;
+  while (same < n && same < m && ascii_lower(text[same]) == word[same]) ++same;
   auto rest_is = [&](size_t t, size_t w) {
     for (; t < n && w < m; ++t, ++w)
-      if (lower(text[t]) != word[w]) return false;
+      if (ascii_lower(text[t]) != word[w]) return false;
     return t == n && w == m;
   };
   if (same == n && same == m) return false;  // the word itself is no slip
   if (n == m)
     return rest_is(same + 1, same + 1) ||
-           (same + 1 < n && lower(text[same]) == word[same + 1] && lower(text[same + 1]) == word[same] &&
+           (same + 1 < n && ascii_lower(text[same]) == word[same + 1] && ascii_lower(text[same + 1]) == word[same] &&
             rest_is(same + 2, same + 2));
   if (n + 1 == m) return rest_is(same, same + 1);
   if (n == m + 1) return rest_is(same + 1, same);

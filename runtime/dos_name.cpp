@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "runtime/ascii_case.h"
 #include "runtime/cp437.h"
 #include "runtime/dos_name_host.h"
 #include "runtime/file_ops.h"
@@ -42,13 +43,7 @@ bool join(Path& p, const char* component, size_t n) {
   return true;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_ignoring_case(const char* a, const char* b, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return b[n] == '\0';
-}
+bool same_ignoring_case(const char* a, const char* b, size_t n) { return same_in_any_case(a, b, n) && b[n] == '\0'; }
 
 struct Search {
   const char* want;      // the component in UTF-8

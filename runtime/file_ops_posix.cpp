@@ -2,6 +2,7 @@
 // result truly (a look at what was opened), and no wait or retry: short counts and errors go back
 // to the callers, which decide them in one place each.
 #include "runtime/file_ops.h"
+#include "runtime/file_ops_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -51,15 +52,14 @@ static bool trusted_owner(uid_t owner) { return owner == 0 || owner == geteuid()
 // The descriptor a held directory stands for.
 static int dir_fd(int at) { return at == at_current ? AT_FDCWD : at; }
 
-// The owner of a link as the host names it: "uid 1000 (bbs)".
-static void name_owner(uid_t uid, char (&owner)[64]) {
+void name_user(uid_t uid, char* out, size_t n) {
   struct passwd pw;
   struct passwd* found = nullptr;
   char buffer[1024];
   if (getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr)
-    std::snprintf(owner, sizeof owner, "uid %u (%.40s)", static_cast<unsigned>(uid), pw.pw_name);
+    std::snprintf(out, n, "uid %u (%.40s)", static_cast<unsigned>(uid), pw.pw_name);
   else
-    std::snprintf(owner, sizeof owner, "uid %u", static_cast<unsigned>(uid));
+    std::snprintf(out, n, "uid %u", static_cast<unsigned>(uid));
 }
 
 // The target and the owner of the link held by fd (O_PATH), so both are that one link's: a link's
@@ -70,7 +70,7 @@ static int link_of(int fd, const struct stat& st, LinkInfo* info) {
   if (static_cast<size_t>(n) >= sizeof info->target - 1) return ENAMETOOLONG;
   info->target[n] = '\0';
   info->trusted = trusted_owner(st.st_uid);
-  name_owner(st.st_uid, info->owner);
+  name_user(st.st_uid, info->owner, sizeof info->owner);
   return 0;
 }
 

@@ -1,5 +1,4 @@
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -8,20 +7,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "runtime/file_ops_posix.h"
 #include "runtime/host_access.h"
 
 namespace runtime {
 
 namespace {
-
-void name_user(uid_t uid, char* out, size_t n) {
-  struct passwd pw{}, *found = nullptr;
-  char buffer[1024];
-  if (getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr)
-    std::snprintf(out, n, "uid %u (%.40s)", static_cast<unsigned>(uid), pw.pw_name);
-  else
-    std::snprintf(out, n, "uid %u", static_cast<unsigned>(uid));
-}
 
 void name_group(gid_t gid, char* out, size_t n) {
   struct group gr{}, *found = nullptr;

@@ -25,13 +25,19 @@ void assign_in(RecordFile& f, const char* host_directory, int held, int links, c
   f.directory_links = links;
 }
 
-// Creating takes the lock before the cut, so a run changing the file meanwhile finishes first.
-static void open_as(RecordFile& f, int32_t record_size, bool creating) {
+// The one open of a record file, at record 0, after closing it when open. Creating takes the
+// lock before the cut, so a run changing the file meanwhile finishes first. With would_create
+// (--check's rewrite), writing is off: an existing file opens as a create opens it, uncut and
+// unlocked, and where a create would make the file, *would_create is set and f stays closed.
+static void open_as(RecordFile& f, int32_t record_size, int mode, bool* would_create = nullptr) {
+  if (would_create != nullptr) *would_create = false;
   if (f.handle >= 0) close(f);
   if (io_pending() != 0) return;
-  int handle = open_named(f.name, creating ? open_create : open_read_write, creating, deadline_after(lock_wait_ms),
-                          f.directory, f.directory_held,
-                          f.directory_links);
+  bool creating = mode == open_create && would_create == nullptr;
+  int handle = would_create != nullptr
+                   ? open_named_unwritten(f.name, mode, deadline_after(lock_wait_ms), *would_create)
+                   : open_named(f.name, mode, creating, deadline_after(lock_wait_ms), f.directory, f.directory_held,
+                                f.directory_links);
   if (handle < 0 || (creating && !cut_whole(handle))) return;
   f.handle = handle;
   f.record_size = record_size;
@@ -39,20 +45,15 @@ static void open_as(RecordFile& f, int32_t record_size, bool creating) {
   f.unsynced = creating;  // the cut changed the file
 }
 
-void reset(RecordFile& f, int32_t record_size) { open_as(f, record_size, false); }
+void reset(RecordFile& f, int32_t record_size) { open_as(f, record_size, open_read_write); }
 
-void reset_read_only(RecordFile& f, int32_t record_size) {
-  if (f.handle >= 0) close(f);
-  if (io_pending() != 0) return;
-  int handle = open_named(f.name, open_read, false, deadline_after(lock_wait_ms), f.directory, f.directory_held,
-                          f.directory_links);
-  if (handle < 0) return;
-  f.handle = handle;
-  f.record_size = record_size;
-  f.position = 0;
-  f.unsynced = false;
+void reset_read_only(RecordFile& f, int32_t record_size) { open_as(f, record_size, open_read); }
+
+void rewrite(RecordFile& f, int32_t record_size) { open_as(f, record_size, open_create); }
+
+void rewrite_unwritten(RecordFile& f, int32_t record_size, bool& would_create) {
+  open_as(f, record_size, open_create, &would_create);
 }
-void rewrite(RecordFile& f, int32_t record_size) { open_as(f, record_size, true); }
 
 static bool usable(const RecordFile& f) {
   if (f.handle >= 0) return true;
@@ -119,18 +120,6 @@ int ask_lock(RecordFile& f) {
   if (held > 0) set_io_error(io_access_denied);
   if (held < 0) fail_host(held, HostOp::lock);
   return held;
-}
-
-void rewrite_unwritten(RecordFile& f, int32_t record_size, bool& would_create) {
-  would_create = false;
-  if (f.handle >= 0) close(f);
-  if (io_pending() != 0) return;
-  int handle = open_named_unwritten(f.name, open_create, deadline_after(lock_wait_ms), would_create);
-  if (handle < 0) return;
-  f.handle = handle;
-  f.record_size = record_size;
-  f.position = 0;
-  f.unsynced = false;
 }
 
 void unlock(RecordFile& f) {

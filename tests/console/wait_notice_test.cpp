@@ -270,6 +270,11 @@ TEST(WaitNoticeText, NameSecondsAndCut) {
   std::string cells;
   for (int c = 0; c < 6; ++c) cells += static_cast<char>(s.notice[c * 2]);
   EXPECT_EQ(cells, "A\x8E??" "?B");  // the euro sign, a control and a stray byte have no glyph here
+  // Bytes that are not strictly UTF-8 (an overlong 'A', a surrogate) show no glyph, each byte a '?'.
+  console::screen_set_notice(s, "\xe0\x81\x81|\xed\xa0\x80|");
+  cells.clear();
+  for (int c = 0; c < 8; ++c) cells += static_cast<char>(s.notice[c * 2]);
+  EXPECT_EQ(cells, "???|???|");
   EXPECT_EQ(s.notice[1], console::notice_attribute);
   EXPECT_EQ(s.notice[79 * 2 + 1], console::notice_attribute);
   console::screen_set_notice(s, nullptr);

@@ -150,8 +150,8 @@ TEST_F(CheckReasons, AccessDeniedSaysWhy) {
 }
 
 // torvane.cfg from a modern editor: with a byte-order mark, or without one but with UTF-8
-// letters, it is noted with what the BBS shows and how to convert it; CP437 text is not, and the
-// verdict stays a success either way.
+// letters, it is noted with what the BBS shows and how to convert it; CP437 text is not, nor
+// bytes that only look like UTF-8, and the verdict stays a success either way.
 TEST_F(CheckReasons, AUtf8SetupFileIsNotedWithItsConversion) {
   struct Case {
     const char* name;
@@ -165,6 +165,9 @@ TEST_F(CheckReasons, AUtf8SetupFileIsNotedWithItsConversion) {
       {"UTF-8 letters", "Jos\xC3\xA9 M\xC3\xBCller\r\nHome\r\n",
        "sysop name: \"Jos\xE2\x94\x9C\xE2\x8C\x90 M\xE2\x94\x9C\xE2\x95\x9Dller\"", "a line holds multibyte UTF-8"},
       {"CP437", "Jos\x82 M\x81ller\r\nHome\r\n", "sysop name: \"Jos\xC3\xA9 M\xC3\xBCller\"", ""},
+      // An encoded surrogate (U+D800) is no UTF-8 character, so the line is not UTF-8 text.
+      {"an encoded surrogate", "Jos\xED\xA0\x80 M\xC3\xBCller\r\nHome\r\n",
+       "sysop name: \"Jos\xCF\x86\xC3\xA1\xC3\x87 M\xE2\x94\x9C\xE2\x95\x9Dller\"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,10 +1,12 @@
 // The POSIX file operations against the real file system: errno codes, FIFOs, sockets,
 // /dev/full and the umask (file_ops_windows_test.cpp checks the Windows ones).
 #include "runtime/file_ops.h"
+#include "runtime/file_ops_posix.h"
 #include "runtime/held_walk.h"
 #include "runtime/lock_wait.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -235,6 +238,25 @@ TEST_F(FileOps, ABlockDeviceIsNeverOpenedForWriting) {
 TEST(FileOpsTable, StartsAsTheHostTable) {
   EXPECT_EQ(runtime::file_ops.open.call, host_file_ops.open.call);
   EXPECT_EQ(runtime::file_ops.list_dir.call, host_file_ops.list_dir.call);
+}
+
+// A user is named by number and, where the user database has one, by name: a link's owner and
+// the check's own account read alike.
+TEST(FileOpsPosix, AUserIsNamedByNumberAndName) {
+  struct Case {
+    uid_t uid;
+    size_t room;
+  } cases[] = {{0, 64}, {geteuid(), 64}, {2147480000u, 64}, {0, 8}};
+  for (const Case& c : cases) {
+    struct passwd* pw = getpwuid(c.uid);
+    std::string want = "uid " + std::to_string(c.uid);
+    if (pw != nullptr) want += " (" + std::string(pw->pw_name).substr(0, 40) + ")";
+    want = want.substr(0, c.room - 1);
+    char out[64];
+    std::memset(out, '#', sizeof out);
+    runtime::name_user(c.uid, out, c.room);
+    EXPECT_EQ(std::string(out), want) << c.uid << " in " << c.room;
+  }
 }
 
 }  // namespace
