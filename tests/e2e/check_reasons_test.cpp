@@ -182,14 +182,12 @@ TEST_F(CheckReasons, AUtf8SetupFileIsNotedWithItsConversion) {
     EXPECT_TRUE(holds(r.output, std::string("note: torvane.cfg is UTF-8 (") + c.why + "), not CP437 text\n")) << r.output;
     EXPECT_TRUE(holds(r.output, "note: a run stores its bytes as they are, and the BBS shows them as above\n"));
     // The commands name the file as it lies on disk.
-    EXPECT_TRUE(holds(r.output, "note: to convert it, then mv torvane.new TORVANE.CFG:\n")) << r.output;
-    EXPECT_TRUE(holds(r.output, "note: sed '1s/^\\xEF\\xBB\\xBF//' TORVANE.CFG|iconv -f UTF-8 -t CP437 >torvane.new\n"))
-        << r.output;
+    EXPECT_TRUE(holds(r.output, "note: sed '1s/^\\xEF\\xBB\\xBF//' TORVANE.CFG >torvane.utf8 &&\n")) << r.output;
+    EXPECT_TRUE(holds(r.output, "note:   mv torvane.new TORVANE.CFG\n")) << r.output;
     EXPECT_TRUE(holds(r.output, "\nverdict: a logon here would succeed (exit code 0)\n"));
   }
 }
 
-// The conversion the note gives, run as it stands, makes the CP437 file the BBS expects.
 // A link to itself is a loop of links, as the failure line says too: as laston.dat, and as the
 // data directory (the search upwards then goes on past it, and finds nothing further up).
 TEST_F(CheckReasons, ALoopOfLinksIsNamedAsOne) {
@@ -209,14 +207,38 @@ TEST_F(CheckReasons, ALoopOfLinksIsNamedAsOne) {
       << c.output;
 }
 
-TEST_F(CheckReasons, TheNotesConversionMakesCp437) {
-  write_file(bbs.main + "/torvane.cfg", "\xEF\xBB\xBFJos\xC3\xA9 M\xC3\xBCller\r\nHome\r\n");
-  unlink((bbs.main + "/TORVANE.CFG").c_str());
-  std::string command = "cd '" + bbs.main +
-                        "' && sed '1s/^\\xEF\\xBB\\xBF//' torvane.cfg|iconv -f UTF-8 -t CP437 >torvane.new && "
-                        "mv torvane.new torvane.cfg";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(read_file(bbs.main + "/torvane.cfg"), "Jos\x82 M\x81ller\r\nHome\r\n");
+// The conversion as --check prints it, its lines run as they stand: a file it can convert becomes
+// the CP437 text the BBS expects; one it cannot (a letter CP437 lacks) stays as it was. Either
+// way nothing is left beside it.
+TEST_F(CheckReasons, TheNotesConversionMakesCp437OrLeavesTheFileAsItWas) {
+  struct Case {
+    const char* name;
+    const char* bytes;
+    const char* after;  // null: the file stays as it was
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBFJos\xC3\xA9 M\xC3\xBCller\r\nHome\r\n", "Jos\x82 M\x81ller\r\nHome\r\n"},
+      {"a letter CP437 lacks", "\xEF\xBB\xBFJo\xC5\xA1ko\r\nHome\r\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(bbs.main + "/TORVANE.CFG", c.bytes);
+    Checked r = check("torvane", bbs.main, bbs);
+    size_t from = r.output.find("note: to convert it, run these four lines in this directory:\n");
+    ASSERT_NE(from, std::string::npos) << r.output;
+    std::string script;
+    size_t at = r.output.find('\n', from) + 1;
+    for (int n = 0; n < 4; ++n) {
+      size_t end = r.output.find('\n', at);
+      ASSERT_EQ(r.output.compare(at, 6, "note: "), 0) << r.output;
+      script += r.output.substr(at + 6, end - at - 6) + "\n";
+      at = end + 1;
+    }
+    std::string command = "cd '" + bbs.main + "' && { " + script + "} 2>/dev/null";
+    (void)std::system(command.c_str());
+    EXPECT_EQ(read_file(bbs.main + "/TORVANE.CFG"), c.after ? c.after : c.bytes) << script;
+    EXPECT_NE(access((bbs.main + "/torvane.utf8").c_str(), F_OK), 0) << script;
+    EXPECT_NE(access((bbs.main + "/torvane.new").c_str(), F_OK), 0) << script;
+  }
 }
 
 // Two entries that match a name in different cases: both are named, and the one a run takes.
