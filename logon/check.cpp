@@ -183,7 +183,7 @@ OpenOutcome report_open(const char* label, const runtime::RecordFile& f, int16_t
   if (found.code != 0) {
     start(label);
     if (found.code == runtime::io_access_denied)
-      add("unknown: its directory cannot be listed and may hold another case:");
+      add("unknown: cannot list its directory, which may hold another case:");
     else
       add(found.code == runtime::io_path_not_found ? "its directory cannot be found:" : "cannot be looked up:");
     errors::report_add_code(state.line, found.code);
@@ -642,7 +642,7 @@ int16_t check_error_log() {
   start(label);
   if (found.code == runtime::io_access_denied) {
     // As the exit handler takes it: there, in a case a listing would show, so never made again.
-    add("unknown: its directory cannot be listed and may hold another case");
+    add("unknown: cannot list its directory, which may hold another case");
     finish();
     start(label);
     add("a run would append to it, never make one beside it, and cannot:");

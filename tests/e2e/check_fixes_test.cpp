@@ -30,7 +30,6 @@ struct FixCase {
   int exit_code;                         // of --check
   const char* command = "";              // a fix line's command, run in $D; then a Y, Y run succeeds
   bool needs_root = false;               // the tree's owners are set by root
-  bool fits = true;                      // every line's own words fit 80 columns
 };
 
 void PrintTo(const FixCase& c, std::ostream* os) { *os << c.name; }
@@ -93,7 +92,7 @@ std::vector<FixCase> fix_cases() {
         "torvane.cfg: the directory: mode 0311 (-wx--x--x), owner uid 65534 (nobody), group gid 65534 (nogroup)",
         "torvane.cfg: this run: uid 65534 (nobody), groups gid 65534 (nogroup)",
         "torvane.cfg: why: this user may not list the directory (chmod u+r)"},
-       105, "", true, false},
+       105, "", true},
       // g+w where the run's user is in the file's group, chown where it is not.
       {"laston_group_not_writable",
        [](e2e::Bbs& b) {
@@ -129,8 +128,7 @@ TEST_P(CheckFixes, EachFindingSaysWhatToDo) {
   std::string want;
   for (const std::string& line : c.lines) want += replaced(line, bbs) + "\n";
   EXPECT_NE(r.output.find(want), std::string::npos) << "not in:\n" << r.output << "\nwanted:\n" << want;
-  // renegade.dat's "unknown: its directory cannot be listed ..." passes 80 by a column.
-  if (c.fits) e2e::expect_fixed_words_fit(r.output, bbs.temp.path);
+  e2e::expect_fixed_words_fit(r.output, bbs.temp.path);
   if (c.command[0] == '\0') return;
 
   // The fix as given, in the directory it names: a Y, Y run then records the call.
