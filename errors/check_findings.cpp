@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "errors/error_classes.h"
-#include "errors/host_words.h"
+#include "runtime/host_words.h"
 #include "runtime/ascii_case.h"
 #include "runtime/dos_name.h"
 #include "runtime/dos_name_host.h"
@@ -283,7 +283,7 @@ void report_case_twins(const char* label, const char* host_path) {
 void report_busy(const char* label) {
   console::ReportLine line;
   console::report_start(line, label);
-  console::report_add(line, host_hold_words);
+  console::report_add(line, runtime::host_hold_words);
   console::report_add(line, " by another program; a run waits up to ");
   console::report_add_number(line, runtime::lock_wait_ms / 1000);
   console::report_add(line, " s");

@@ -9,7 +9,7 @@
 #include "errors/error_log_reports.h"
 #include "errors/error_sites.h"
 #include "errors/exit_handler.h"
-#include "errors/host_words.h"
+#include "runtime/host_words.h"
 #include "logon/check_words.h"
 #include "logon/records.h"
 #include "logon/steps.h"
@@ -352,7 +352,7 @@ void add_components(const uint8_t* text, size_t n, size_t from) {
     size_t j = i;
     while (j < n && text[j] != '\\' && text[j] != '/') ++j;
     if (j > i) {
-      if (!first) add(errors::host_separator);
+      if (!first) add(runtime::host_separator);
       console::report_add_cp437(state.line, text + i, j - i);
       first = false;
     }

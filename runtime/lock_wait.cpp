@@ -8,7 +8,7 @@
 #include "runtime/dos_name_host.h"
 #include "runtime/file_ops.h"
 #include "runtime/held_walk.h"
-#include "runtime/held_words.h"
+#include "runtime/host_words.h"
 #include "runtime/io_codes.h"
 #include "runtime/open_files.h"
 

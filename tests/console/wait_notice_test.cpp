@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "console/screen.h"
 #include "runtime/file_ops.h"
-#include "runtime/held_words.h"
+#include "runtime/host_words.h"
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"
 #include "runtime/open_files.h"
