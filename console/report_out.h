@@ -7,6 +7,10 @@
 
 namespace console {
 
+// The longest line written through here, its line end included: room for two whole host paths
+// (runtime::host_path_max) and the words.
+constexpr size_t report_line_max = 8192;
+
 // What the lines for standard output carry the BBS's glyphs in: on POSIX a terminal's encoding
 // (terminal_encoding) when standard output is one, else UTF-8 (a pipe or a file); on Windows
 // always UTF-8, which report_out_write gives a console as its characters.

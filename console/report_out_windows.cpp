@@ -74,7 +74,7 @@ static int error_out_columns() {
 bool error_out_write(const char* bytes, size_t n) {
   if (std::fflush(stdout) != 0) return false;
   // Folded in a console, so no word breaks at its edge; one line to anything else, for findstr.
-  static char folded[8192];
+  static char folded[report_line_max];
   int columns = error_out_columns();
   size_t length = columns > 0 ? fold_line(bytes, n, columns, encoding_utf8, folded, sizeof folded) : 0;
   if (length > 0) {

@@ -2,13 +2,13 @@
 #pragma once
 #include <cstddef>
 
-#include "console/check_report.h"
+#include "console/report_out.h"
 
 namespace console {
 
 // Room for the console form of any report line: each byte one UTF-16 unit at most, and a CR for
 // each line end.
-constexpr size_t report_wide_room = sizeof(ReportLine{}.text) + 104;
+constexpr size_t report_wide_room = report_line_max + 104;
 
 // The console form of a UTF-8 line: its UTF-16 text, each "\n" as CR LF, as a text-mode stream
 // gives a file. A byte that is not UTF-8 comes out as U+FFFD. out has room for room units.

@@ -4,7 +4,7 @@
 #include "console/screen.h"
 #include "errors/error_classes.h"
 #include "errors/error_screen.h"
-#include "errors/failure_line.h"
+#include "errors/diagnosis/failure_line.h"
 #include "runtime/file_access.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "console/check_report.h"
-#include "errors/check_findings.h"
+#include "errors/diagnosis/check_report.h"
+#include "errors/diagnosis/check_findings.h"
 #include "initializer/steps.h"
 #include "logon/records.h"
 #include "runtime/command_line.h"

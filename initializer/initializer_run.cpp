@@ -2,7 +2,7 @@
 
 #include "console/colour_write.h"
 #include "console/console.h"
-#include "errors/failure_line.h"
+#include "errors/diagnosis/failure_line.h"
 #include "initializer/exit_codes.h"
 #include "initializer/steps.h"
 #include "initializer/version.h"

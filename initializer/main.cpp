@@ -1,7 +1,7 @@
 #include "console/console.h"
 #include "console/report_out.h"
 #include "console/terminal_device.h"
-#include "errors/failure_line.h"
+#include "errors/diagnosis/failure_line.h"
 #include "initializer/check.h"
 #include "initializer/initializer_run.h"
 #include "initializer/usage.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "errors/check_findings.h"
+#include "errors/diagnosis/check_findings.h"
 #include "errors/error_classes.h"
 #include "errors/error_log_reports.h"
 #include "errors/error_sites.h"

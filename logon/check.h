@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "console/check_report.h"
+#include "errors/diagnosis/check_report.h"
 
 namespace logon {
 

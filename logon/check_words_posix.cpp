@@ -1,5 +1,5 @@
-#include "console/check_report.h"
-#include "errors/check_findings.h"
+#include "errors/diagnosis/check_report.h"
+#include "errors/diagnosis/check_findings.h"
 #include "logon/check_words.h"
 
 namespace logon {

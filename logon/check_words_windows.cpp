@@ -1,7 +1,7 @@
 // PowerShell, which every Windows has: one line each, that stops at its first failure with the
 // file left as it was.
-#include "console/check_report.h"
-#include "errors/check_findings.h"
+#include "errors/diagnosis/check_report.h"
+#include "errors/diagnosis/check_findings.h"
 #include "logon/check_words.h"
 
 namespace logon {

@@ -5,7 +5,7 @@
 #include "console/colour_write.h"
 #include "console/console.h"
 #include "errors/exit_handler.h"
-#include "errors/failure_line.h"
+#include "errors/diagnosis/failure_line.h"
 #include "logon/exit_codes.h"
 #include "logon/records.h"
 #include "logon/steps.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/check_report.h"
+#include "errors/diagnosis/check_report.h"
 #include "console/cp437.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "console/check_report.h"
+#include "errors/diagnosis/check_report.h"
 #include "console/cp437.h"
 #include "console/report_out_windows.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/report_capture.h"
 
-#include "console/check_report.h"
+#include "errors/diagnosis/check_report.h"
 
 namespace testing_support {
 

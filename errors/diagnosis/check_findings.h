@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/check_report.h"
+#include "errors/diagnosis/check_report.h"
 
 namespace errors {
 

@@ -1,11 +1,11 @@
-#include "errors/failure_line.h"
+#include "errors/diagnosis/failure_line.h"
 
 #include <cstring>
 #include <type_traits>
 
-#include "console/check_report.h"
+#include "errors/diagnosis/check_report.h"
 #include "console/report_out.h"
-#include "errors/check_findings.h"
+#include "errors/diagnosis/check_findings.h"
 #include "runtime/dos_name.h"
 #include "runtime/io_codes.h"
 #include "runtime/run_end.h"

@@ -7,11 +7,12 @@
 #include <cstdint>
 
 #include "console/output_encoding.h"
+#include "console/report_out.h"
 
 namespace console {
 
 struct ReportLine {
-  char text[8192];  // room for two whole host paths (runtime::host_path_max) and the words
+  char text[report_line_max];
   size_t length;            // bytes in text; what does not fit is cut
   OutputEncoding encoding;  // what the CP437 bytes go out as, set by report_start
 };

@@ -1,4 +1,4 @@
-#include "errors/check_findings.h"
+#include "errors/diagnosis/check_findings.h"
 
 #include <cstdio>
 #include <cstring>

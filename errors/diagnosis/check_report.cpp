@@ -1,4 +1,4 @@
-#include "console/check_report.h"
+#include "errors/diagnosis/check_report.h"
 
 #include <cstdio>
 #include <cstring>
