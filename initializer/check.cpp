@@ -1,10 +1,9 @@
 #include "initializer/check.h"
 
-#include <cstring>
-
 #include "errors/diagnosis/check_report.h"
 #include "errors/diagnosis/check_findings.h"
 #include "initializer/steps.h"
+#include "logon/data_directory.h"
 #include "logon/records.h"
 #include "runtime/command_line.h"
 #include "runtime/dos_name.h"
@@ -110,12 +109,11 @@ void note_main_directory() {
   runtime::Text name{};
   char host_name[256];
   char directory[runtime::host_path_max];
-  size_t file_at = 0;
   console::report_start(line, "note: laston.dat belongs in the data directory");
-  if (read && logon::data_file_name(system, "laston.dat", name)) {
-    std::memcpy(host_name, name.chars, name.length);
-    host_name[name.length] = '\0';
-    if (runtime::resolve_dos_directory(host_name, directory, sizeof directory, &file_at) == 0) {
+  int16_t code = read ? logon::look_up_data_directory(system, "laston.dat", name, host_name, directory, sizeof directory)
+                      : logon::data_file_unnamed;
+  if (code != logon::data_file_unnamed) {
+    if (code == 0) {
       console::report_add(line, ", ");
       errors::report_add_path(line, directory);
     } else {

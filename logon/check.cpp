@@ -313,15 +313,15 @@ void check_setup() {
   }
   finish();
   // As the new record stores them: cut to its fields, colour codes kept.
-  size_t name_length = s.sysop_name.length < 36 ? s.sysop_name.length : 36;
-  size_t location_length = s.location.length < 30 ? s.location.length : 30;
+  size_t name_length = s.sysop_name.length < caller_name_capacity ? s.sysop_name.length : caller_name_capacity;
+  size_t location_length = s.location.length < location_capacity ? s.location.length : location_capacity;
   start("sysop name: ");
   add_quoted_cp437(s.sysop_name.chars, name_length);
-  if (name_length < s.sysop_name.length) add(" (cut to 36 characters)");
+  if (name_length < s.sysop_name.length) { add(" (cut to "); add_number(caller_name_capacity); add(" characters)"); }
   finish();
   start("location: ");
   add_quoted_cp437(s.location.chars, location_length);
-  if (location_length < s.location.length) add(" (cut to 30 characters)");
+  if (location_length < s.location.length) { add(" (cut to "); add_number(location_capacity); add(" characters)"); }
   finish();
   char file[runtime::host_path_max];
   name_on_disk(state.found.path, file, sizeof file);
@@ -972,7 +972,8 @@ int run_check() {
     } else if (state.log_lookup_failed) {
       add("its look would fail after the error: the standard message, no panel");
     } else {
-      add("it cannot take the report: the standard message, no panel, code 105");
+      add("it cannot take the report: the standard message, no panel, code ");
+      add_number(runtime::io_not_open_for_output);
     }
     finish();
   }

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "errors/exit_handler.h"
 #include "errors/diagnosis/failure_line.h"
+#include "logon/data_directory.h"
 #include "logon/exit_codes.h"
 #include "logon/records.h"
 #include "logon/steps.h"
@@ -141,14 +142,11 @@ bool read_system(RunState& s, runtime::StepFailure& failed) {
 // Found once, before the first data file, and every data file is then looked up in it alone: a
 // search that found it again might take another copy of the tree for the second file.
 bool find_data_directory(RunState& s, runtime::StepFailure& failed) {
-  if (!data_file_name(s.system, "history.dat", s.name))
-    RG_STEP_FAIL(failed, runtime::io_path_not_found, "the naming of", "history.dat");
-  std::memcpy(s.host_name, s.name.chars, s.name.length);
-  s.host_name[s.name.length] = 0;
-  size_t file_at = 0;
   let_data_directory_go(s);
   int held = runtime::at_current;
-  int16_t code = runtime::resolve_dos_directory(s.host_name, s.data_directory, sizeof s.data_directory, &file_at, &held);
+  int16_t code = look_up_data_directory(s.system, "history.dat", s.name, s.host_name, s.data_directory,
+                                        sizeof s.data_directory, &held);
+  if (code == data_file_unnamed) RG_STEP_FAIL(failed, runtime::io_path_not_found, "the naming of", "history.dat");
   if (code != 0) RG_STEP_FAIL(failed, code, "the search for", "the data directory");
   // Noted among the open files, so that a run ending early lets it go as it closes them.
   if (held >= 0 && !runtime::note_open(held, s.data_directory)) {

@@ -46,6 +46,10 @@ struct LastCallerRecord {
 };
 #pragma pack(pop)
 
+// The text fields a run fills from torvane.cfg: the sysop name and the location are cut to them.
+constexpr int caller_name_capacity = decltype(LastCallerRecord::caller_name)::capacity;
+constexpr int location_capacity = decltype(LastCallerRecord::location)::capacity;
+
 static_assert(sizeof(SystemRecord) == 9471);
 static_assert(sizeof(HistoryRecord) == 45);
 static_assert(sizeof(LastCallerRecord) == 92);

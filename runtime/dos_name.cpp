@@ -14,6 +14,7 @@
 #include "runtime/file_ops.h"
 #include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
+#include "runtime/link_rules.h"
 
 namespace runtime {
 
@@ -124,7 +125,7 @@ int16_t hold_at(const Path& p, const char* name, bool follow, int* links, int* k
   EntryInfo info;
   int h = file_ops.hold(p.held, name, &info);
   if (h >= 0 && info.kind == entry_link) {
-    bool refused = !info.link.trusted;
+    bool refused = !link_trusted(info.link);
     int link = h;
     h = follow_link(p.held, info.link, links, &info);
     let_go(link);

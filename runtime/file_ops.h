@@ -45,10 +45,21 @@ constexpr int open_busy = -(1 << 30);
 // table (held_walk.h) holds the link, judges it and opens its target.
 constexpr int open_link = -(1 << 29);
 
+// Who owns a link, as the host tells it. Whether a run follows the link is decided once, above
+// the table (link_trusted, link_rules.h), whichever backend found it.
+enum LinkOwner : int {
+  owner_numbered = 0,        // a user by number (POSIX): LinkInfo.owner_uid
+  owner_run_user = 1,        // the account the run's process is (Windows: its token's user)
+  owner_administrators = 2,  // the Administrators group, which owns what an elevated administrator makes
+  owner_local_system = 3,    // the system's own account (LocalSystem)
+  owner_another = 4,         // any other account or group
+};
+
 // A symbolic link (on Windows a reparse point that names another file) as read_link and hold find it.
 constexpr size_t link_target_max = 1024;
 struct LinkInfo {
-  bool trusted;                    // owned by the run's own user or the system's (root; Administrators)
+  int owner_kind;                  // LinkOwner
+  uint32_t owner_uid;              // the owner's number, for owner_numbered
   char owner[64];                  // the owner as the host names it: "uid 1000 (bbs)"
   char target[link_target_max];    // where it points, as the link holds it
 };

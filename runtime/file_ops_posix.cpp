@@ -44,11 +44,6 @@ static int refusal_of(int fd, int mode, bool created) {
   return 0;
 }
 
-// The kernel's own rule (fs.protected_symlinks) trusts the owner of a sticky directory; a BBS tree
-// is owned by exactly the user who must not lead root out of it. So a link is trusted only when
-// it is this run's user's or root's.
-static bool trusted_owner(uid_t owner) { return owner == 0 || owner == geteuid(); }
-
 // The descriptor a held directory stands for.
 static int dir_fd(int at) { return at == at_current ? AT_FDCWD : at; }
 
@@ -63,13 +58,15 @@ void name_user(uid_t uid, char* out, size_t n) {
 }
 
 // The target and the owner of the link held by fd (O_PATH), so both are that one link's: a link's
-// text never changes, and a link put in its place meanwhile is not this one. Returns 0 or an errno.
+// text never changes, and a link put in its place meanwhile is not this one. The owner is told
+// by number; whose links are followed is decided above the table. Returns 0 or an errno.
 static int link_of(int fd, const struct stat& st, LinkInfo* info) {
   ssize_t n = readlinkat(fd, "", info->target, sizeof info->target - 1);
   if (n < 0) return errno;
   if (static_cast<size_t>(n) >= sizeof info->target - 1) return ENAMETOOLONG;
   info->target[n] = '\0';
-  info->trusted = trusted_owner(st.st_uid);
+  info->owner_kind = owner_numbered;
+  info->owner_uid = static_cast<uint32_t>(st.st_uid);
   name_user(st.st_uid, info->owner, sizeof info->owner);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "runtime/file_ops.h"
+#include "runtime/file_ops_windows.h"
 
 namespace runtime {
 
@@ -101,19 +102,49 @@ struct ReparseData {
   };
 };
 
-// Whether a SID is the user this process runs as, the Administrators group (which owns what an
-// elevated administrator makes) or the system: the owners whose links a run follows.
-bool trusted_sid(PSID owner) {
-  if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid)) return true;
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  alignas(8) unsigned char buffer[256];
-  DWORD got = 0;
-  bool same = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &got) &&
-              EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
-  CloseHandle(token);
-  return same;
+}  // namespace
+
+void name_account(PSID sid, char* out, size_t n) {
+  wchar_t name[128], domain[128];
+  DWORD name_n = 128, domain_n = 128;
+  SID_NAME_USE use;
+  if (sid != nullptr && LookupAccountSidW(nullptr, sid, name, &name_n, domain, &domain_n, &use)) {
+    char u[256], d[256];
+    WideCharToMultiByte(CP_UTF8, 0, name, -1, u, sizeof u, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, domain, -1, d, sizeof d, nullptr, nullptr);
+    std::snprintf(out, n, "%s\\%s", d, u);
+  } else {
+    std::snprintf(out, n, "an unknown account");
+  }
 }
+
+PSID run_account() {
+  static union {
+    TOKEN_USER user;
+    unsigned char bytes[256];
+  } token_user;
+  static int known = -1;
+  if (known < 0) {
+    known = 0;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+      DWORD got = 0;
+      known = GetTokenInformation(token, TokenUser, token_user.bytes, sizeof token_user.bytes, &got) ? 1 : 0;
+      CloseHandle(token);
+    }
+  }
+  return known == 1 ? token_user.user.User.Sid : nullptr;
+}
+
+// Administrators owns what an elevated administrator makes.
+int owner_kind_of(PSID owner) {
+  if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) return owner_administrators;
+  if (IsWellKnownSid(owner, WinLocalSystemSid)) return owner_local_system;
+  PSID me = run_account();
+  return me != nullptr && EqualSid(owner, me) ? owner_run_user : owner_another;
+}
+
+namespace {
 
 // What an open handle stands for: 1 when it is a name surrogate (a symbolic link or a junction)
 // opened as itself, 0 when it is anything else. Returns -error when that cannot be asked.
@@ -130,10 +161,12 @@ int is_link(HANDLE h) {
 }
 
 // The owner and the target of the link a handle holds, read from that handle, so both are that
-// one link's whatever the name meanwhile stands for. target: the next path to open, as UTF-8,
+// one link's whatever the name meanwhile stands for. The owner is told by what its SID is; whose
+// links are followed is decided above the table. target: the next path to open, as UTF-8,
 // beside the link (path's directory) when the link is relative. Returns 0 or a Windows error.
-int link_of(HANDLE h, const char* path, bool* trusted, char* owner_name, size_t owner_size, char* target,
-            size_t target_size) {
+int link_of(HANDLE h, const char* path, LinkInfo* info) {
+  char* target = info->target;
+  size_t target_size = sizeof info->target;
   HANDLE again = ReOpenFile(h, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
   if (again == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
@@ -142,21 +175,9 @@ int link_of(HANDLE h, const char* path, bool* trusted, char* owner_name, size_t 
   DWORD e = GetSecurityInfo(again, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &sd);
   CloseHandle(again);
   if (e != ERROR_SUCCESS) return static_cast<int>(e);
-  *trusted = trusted_sid(owner);
-  if (owner_name != nullptr) {
-    wchar_t name[128], domain[128];
-    DWORD name_n = 128, domain_n = 128;
-    SID_NAME_USE use;
-    owner_name[0] = '\0';
-    if (LookupAccountSidW(nullptr, owner, name, &name_n, domain, &domain_n, &use)) {
-      char n[256], d[256];
-      WideCharToMultiByte(CP_UTF8, 0, name, -1, n, sizeof n, nullptr, nullptr);
-      WideCharToMultiByte(CP_UTF8, 0, domain, -1, d, sizeof d, nullptr, nullptr);
-      std::snprintf(owner_name, owner_size, "%s\\%s", d, n);
-    } else {
-      std::snprintf(owner_name, owner_size, "an unknown account");
-    }
-  }
+  info->owner_kind = owner_kind_of(owner);
+  info->owner_uid = 0;
+  name_account(owner, info->owner, sizeof info->owner);
   LocalFree(sd);
 
   alignas(8) unsigned char buffer[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
@@ -446,8 +467,7 @@ int host_read_link(const char* path, LinkInfo* info) {
   if (h == INVALID_HANDLE_VALUE) return failure();
   int link = is_link(h);
   int e = link <= 0 ? 0
-                    : link_of(h, nullptr, &info->trusted, info->owner, sizeof info->owner, info->target,
-                              sizeof info->target);
+                    : link_of(h, nullptr, info);
   CloseHandle(h);
   if (link < 0) return link;
   return e != 0 ? -e : link;
@@ -474,8 +494,7 @@ int host_hold(int at, const char* name, EntryInfo* info) {
   int e = link < 0 ? -link : 0;
   if (link > 0) {
     info->kind = entry_link;
-    e = link_of(h, nullptr, &info->link.trusted, info->link.owner, sizeof info->link.owner, info->link.target,
-                sizeof info->link.target);
+    e = link_of(h, nullptr, &info->link);
     for (char* c = info->link.target; *c; ++c)
       if (*c == '\\') *c = '/';
     // "Volume{...}": a volume mounted here, which is the directory itself.

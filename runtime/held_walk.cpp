@@ -6,6 +6,7 @@
 #include "runtime/dos_name_host.h"
 #include "runtime/io_codes.h"
 #include "runtime/io_codes_host.h"
+#include "runtime/link_rules.h"
 
 namespace runtime {
 
@@ -86,7 +87,7 @@ int start_of(int from, const char* path, size_t* root, bool* owned) {
 }  // namespace
 
 int follow_link(int in, const LinkInfo& link, int* links, EntryInfo* info) {
-  if (!link.trusted) return -host_walk_errors.refused;
+  if (!link_trusted(link)) return -host_walk_errors.refused;
   if (++*links > link_limit) return -host_walk_errors.loop;
   char target[link_target_max];
   std::memcpy(target, link.target, sizeof target);
@@ -126,9 +127,9 @@ int open_in(int dir, const char* name, int mode, int links_before) {
     }
     let_go(link);
     // Another name may have taken the link's place meanwhile; its open is tried again, counted.
-    int e = info.kind != entry_link ? 0
-            : !info.link.trusted    ? host_walk_errors.refused
-                                    : 0;
+    int e = info.kind != entry_link      ? 0
+            : !link_trusted(info.link) ? host_walk_errors.refused
+                                       : 0;
     if (e == 0 && ++links > link_limit) e = host_walk_errors.loop;
     if (e != 0) {
       let_go(owned);

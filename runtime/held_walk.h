@@ -2,7 +2,7 @@
 // (file_ops.hold) before the next name is looked up in it, so nothing renamed or swapped on the
 // way meanwhile can send the walk elsewhere. A symbolic link anywhere on the way, to a directory
 // or to the file, is followed only when its owner is the run's own user or the system's
-// (LinkInfo.trusted), and the same holds for each link its target leads to; one walk follows at
+// (link_trusted, link_rules.h), and the same holds for each link its target leads to; one walk follows at
 // most link_limit links, and reaching that is a loop. Errors are negated host errors, as the
 // table gives them; a refused link is the host's "access denied".
 #pragma once

@@ -9,6 +9,7 @@
 
 #include "runtime/file_ops_posix.h"
 #include "runtime/host_access.h"
+#include "runtime/link_rules.h"
 
 namespace runtime {
 
@@ -58,7 +59,7 @@ bool access_facts(const char* host_path, AccessFacts& f) {
   bits[9] = '\0';
   std::snprintf(f.mode, sizeof f.mode, "%04o (%s)", static_cast<unsigned>(st.st_mode & 07777), bits);
   name_user(st.st_uid, f.owner, sizeof f.owner);
-  f.owner_other = st.st_uid != 0 && st.st_uid != geteuid();
+  f.owner_other = !owner_trusted(owner_numbered, static_cast<uint32_t>(st.st_uid), host_run_user());
   name_group(st.st_gid, f.group, sizeof f.group);
   f.no_write_bit = (st.st_mode & 0222) == 0;
   f.user_is_owner = st.st_uid == geteuid();

@@ -3,17 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/file_ops_windows.h"
 #include "runtime/host_access.h"
 
 namespace runtime {
 
 bool access_facts(const char* host_path, AccessFacts& f) {
   f = {};
-  wchar_t name[256];
-  DWORD n = 256;
-  if (GetUserNameW(name, &n)) {
-    WideCharToMultiByte(CP_UTF8, 0, name, -1, f.user, sizeof f.user, nullptr, nullptr);
-  }
+  name_account(run_account(), f.user, sizeof f.user);
   wchar_t wide[1024];
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, host_path, -1, wide, 1024) <= 0) return false;
   for (wchar_t* p = wide; *p; ++p)

@@ -9,4 +9,8 @@ namespace runtime {
 
 bool host_hard_links_protected() { return false; }
 
+// Windows numbers no users: its backend tells an owner by what its SID is, never by a number,
+// so no link is owner_numbered and this number matches none.
+uint32_t host_run_user() { return UINT32_MAX; }
+
 }  // namespace runtime

@@ -102,7 +102,7 @@ int16_t report_links(const char* label, const char* host_path) {
     console::report_add_host(line, info.owner);
     console::report_add(line, " to ");
     console::report_add_host(line, info.target);
-    if (!info.trusted) {
+    if (!runtime::link_trusted(info)) {
       console::report_finish(line);
       console::report_start(line, label);
       console::report_add(line, "another user's link: refused, and nothing is read through it:");

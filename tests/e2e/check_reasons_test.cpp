@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -188,6 +189,36 @@ TEST_F(CheckReasons, AUtf8SetupFileIsNotedWithItsConversion) {
   }
 }
 
+// The sysop name and the location as the new record stores them: cut to their fields (36 and 30
+// characters), and said so only when a line is longer.
+TEST_F(CheckReasons, SetupLinesAreShownCutToTheirFields) {
+  struct Case {
+    size_t name, location;  // the lengths of the two lines
+  } cases[] = {{36, 30}, {37, 30}, {36, 31}, {60, 45}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.name) + " and " + std::to_string(c.location));
+    std::string name(c.name, 'n'), location(c.location, 'l');
+    write_file(bbs.main + "/TORVANE.CFG", name + "\r\n" + location + "\r\n");
+    Checked r = check("torvane", bbs.main, bbs);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    std::string name_line = "\nsysop name: \"" + name.substr(0, 36) + "\"";
+    std::string location_line = "\nlocation: \"" + location.substr(0, 30) + "\"";
+    EXPECT_TRUE(holds(r.output, name_line + (c.name > 36 ? " (cut to 36 characters)\n" : "\n"))) << r.output;
+    EXPECT_TRUE(holds(r.output, location_line + (c.location > 30 ? " (cut to 30 characters)\n" : "\n"))) << r.output;
+  }
+}
+
+// A failing run whose ERROR.LOG cannot be opened ends with the exit handler's own 105, as the run
+// does (error_report_test.cpp): the check says so above the verdict.
+TEST_F(CheckReasons, ALogThatCannotTakeTheReportEndsWith105) {
+  ASSERT_EQ(std::remove((bbs.data + "/HISTORY.DAT").c_str()), 0);
+  ASSERT_EQ(mkdir((bbs.main + "/ERROR.LOG").c_str(), 0755), 0);
+  Checked c = check("torvane", bbs.main, bbs);
+  EXPECT_EQ(c.exit_code, 105) << c.output;
+  EXPECT_TRUE(holds(c.output, "\nERROR.LOG: it cannot take the report: the standard message, no panel, code 105\n"))
+      << c.output;
+}
+
 // A link to itself is a loop of links, as the failure line says too: as laston.dat, and as the
 // data directory (the search upwards then goes on past it, and finds nothing further up).
 TEST_F(CheckReasons, ALoopOfLinksIsNamedAsOne) {
@@ -273,6 +304,27 @@ TEST_F(CheckReasons, KelpwardNotesTheMainDirectoryAndCountsTheCallers) {
   EXPECT_TRUE(holds(data.output, "\nverdict: a run would replace laston.dat (" + std::to_string(e2e::fixture_callers) +
                                      " callers) with a fresh one (exit code 0)\n"))
       << data.output;
+}
+
+// The note finds the data directory by the run's own look-up: where it is not there the note
+// quotes the data path, and a path no data file's name can be made from gets the bare note.
+TEST_F(CheckReasons, KelpwardsNoteFollowsTheRunsLookUp) {
+  struct Case {
+    std::string path;
+    std::string note;
+  } cases[] = {
+      {"DATA\\", "note: laston.dat belongs in the data directory, " + bbs.data + "\n"},
+      {"data\\", "note: laston.dat belongs in the data directory, " + bbs.data + "\n"},
+      {"NONE\\", "note: laston.dat belongs in the data directory that renegade.dat names, \"NONE\\\"\n"},
+      {std::string("DA\0A\\", 5), "note: laston.dat belongs in the data directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    write_file(bbs.main + "/RENEGADE.DAT", testing_support::system_record(c.path, 0));
+    Checked r = check("kelpward", bbs.main, bbs);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(holds(r.output, "\n" + c.note)) << r.output;
+  }
 }
 
 // A data directory on a file system mounted read-only: 150, and the why names the mount. The

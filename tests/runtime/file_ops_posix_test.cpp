@@ -3,6 +3,7 @@
 #include "runtime/file_ops.h"
 #include "runtime/file_ops_posix.h"
 #include "runtime/held_walk.h"
+#include "runtime/link_rules.h"
 #include "runtime/lock_wait.h"
 
 #include <fcntl.h>
@@ -189,7 +190,7 @@ TEST_F(FileOps, KindsAndListing) {
 }
 
 // The open judges a link at the last component by its owner, link by link; read_link tells what
-// the open meets. Links of the test's own user are followed (root's too), and a link into a
+// the open meets, the owner by number, judged above the table. Links of the test's own user are followed (root's too), and a link into a
 // missing file is never a way to create one.
 TEST_F(FileOps, LinksAreFollowedWhenTheirOwnerIsTrusted) {
   write_file(path("real"), "real bytes");
@@ -201,7 +202,9 @@ TEST_F(FileOps, LinksAreFollowedWhenTheirOwnerIsTrusted) {
   EXPECT_EQ(host_file_ops.read_link(path("none").c_str(), &info), -ENOENT);
   ASSERT_EQ(host_file_ops.read_link(path("two").c_str(), &info), 1);
   EXPECT_STREQ(info.target, path("one").c_str());
-  EXPECT_TRUE(info.trusted);
+  EXPECT_EQ(info.owner_kind, runtime::owner_numbered);
+  EXPECT_EQ(info.owner_uid, geteuid());
+  EXPECT_TRUE(runtime::link_trusted(info));
   EXPECT_EQ(std::string(info.owner).rfind("uid " + std::to_string(geteuid()), 0), 0u) << info.owner;
 
   int fd = runtime::open_host_path(path("two").c_str(), runtime::open_read_write);
@@ -216,10 +219,50 @@ TEST_F(FileOps, LinksAreFollowedWhenTheirOwnerIsTrusted) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user (lchown)";
   ASSERT_EQ(lchown(path("one").c_str(), 65534, 65534), 0);
   ASSERT_EQ(host_file_ops.read_link(path("one").c_str(), &info), 1);
-  EXPECT_FALSE(info.trusted);
+  EXPECT_EQ(info.owner_kind, runtime::owner_numbered);
+  EXPECT_EQ(info.owner_uid, 65534u);
+  EXPECT_FALSE(runtime::link_trusted(info));
   for (int mode : {runtime::open_read, runtime::open_read_write, runtime::open_create})
     EXPECT_EQ(runtime::open_host_path(path("two").c_str(), mode), -EACCES) << mode;  // the second link of the chain
   EXPECT_EQ(read_file(path("real")), "real bytes");
+}
+
+// The walk follows a link, to a directory on the way or to the file, by the one decision above
+// the table: whatever owner the backend reports for it (here rewritten, as a Windows backend
+// would report its classes), only the run's own and the system's are followed.
+int reported_owner = runtime::owner_numbered;
+int hold_reporting_owner(int at, const char* name, runtime::EntryInfo* info) {
+  int h = host_file_ops.hold(at, name, info);
+  if (h >= 0 && info->kind == runtime::entry_link) info->link.owner_kind = reported_owner;
+  return h;
+}
+
+TEST_F(FileOps, TheWalkFollowsALinkByItsReportedOwner) {
+  ASSERT_EQ(mkdir(path("REAL").c_str(), 0755), 0);
+  write_file(path("REAL/A.DAT"), "abc");
+  ASSERT_EQ(symlink("REAL", path("DIR").c_str()), 0);
+  ASSERT_EQ(symlink("REAL/A.DAT", path("FILE").c_str()), 0);
+  struct Case {
+    int kind;
+    bool followed;
+  } cases[] = {{runtime::owner_run_user, true}, {runtime::owner_administrators, true},
+               {runtime::owner_local_system, true}, {runtime::owner_another, false}};
+  runtime::FileOps table = host_file_ops;
+  table.hold = hold_reporting_owner;
+  runtime::file_ops = table;
+  for (const Case& c : cases) {
+    reported_owner = c.kind;
+    for (const char* name : {"DIR/A.DAT", "FILE"}) {
+      int fd = runtime::open_host_path(path(name).c_str(), runtime::open_read);
+      if (c.followed) {
+        EXPECT_GE(fd, 0) << name << " of kind " << c.kind;
+        if (fd >= 0) host_file_ops.close(fd);
+      } else {
+        EXPECT_EQ(fd, -EACCES) << name << " of kind " << c.kind;
+      }
+    }
+  }
+  runtime::file_ops = host_file_ops;
 }
 
 // What is written must be a regular file or a character device; a block device is only read.

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "runtime/file_ops.h"
+#include "runtime/file_ops_windows.h"
 #include "runtime/held_walk.h"
+#include "runtime/host_access.h"
+#include "runtime/link_rules.h"
 #include "runtime/lock_wait.h"
 #include "testkit/portable.h"
 #include "tests/support/temp_dir.h"
@@ -127,6 +130,64 @@ TEST_F(FileOpsWindows, KindsAndListingInUtf8) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"A.DAT", "SUB", "\xC3\x84RGER.DAT"}));  // no "." or ".."
   EXPECT_LT(runtime::list_host_directory(path("none").c_str(), collect, &names), 0);
+}
+
+// A link's owner is reported by what its SID is, and only the run's own account and the
+// system's are trusted above the table.
+TEST(FileOpsWindowsOwners, AnOwnerIsReportedByWhatItsSidIs) {
+  struct Case {
+    WELL_KNOWN_SID_TYPE sid;
+    int kind;
+    bool trusted;
+  } cases[] = {{WinBuiltinAdministratorsSid, runtime::owner_administrators, true},
+               {WinLocalSystemSid, runtime::owner_local_system, true},
+               {WinBuiltinUsersSid, runtime::owner_another, false},
+               {WinWorldSid, runtime::owner_another, false},
+               {WinAnonymousSid, runtime::owner_another, false}};
+  for (const Case& c : cases) {
+    alignas(8) unsigned char sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof sid;
+    ASSERT_TRUE(CreateWellKnownSid(c.sid, nullptr, sid, &size)) << c.sid;
+    EXPECT_EQ(runtime::owner_kind_of(sid), c.kind) << c.sid;
+    EXPECT_EQ(runtime::owner_trusted(runtime::owner_kind_of(sid), 0, runtime::host_run_user()), c.trusted) << c.sid;
+  }
+  ASSERT_NE(runtime::run_account(), nullptr);
+  EXPECT_EQ(runtime::owner_kind_of(runtime::run_account()), runtime::owner_run_user);
+}
+
+// One namer for every account: a link's owner and the run's own user in --check's facts read
+// alike, "DOMAIN\name"; a SID the system cannot name is said to be unknown.
+TEST(FileOpsWindowsOwners, AnAccountIsNamedByDomainAndName) {
+  wchar_t user[256];
+  DWORD n = 256;
+  ASSERT_TRUE(GetUserNameW(user, &n));
+  char utf8[256];
+  WideCharToMultiByte(CP_UTF8, 0, user, -1, utf8, sizeof utf8, nullptr, nullptr);
+  char named[80];
+  runtime::name_account(runtime::run_account(), named, sizeof named);
+  std::string got = named;
+  std::string tail = std::string("\\") + utf8;
+  ASSERT_GT(got.size(), tail.size()) << got;
+  EXPECT_EQ(got.substr(got.size() - tail.size()), tail) << got;
+  runtime::AccessFacts facts{};
+  runtime::access_facts("NUL", facts);
+  EXPECT_EQ(std::string(facts.user), got);
+
+  alignas(8) unsigned char system[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof system;
+  ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &size));
+  runtime::name_account(system, named, sizeof named);
+  got = named;
+  EXPECT_EQ(got.substr(got.find('\\') + 1), "SYSTEM") << got;
+
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID nobody = nullptr;
+  ASSERT_TRUE(AllocateAndInitializeSid(&nt, 5, 21, 11, 22, 33, 987654, 0, 0, 0, &nobody));
+  runtime::name_account(nobody, named, sizeof named);
+  EXPECT_STREQ(named, "an unknown account");
+  FreeSid(nobody);
+  runtime::name_account(nullptr, named, sizeof named);
+  EXPECT_STREQ(named, "an unknown account");
 }
 
 // What is no link is none to read_link, NUL among it, and nothing there is the host's "no such
