@@ -51,15 +51,6 @@ size_t count_of(const std::string& text, const std::string& part) {
   return n;
 }
 
-// Equal files, or where they part: whole-file dumps of 9 KB say nothing.
-::testing::AssertionResult same_bytes(const std::string& now, const std::string& want) {
-  if (now == want) return ::testing::AssertionSuccess();
-  size_t p = 0;
-  while (p < now.size() && p < want.size() && now[p] == want[p]) ++p;
-  return ::testing::AssertionFailure() << "size " << now.size() << " (expected " << want.size()
-                                       << "), first difference at byte " << p;
-}
-
 // now is old with its first bytes (any number of them, none and all included) replaced by done's:
 // what a write torn anywhere leaves.
 ::testing::AssertionResult prefix_of_new(const std::string& now, const std::string& old, const std::string& done) {
