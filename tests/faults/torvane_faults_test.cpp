@@ -166,6 +166,12 @@ struct TorvaneFaults : ::testing::TestWithParam<NameCase>, BbsTree {
     return o;
   }
 
+  // The first fault of the tests of the log's own operations: history.dat will not open (5), so
+  // the run reports and writes nothing to the BBS files.
+  FaultRule history_refused() const {
+    return fault_at(find(FsOp::open, "history.dat"), FaultKind::error, host_errors.access_denied);
+  }
+
   // Index of the first (or last) clean event of this op on the file, or -1.
   long find(FsOp op, const char* file, bool last = false) const {
     long found = -1;
@@ -501,8 +507,7 @@ TEST_P(TorvaneFaults, FailedLogOpensAfterAFault) {
 
 TEST_P(TorvaneFaults, FailedLogWriteAfterAFault) {
   // First fault: history.dat will not open (5); nothing is written to the BBS files.
-  const long history_open = find(FsOp::open, "history.dat");
-  const FaultRule first = fault_at(history_open, FaultKind::error, host_errors.access_denied);
+  const FaultRule first = history_refused();
   Outcome reference = run({first});
   ASSERT_EQ(reference.run.status, 5);
   const std::string report = reference.files.log;
@@ -547,8 +552,7 @@ TEST_P(TorvaneFaults, FailedLogWriteAfterAFault) {
 // sync after a new log's create fails: that attempt to open the log failed, and the next one
 // opens the file it made; when every attempt fails so, the log is not open (105).
 TEST_P(TorvaneFaults, FailedLogSyncsAfterAFault) {
-  const long history_open = find(FsOp::open, "history.dat");
-  const FaultRule first = fault_at(history_open, FaultKind::error, host_errors.access_denied);
+  const FaultRule first = history_refused();
   Outcome reference = run({first});
   ASSERT_EQ(reference.run.status, 5);
   const std::string report = reference.files.log;
