@@ -1,9 +1,11 @@
 // Scratch trees on disk for the unit tests that meet the host's file system: a bare scratch
-// directory, or a BBS tree (the main directory RG with its DATA folder and the files a run opens),
+// directory, entered or not, or a BBS tree (the main directory RG with its DATA folder and the files a run opens),
 // entered as the current directory for one test and removed when the test leaves it.
 // Tests that keep a tree for the whole test derive their fixture from one of them as well, so that
 // dir, main_dir and data_dir read as the fixture's own.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -11,6 +13,15 @@
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
+
+// A test's scratch directory for files of its own, made before it and removed after it, and
+// never entered: path(name) is a file in it.
+struct ScratchFilesTest : ::testing::Test {
+  TempDir dir{};
+  std::string path(const char* name) const { return std::string(dir.path) + "/" + name; }
+  void SetUp() override { make_temp_dir(dir); }
+  void TearDown() override { remove_temp_dir(dir); }
+};
 
 // A fresh directory under the system's temporary one, made the current directory.
 struct ScratchDir {
