@@ -15,6 +15,7 @@
 #include "console/device.h"
 #include "logon/records.h"
 #include "testkit/console_state.h"
+#include "testkit/memory_fs.h"
 #include "testkit/memory_device.h"
 #include "testkit/portable.h"
 #include "tests/support/bbs_fixture.h"
@@ -41,19 +42,17 @@ struct RunFiles {
   std::string renegade, history, laston;
 };
 
-struct LogonRun : ::testing::Test, BbsTree {
+// A run with scripted keys on a Tuesday at 00:13:05, on the tree the fixture puts in place.
+struct LogonRunCommon : ::testing::Test {
   console::MemoryConsole m;
   std::string renegade, history, laston;
 
-  void SetUp() override {
-    ASSERT_EQ(enter(), "");
-    BbsImages first = put_all();
+  void keep(const BbsImages& first) {
     renegade = first.system;
     history = first.history;
     laston = first.laston;
     m.start = {2026, 12, 22, 0, 13, 5, 0, 0};  // a Tuesday
   }
-  void TearDown() override { leave(); }
   RunResult run(const std::string& keys) {
     m.keys = keys;
     return run_captured(m, logon::run_torvane);
@@ -72,6 +71,37 @@ struct LogonRun : ::testing::Test, BbsTree {
       start += lengths[i];
     }
     EXPECT_EQ(start - m.tones[0].start_ms, 450u);
+  }
+};
+
+// On disk.
+struct LogonRun : LogonRunCommon, BbsTree {
+  void SetUp() override {
+    ASSERT_EQ(enter(), "");
+    keep(put_all());
+  }
+  void TearDown() override { leave(); }
+};
+
+// In the in-memory file system, for what only the files' bytes decide: no operation reaches the
+// host, and a file is known by its name alone.
+struct LogonRunInMemory : LogonRunCommon {
+  fuzzing::MemoryFs fs{};
+
+  void SetUp() override {
+    fuzzing::use_memory_fs(fs);
+    const BbsImages first = bbs_images({});
+    fuzzing::put_file(fs, "renegade.dat", first.system);
+    fuzzing::put_file(fs, "torvane.cfg", first.setup);
+    fuzzing::put_file(fs, "history.dat", first.history);
+    fuzzing::put_file(fs, "laston.dat", first.laston);
+    keep(first);
+  }
+  void TearDown() override { fuzzing::stop_memory_fs(); }
+  // The file's bytes, or "(none)".
+  std::string file(const char* name) const {
+    const fuzzing::MemoryFile* f = fuzzing::find_file(fs, name);
+    return f != nullptr ? f->bytes : "(none)";
   }
 };
 
@@ -209,7 +239,7 @@ TEST_F(LogonRun, SetupFileThatIsNoOrdinaryFileGivesTheFatalMessage) {
   EXPECT_EQ(read_file(data_dir + "/history.dat"), history);
 }
 
-TEST_F(LogonRun, SetupFileLines) {
+TEST_F(LogonRunInMemory, SetupFileLines) {
   struct Case { const char* what; std::string cfg; std::string name; std::string location; } cases[] = {
       {"one line only", "Sysop Sam\r\n", "Sysop Sam", ""},
       {"no line end at all", "Sysop Sam", "Sysop Sam", ""},
@@ -221,13 +251,13 @@ TEST_F(LogonRun, SetupFileLines) {
       {"third line not read", "A\r\nB\r\nC\r\n", "A", "B"},
   };
   for (const auto& c : cases) {
-    write_file(main_dir + "/torvane.cfg", c.cfg);
-    write_file(data_dir + "/laston.dat", laston);
+    fuzzing::put_file(fs, "torvane.cfg", c.cfg);
+    fuzzing::put_file(fs, "laston.dat", laston);
     m = console::MemoryConsole{};
     m.start = {2026, 12, 22, 0, 0, 7, 0, 0};
     auto r = run("yn");
     EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_EQ(read_file(data_dir + "/laston.dat").substr(0, 92), composed(c.name, c.location, 0, 7, 2)) << c.what;
+    EXPECT_EQ(file("laston.dat").substr(0, 92), composed(c.name, c.location, 0, 7, 2)) << c.what;
   }
 }
 
@@ -381,14 +411,14 @@ TEST_F(LogonRun, UpperCaseFilesUnderADosDataPath) {
   EXPECT_EQ(entries_named(main_dir, "renegade.dat"), std::vector<std::string>{"RENEGADE.DAT"});
 }
 
-TEST_F(LogonRun, LastCallerFilesOfAnySize) {
+TEST_F(LogonRunInMemory, LastCallerFilesOfAnySize) {
   for (int n : {0, 1, 2, 255, 256, 257, 300}) {
-    write_file(data_dir + "/laston.dat", laston_file(n));
+    fuzzing::put_file(fs, "laston.dat", laston_file(n));
     m = console::MemoryConsole{};
     m.start = {2026, 12, 22, 0, 13, 5, 0, 0};
     auto r = run("yn");
     EXPECT_EQ(r.status, 1) << n;
-    EXPECT_EQ(read_file(data_dir + "/laston.dat"), new_record() + laston_file(n)) << n;
+    EXPECT_EQ(file("laston.dat"), new_record() + laston_file(n)) << n;
   }
 }
 

@@ -67,9 +67,13 @@ std::string BbsTree::get(BbsFile f) const { return read_file(path(f)); }
 
 void BbsTree::remove(BbsFile f) const { std::remove(path(f).c_str()); }
 
+BbsImages bbs_images(const BbsContents& c) {
+  return {system_record(c.data_path, c.system_counter), c.setup, history_file(c.days, c.day_counter),
+          laston_file(c.callers)};
+}
+
 BbsImages BbsTree::put_all(const BbsContents& c) const {
-  BbsImages images{system_record(c.data_path, c.system_counter), c.setup, history_file(c.days, c.day_counter),
-                   laston_file(c.callers)};
+  BbsImages images = bbs_images(c);
   put(BbsFile::system, images.system);
   put(BbsFile::setup, images.setup);
   put(BbsFile::history, images.history);

@@ -56,10 +56,11 @@ struct BbsContents {
   int callers = 4;
 };
 
-// The bytes put_all wrote, for the test to compare against.
+// The bytes of the four files, for the test to compare against.
 struct BbsImages {
   std::string system, setup, history, laston;
 };
+BbsImages bbs_images(const BbsContents& contents);
 
 // <temp>/RG, the current directory while the tree stands, and <temp>/RG/DATA, both empty until
 // files are put.
