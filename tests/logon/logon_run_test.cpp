@@ -15,8 +15,8 @@
 #include "console/device.h"
 #include "logon/records.h"
 #include "testkit/console_state.h"
-#include "testkit/memory_fs.h"
 #include "testkit/memory_device.h"
+#include "testkit/memory_fs.h"
 #include "testkit/portable.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/bbs_tree.h"
@@ -74,7 +74,7 @@ struct LogonRunCommon : ::testing::Test {
   }
 };
 
-// On disk.
+// On disk, in a BBS tree of its own.
 struct LogonRun : LogonRunCommon, BbsTree {
   void SetUp() override {
     ASSERT_EQ(enter(), "");

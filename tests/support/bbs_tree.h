@@ -1,8 +1,8 @@
 // Scratch trees on disk for the unit tests that meet the host's file system: a bare scratch
-// directory, entered or not, or a BBS tree (the main directory RG with its DATA folder and the files a run opens),
-// entered as the current directory for one test and removed when the test leaves it.
-// Tests that keep a tree for the whole test derive their fixture from one of them as well, so that
-// dir, main_dir and data_dir read as the fixture's own.
+// directory, entered or not, or a BBS tree (the main directory RG with its DATA folder and the
+// files a run opens) entered as the current directory for one test and removed when it is left.
+// A fixture that keeps one for the whole test derives from it as well, so that dir, main_dir and
+// data_dir read as the fixture's own.
 #pragma once
 #include <gtest/gtest.h>
 
