@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/invariant.h"
-#include "fuzz/memory_fs.h"
+#include "testkit/memory_fs.h"
 #include "runtime/io_codes.h"
 #include "runtime/text_file.h"
 

@@ -20,7 +20,7 @@
 
 #include "console/console.h"
 #include "console/screen.h"
-#include "fuzz/memory_fs.h"
+#include "testkit/memory_fs.h"
 #include "logon/logon_run.h"
 #include "runtime/run_end.h"
 #include "testkit/console_state.h"

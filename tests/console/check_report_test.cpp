@@ -37,6 +37,17 @@ class CheckReport : public ::testing::Test {
     console::report_output = saved_;
     console::report_encoding = saved_encoding_;
   }
+  // What a line of start, then bytes as CP437, then the tool's own text after, hands on in its
+  // one call; else how many calls there were.
+  static std::string line_of(const char* start, const std::string& cp437, const char* after = "") {
+    lines_out.clear();
+    console::ReportLine line;
+    console::report_start(line, start);
+    console::report_add_cp437(line, reinterpret_cast<const uint8_t*>(cp437.data()), cp437.size());
+    console::report_add(line, after);
+    console::report_finish(line);
+    return lines_out.size() == 1 ? lines_out[0] : std::to_string(lines_out.size()) + " calls";
+  }
   bool (*saved_)(const char*, size_t) = nullptr;
   console::OutputEncoding (*saved_encoding_)() = nullptr;
 };
@@ -53,15 +64,10 @@ TEST_F(CheckReport, Cp437BytesComeOutAsTheScreensGlyphsInUtf8) {
       {"\x01\x0A\x0D", "\xE2\x98\xBA\xE2\x97\x99\xE2\x99\xAA"},  // ☺◙♪: no control byte passes
   };
   for (const Case& c : cases) {
-    lines_out.clear();
-    console::ReportLine line;
-    console::report_start(line, "sysop name: ");
-    const std::string b = c.bytes;
-    console::report_add_cp437(line, reinterpret_cast<const uint8_t*>(b.data()), b.size());
-    console::report_add(line, " in C:\\RG\xC3\x84\\");  // a host path, UTF-8 already
-    console::report_finish(line);
-    ASSERT_EQ(lines_out.size(), 1u) << c.bytes;
-    EXPECT_EQ(lines_out[0], std::string("sysop name: ") + c.utf8 + " in C:\\RG\xC3\x84\\\n") << c.bytes;
+    // After it a host path, UTF-8 already.
+    EXPECT_EQ(line_of("sysop name: ", c.bytes, " in C:\\RG\xC3\x84\\"),
+              std::string("sysop name: ") + c.utf8 + " in C:\\RG\xC3\x84\\\n")
+        << c.bytes;
   }
 }
 
@@ -79,14 +85,7 @@ TEST_F(CheckReport, Cp437BytesStayCp437ForAPcAnsiTerminal) {
   };
   lines_encoding = console::encoding_cp437;
   for (const Case& c : cases) {
-    lines_out.clear();
-    console::ReportLine line;
-    console::report_start(line, "sysop name: ");
-    const std::string b = c.bytes;
-    console::report_add_cp437(line, reinterpret_cast<const uint8_t*>(b.data()), b.size());
-    console::report_finish(line);
-    ASSERT_EQ(lines_out.size(), 1u) << c.bytes;
-    EXPECT_EQ(lines_out[0], std::string("sysop name: ") + c.sent + "\n") << c.bytes;
+    EXPECT_EQ(line_of("sysop name: ", c.bytes), std::string("sysop name: ") + c.sent + "\n") << c.bytes;
   }
 }
 
@@ -118,16 +117,11 @@ TEST_F(CheckReport, HostBytesAboveAsciiAreEscapedInACp437Line) {
 
 TEST_F(CheckReport, EveryByteIsItsGlyph) {
   for (int b = 0; b < 256; ++b) {
-    lines_out.clear();
-    console::ReportLine line;
-    console::report_start(line, "");
     const uint8_t byte = static_cast<uint8_t>(b);
-    console::report_add_cp437(line, &byte, 1);
-    console::report_finish(line);
     char glyph[4];
     int n = console::cp437_utf8(byte, glyph);
-    ASSERT_EQ(lines_out.size(), 1u);
-    EXPECT_EQ(lines_out[0], std::string(glyph, static_cast<size_t>(n)) + "\n") << "byte " << b;
+    EXPECT_EQ(line_of("", std::string(1, static_cast<char>(byte))), std::string(glyph, static_cast<size_t>(n)) + "\n")
+        << "byte " << b;
   }
 }
 

@@ -24,32 +24,28 @@ void read_three_keys() {
   for (int i = 0; i < 3; ++i) keys_read += static_cast<char>(console::read_key());
 }
 
-TEST(ReadKey, ExtendedKeysGiveZeroThenTheScanCode) {
-  console::MemoryConsole m;
-  m.keys = "\x1b[Ay";  // Up arrow, then y
-  keys_read.clear();
-  auto r = run_captured(m, read_three_keys);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(keys_read, std::string("\0\x48y", 3));
-}
-
-TEST(ReadKey, EndOfInputEndsTheRunAsABreak) {
-  console::MemoryConsole m;
-  m.keys = "a";
-  keys_read.clear();
-  auto r = run_captured(m, read_three_keys);
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(keys_read, "a");
-  EXPECT_EQ(r.message, "");
-}
-
-TEST(BreakKey, WithBreakCheckOffCtrlCIsAKey) {
-  console::MemoryConsole m;
-  m.keys = "\x03zz";
-  keys_read.clear();
-  auto r = run_captured(m, read_three_keys);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(keys_read, "\x03zz");
+// Three keys read with the break check off: what each input gives, and how the run ends.
+TEST(ReadKey, ThreeKeysWithTheBreakCheckOff) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    int status;
+    std::string read;
+  } cases[] = {
+      {"an extended key gives 0, then its scan code", "\x1b[Ay", 0, std::string("\0\x48y", 3)},  // Up arrow, y
+      {"the end of input ends the run as a break", "a", 255, "a"},
+      {"Ctrl-C is a key", "\x03zz", 0, "\x03zz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console::MemoryConsole m;
+    m.keys = c.keys;
+    keys_read.clear();
+    auto r = run_captured(m, read_three_keys);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(keys_read, c.read);
+    EXPECT_EQ(r.message, "");
+  }
 }
 
 TEST(BreakKey, ACtrlCTypedAheadEndsTheRunAtTheNextConsoleCall) {

@@ -85,19 +85,47 @@ class Watch {
   int fd_ = -1;
 };
 
-struct CommandLine : e2e::BbsTest<::testing::TestWithParam<OptionCase>> {
-  // Kelpward where it would replace laston.dat, Torvane where its files are.
-  std::string directory() const { return std::string(GetParam().program) == "kelpward" ? bbs.data : bbs.main; }
+// A case's program started with its arguments, in its own directory: Kelpward where it would
+// replace laston.dat, Torvane where its files are. The tree as it was, and a watch on the BBS's
+// directories, are taken before.
+template <class Case>
+struct ArgumentsTest : e2e::BbsTest<::testing::TestWithParam<Case>> {
+  void SetUp() override {
+    e2e::BbsTest<::testing::TestWithParam<Case>>::SetUp();
+    if (this->HasFatalFailure()) return;
+    before = e2e::tree_of(this->bbs.temp.path);
+    watch = std::make_unique<Watch>(std::vector<std::string>{this->bbs.main, this->bbs.data});
+    ASSERT_TRUE(watch->ok());
+  }
+  std::string directory() const {
+    return std::string(this->GetParam().program) == "kelpward" ? this->bbs.data : this->bbs.main;
+  }
+  // On a pipe, with these keys typed and the clock at that time.
+  e2e::ProcessResult run_on_a_pipe(const std::string& input = "", const char* fake_time = "") const {
+    e2e::ProcessPlan plan = e2e::process_plan(this->GetParam().program, directory(), input, fake_time);
+    plan.args = this->GetParam().args;
+    return e2e::run_process(plan);
+  }
+  // In a terminal, the clock at Sunday 00:07.
+  std::unique_ptr<e2e::RunResult> run_in_a_terminal() const {
+    e2e::RunPlan plan = e2e::plan_for(this->GetParam().program, directory(), e2e::sunday_0007);
+    plan.args = this->GetParam().args;
+    auto r = std::make_unique<e2e::RunResult>();
+    e2e::run_in_terminal(plan, *r);
+    return r;
+  }
+  // What changed in the tree since SetUp, one path a line: "" for nothing.
+  std::string tree_changes() const { return e2e::tree_difference(before, e2e::tree_of(this->bbs.temp.path)); }
+
+  e2e::Tree before;
+  std::unique_ptr<Watch> watch;
 };
+
+struct CommandLine : ArgumentsTest<OptionCase> {};
 
 TEST_P(CommandLine, AnswersOnAPipeAndTouchesNothing) {
   const OptionCase& c = GetParam();
-  e2e::Tree before = e2e::tree_of(bbs.temp.path);
-  Watch watch({bbs.main, bbs.data});
-  ASSERT_TRUE(watch.ok());
-  e2e::ProcessPlan plan = e2e::process_plan(c.program, directory());
-  plan.args = c.args;
-  e2e::ProcessResult r = e2e::run_process(plan);
+  e2e::ProcessResult r = run_on_a_pipe();
   ASSERT_EQ(r.failure, "");
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
   EXPECT_EQ(r.exit_code, 0);
@@ -125,19 +153,13 @@ TEST_P(CommandLine, AnswersOnAPipeAndTouchesNothing) {
     EXPECT_EQ(r.output, expected_version(c.program));
   }
   EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << "escape sequences in the answer";
-  EXPECT_EQ(watch.events(), "") << "the BBS's directories were touched";
-  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(bbs.temp.path)), "");
+  EXPECT_EQ(watch->events(), "") << "the BBS's directories were touched";
+  EXPECT_EQ(tree_changes(), "");
 }
 
 TEST_P(CommandLine, AnswersInATerminalWithoutDrawingTheScreen) {
   const OptionCase& c = GetParam();
-  e2e::Tree before = e2e::tree_of(bbs.temp.path);
-  Watch watch({bbs.main, bbs.data});
-  ASSERT_TRUE(watch.ok());
-  e2e::RunPlan plan = e2e::plan_for(c.program, directory(), e2e::sunday_0007);
-  plan.args = c.args;
-  auto r = std::make_unique<e2e::RunResult>();
-  e2e::run_in_terminal(plan, *r);
+  std::unique_ptr<e2e::RunResult> r = run_in_a_terminal();
   ASSERT_EQ(r->failure, "");
   ASSERT_TRUE(r->exited) << "signal " << r->signal;
   EXPECT_EQ(r->exit_code, 0);
@@ -153,8 +175,8 @@ TEST_P(CommandLine, AnswersInATerminalWithoutDrawingTheScreen) {
   }
   EXPECT_TRUE(e2e::same_settings(r->before, r->after))
       << "before: " << e2e::describe_settings(r->before) << "\nafter:  " << e2e::describe_settings(r->after);
-  EXPECT_EQ(watch.events(), "") << "the BBS's directories were touched";
-  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(bbs.temp.path)), "");
+  EXPECT_EQ(watch->events(), "") << "the BBS's directories were touched";
+  EXPECT_EQ(tree_changes(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, CommandLine, ::testing::ValuesIn(option_cases()),
@@ -225,35 +247,24 @@ std::string refusal_line(const RefusedCase& c) {
   return head + kind + " '" + c.shown + "'; nothing was read or changed. Try '" + c.program + " --help'.\n";
 }
 
-struct Refused : e2e::BbsTest<::testing::TestWithParam<RefusedCase>> {
-  std::string directory() const { return std::string(GetParam().program) == "kelpward" ? bbs.data : bbs.main; }
-};
+struct Refused : ArgumentsTest<RefusedCase> {};
 
 TEST_P(Refused, EndsWith87BeforeAnythingIsReadOrWritten) {
   const RefusedCase& c = GetParam();
-  e2e::Tree before = e2e::tree_of(bbs.temp.path);
-  Watch watch({bbs.main, bbs.data});
-  ASSERT_TRUE(watch.ok());
-  e2e::ProcessPlan plan = e2e::process_plan(c.program, directory(), "yy", e2e::sunday_0007);
-  plan.args = c.args;
-  e2e::ProcessResult r = e2e::run_process(plan);
+  e2e::ProcessResult r = run_on_a_pipe("yy", e2e::sunday_0007);
   ASSERT_EQ(r.failure, "");
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
   EXPECT_EQ(r.exit_code, 87) << r.output;
   EXPECT_EQ(r.output, refusal_line(c));
-  EXPECT_EQ(watch.events(), "") << "the BBS's directories were touched";
+  EXPECT_EQ(watch->events(), "") << "the BBS's directories were touched";
   EXPECT_EQ(read_file(bbs.data + "/LASTON.DAT"), bbs.laston);
-  EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(bbs.temp.path)), "");
+  EXPECT_EQ(tree_changes(), "");
 }
 
 // In a terminal too: no screen, the terminal's settings never touched.
 TEST_P(Refused, LeavesTheTerminalAlone) {
   const RefusedCase& c = GetParam();
-  e2e::Tree before = e2e::tree_of(bbs.temp.path);
-  e2e::RunPlan plan = e2e::plan_for(c.program, directory(), e2e::sunday_0007);
-  plan.args = c.args;
-  auto r = std::make_unique<e2e::RunResult>();
-  e2e::run_in_terminal(plan, *r);
+  std::unique_ptr<e2e::RunResult> r = run_in_a_terminal();
   ASSERT_EQ(r->failure, "");
   ASSERT_TRUE(r->exited) << "signal " << r->signal;
   EXPECT_EQ(r->exit_code, 87);

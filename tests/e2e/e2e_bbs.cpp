@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -145,6 +146,14 @@ RunPlan plan_for(const char* program, const std::string& dir, const char* fake_t
   p.fake_time = fake_time;
   p.steps = std::move(steps);
   return p;
+}
+
+RunPlan plan_on_fresh_bbs(Bbs& b, const char* program, bool history_gone, std::vector<KeyStep> steps) {
+  remove_bbs(b);
+  make_bbs(b);
+  if (history_gone) std::remove((b.data + "/HISTORY.DAT").c_str());
+  bool torvane = std::string(program) == "torvane";
+  return plan_for(program, torvane ? b.main : b.data, sunday_0007, std::move(steps));
 }
 
 std::string busy_window(int rows, int columns) {

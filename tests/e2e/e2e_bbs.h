@@ -94,6 +94,10 @@ void expect_fixed_words_fit(const std::string& output, const std::string& tree);
 // A run for program in dir at the faked time, with these key steps.
 RunPlan plan_for(const char* program, const std::string& dir, const char* fake_time,
                  std::vector<KeyStep> steps = {});
+// Makes b afresh, so that each run of a table of cases draws the same screen, and without
+// HISTORY.DAT when history_gone (Torvane's error panel then); the plan of program's run in its
+// directory (Torvane's main one, Kelpward's DATA) at Sunday 00:07, with these key steps.
+RunPlan plan_on_fresh_bbs(Bbs& b, const char* program, bool history_gone, std::vector<KeyStep> steps);
 
 // A window of that size full of a shell's earlier output, some of it on a coloured background,
 // with the shell's prompt on its last row: what a busy terminal shows when a tool is started.

@@ -41,12 +41,7 @@ std::vector<int> colour_parameters(const std::string& out) {
 struct NoColour : e2e::BbsTest<::testing::TestWithParam<ScreenCase>> {
   std::unique_ptr<e2e::RunResult> run(std::vector<std::string> env) {
     const ScreenCase& c = GetParam();
-    // A fresh BBS for each run, so each draws the same screen.
-    e2e::remove_bbs(bbs);
-    e2e::make_bbs(bbs);
-    if (c.history_gone) std::remove((bbs.data + "/HISTORY.DAT").c_str());
-    bool torvane = std::string(c.program) == "torvane";
-    e2e::RunPlan plan = e2e::plan_for(c.program, torvane ? bbs.main : bbs.data, e2e::sunday_0007, c.steps);
+    e2e::RunPlan plan = e2e::plan_on_fresh_bbs(bbs, c.program, c.history_gone, c.steps);
     plan.extra_env = std::move(env);
     auto r = std::make_unique<e2e::RunResult>();
     e2e::run_in_terminal(plan, *r);

@@ -124,11 +124,7 @@ struct PcAnsiScreen : e2e::BbsTest<::testing::TestWithParam<ScreenCase>> {
   // A run on a fresh BBS, so each draws the same screen; laston.dat's bytes after it in *laston.
   std::unique_ptr<e2e::RunResult> run(const Terminal& t, std::string* laston) {
     const ScreenCase& c = GetParam();
-    e2e::remove_bbs(bbs);
-    e2e::make_bbs(bbs);
-    if (c.history_gone) std::remove((bbs.data + "/HISTORY.DAT").c_str());
-    bool torvane = std::string(c.program) == "torvane";
-    e2e::RunPlan plan = e2e::plan_for(c.program, torvane ? bbs.main : bbs.data, e2e::sunday_0007, c.steps);
+    e2e::RunPlan plan = e2e::plan_on_fresh_bbs(bbs, c.program, c.history_gone, c.steps);
     plan.extra_env = t.env;
     plan.cp437_terminal = t.cp437;
     plan.ansi_sys_terminal = t.ansi_sys;

@@ -22,6 +22,7 @@
 #include "testkit/portable.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/host_error_values.h"
+#include "tests/support/bbs_tree.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -155,15 +156,11 @@ void earlier_hook() {
   seen_by_earlier_hook = runtime::termination;
 }
 
-struct ExitHandler : ::testing::Test {
-  TempDir dir{};
-  char saved_cwd[1024] = {};
+struct ExitHandler : ::testing::Test, testing_support::ScratchDir {
   console::MemoryConsole memory;
 
   void SetUp() override {
-    make_temp_dir(dir);
-    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
-    ASSERT_EQ(chdir(dir.path), 0);
+    ASSERT_EQ(enter(), "");
     memory.start = {2024, 3, 7, 4, 10, 30, 0, 0};
     plan = {"Torvane", 2, 0x1234, 0xABCD, 0};
     opens = {};
@@ -172,8 +169,7 @@ struct ExitHandler : ::testing::Test {
   }
   void TearDown() override {
     runtime::file_ops = runtime::host_file_ops;
-    EXPECT_EQ(chdir(saved_cwd), 0);
-    remove_temp_dir(dir);
+    leave();
   }
   std::string log_path() const { return std::string(dir.path) + "/ERROR.LOG"; }
   testing_support::RunResult run(void (*body)()) { return testing_support::run_captured(memory, body); }
@@ -420,12 +416,15 @@ TEST_F(ExitHandler, HandsOnToTheHookItReplacedOnEveryPath) {
   EXPECT_TRUE(exists(log_path()));
 }
 
-TEST(EntryExists, FindsFilesAndDirectoriesOnly) {
-  TempDir dir{};
-  make_temp_dir(dir);
-  char saved[1024];
-  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(chdir(dir.path), 0);
+// A case that needs only a directory of its own to be the current one.
+struct InScratchDir : ::testing::Test, testing_support::ScratchDir {
+  void SetUp() override { ASSERT_EQ(enter(), ""); }
+  void TearDown() override { leave(); }
+};
+
+using EntryExists = InScratchDir;
+
+TEST_F(EntryExists, FindsFilesAndDirectoriesOnly) {
   console::MemoryConsole memory;
   console::use_memory_console(memory);
   write_file(std::string(dir.path) + "/error.log", "x");
@@ -433,8 +432,6 @@ TEST(EntryExists, FindsFilesAndDirectoriesOnly) {
   EXPECT_TRUE(errors::entry_exists("ERROR.LOG"));
   EXPECT_TRUE(errors::entry_exists("sub"));
   EXPECT_FALSE(errors::entry_exists("OTHER.LOG"));
-  EXPECT_EQ(chdir(saved), 0);
-  remove_temp_dir(dir);
 }
 
 }  // namespace
@@ -448,12 +445,9 @@ using testing_support::host_errors;
 
 // The exit handler's own open of ERROR.LOG, judged with writing off for --check: the same test
 // for an existing log and the same open, with nothing made, cut, locked or written.
-TEST(ErrorLogJudgment, TheHandlersOwnOpenWithNothingWritten) {
-  TempDir dir{};
-  make_temp_dir(dir);
-  char saved[1024];
-  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(chdir(dir.path), 0);
+using ErrorLogJudgment = InScratchDir;
+
+TEST_F(ErrorLogJudgment, TheHandlersOwnOpenWithNothingWritten) {
   console::MemoryConsole memory;
   console::use_memory_console(memory);
   const std::string log = std::string(dir.path) + "/error.log";
@@ -496,8 +490,6 @@ TEST(ErrorLogJudgment, TheHandlersOwnOpenWithNothingWritten) {
     EXPECT_EQ(read_file(log), c.log_there ? "an old report\r\n\x1A" : "");
     EXPECT_EQ(entries_named(dir.path, "error.log").size(), c.log_there ? 1u : 0u);
   }
-  EXPECT_EQ(chdir(saved), 0);
-  remove_temp_dir(dir);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "testkit/memory_device.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/host_error_values.h"
+#include "tests/support/bbs_tree.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,20 +36,13 @@ const Start starts[] = {
     {"old LASTON.DAT from DOS", "LASTON.DAT", "old callers, many of them"},
 };
 
-struct KelpwardFaults : ::testing::Test {
-  TempDir dir{};
-  char saved_cwd[1024] = {};
+struct KelpwardFaults : ::testing::Test, ScratchDir {
   console::MemoryConsole m;
 
-  void SetUp() override {
-    make_temp_dir(dir);
-    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
-    ASSERT_EQ(chdir(dir.path), 0);
-  }
+  void SetUp() override { ASSERT_EQ(enter(), ""); }
   void TearDown() override {
     fault_fs_stop();
-    EXPECT_EQ(chdir(saved_cwd), 0);
-    remove_temp_dir(dir);
+    leave();
   }
   void put(const Start& s) {
     unlink("laston.dat");

@@ -14,8 +14,8 @@
 #include "runtime/lock_wait.h"
 #include "runtime/run_end.h"
 #include "testkit/memory_device.h"
-#include "testkit/portable.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/bbs_tree.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
@@ -26,26 +26,20 @@ using namespace testing_support;
 
 constexpr const char* earlier = "an earlier report\r\n";
 
-struct LogLocked : ::testing::Test {
-  TempDir dir{};
-  std::string main_dir;
-  char saved_cwd[1024] = {};
+struct LogLocked : ::testing::Test, BbsTree {
   console::MemoryConsole m;
   int holder = -1;  // another run's handle on ERROR.LOG, holding its lock
 
   void SetUp() override {
-    make_temp_dir(dir);
-    ASSERT_EQ(enter_new_main_dir(dir, main_dir, saved_cwd), "");
+    ASSERT_EQ(enter(), "");
+    put_all({.setup = "Sysop Sam\r\nHarbour Node\r\n"});
     // No history.dat: the run fails with 2 and reports it.
-    write_file("renegade.dat", system_record("DATA\\", 77));
-    write_file("torvane.cfg", "Sysop Sam\r\nHarbour Node\r\n");
-    write_file("DATA/laston.dat", laston_file(4));
+    remove(BbsFile::history);
   }
   void TearDown() override {
     fault_fs_stop();
     if (holder >= 0) runtime::host_file_ops.close(holder);
-    EXPECT_EQ(chdir(saved_cwd), 0);
-    remove_temp_dir(dir);
+    leave();
   }
   // Opens ERROR.LOG as another run would and takes its lock, past the recording table.
   void hold_the_log() {

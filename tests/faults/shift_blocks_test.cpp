@@ -51,15 +51,6 @@ std::string after_moves(const std::string& before, long moved, long torn) {
   return s;
 }
 
-// Equal files, or where they part: dumps of 130 KB say nothing.
-::testing::AssertionResult same_bytes(const std::string& now, const std::string& want) {
-  if (now == want) return ::testing::AssertionSuccess();
-  size_t p = 0;
-  while (p < now.size() && p < want.size() && now[p] == want[p]) ++p;
-  return ::testing::AssertionFailure() << "size " << now.size() << " (expected " << want.size()
-                                       << "), first difference at byte " << p;
-}
-
 // How many records of before stand twice in now.
 int records_twice(const std::string& now, const std::string& before) {
   int twice = 0;

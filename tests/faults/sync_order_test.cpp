@@ -11,8 +11,8 @@
 #include "logon/logon_run.h"
 #include "runtime/file_ops.h"
 #include "testkit/memory_device.h"
-#include "testkit/portable.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/bbs_tree.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/host_error_values.h"
 #include "tests/support/run_capture.h"
@@ -104,24 +104,16 @@ void expect_directory_synced_after_create(const std::vector<FsEvent>& events, co
   EXPECT_EQ(dir_syncs(events).size(), 1u) << log_of(events);
 }
 
-struct SyncOrder : ::testing::Test {
-  TempDir dir{};
-  std::string main_dir;
-  char saved_cwd[1024] = {};
+struct SyncOrder : ::testing::Test, BbsTree {
   console::MemoryConsole m;
 
   void SetUp() override {
-    make_temp_dir(dir);
-    ASSERT_EQ(enter_new_main_dir(dir, main_dir, saved_cwd), "");
-    write_file("renegade.dat", system_record("DATA\\", 77));
-    write_file("torvane.cfg", "Sysop Sam\r\nHarbour Node\r\n");
-    write_file("DATA/history.dat", history_file(3, 41));
-    write_file("DATA/laston.dat", laston_file(4));
+    ASSERT_EQ(enter(), "");
+    put_all({.setup = "Sysop Sam\r\nHarbour Node\r\n"});
   }
   void TearDown() override {
     fault_fs_stop();
-    EXPECT_EQ(chdir(saved_cwd), 0);
-    remove_temp_dir(dir);
+    leave();
   }
   RunResult run(void (*body)(), const char* keys, const std::vector<FaultRule>& rules = {}) {
     m = console::MemoryConsole{};

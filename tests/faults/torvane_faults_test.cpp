@@ -17,6 +17,7 @@
 #include "testkit/memory_device.h"
 #include "testkit/portable.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/bbs_tree.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/host_error_values.h"
 #include "tests/support/run_capture.h"
@@ -29,20 +30,6 @@ using namespace testing_support;
 
 constexpr size_t caller_size = 92;
 constexpr int callers = 5;
-
-// Where the fixture's files lie below the main directory: as a Linux user names them, or as DOS
-// left them (upper case, so every name is found through a directory listing).
-struct Layout {
-  const char* label;
-  const char* renegade;
-  const char* setup;
-  const char* history;
-  const char* laston;
-};
-const Layout layouts[] = {
-    {"exact names", "renegade.dat", "torvane.cfg", "DATA/history.dat", "DATA/laston.dat"},
-    {"DOS names", "RENEGADE.DAT", "TORVANE.CFG", "DATA/HISTORY.DAT", "DATA/LASTON.DAT"},
-};
 
 struct Files {
   std::string renegade, history, laston, log;
@@ -62,15 +49,6 @@ size_t count_of(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t i = text.find(part); i != std::string::npos; i = text.find(part, i + 1)) ++n;
   return n;
-}
-
-// Equal files, or where they part: whole-file dumps of 9 KB say nothing.
-::testing::AssertionResult same_bytes(const std::string& now, const std::string& want) {
-  if (now == want) return ::testing::AssertionSuccess();
-  size_t p = 0;
-  while (p < now.size() && p < want.size() && now[p] == want[p]) ++p;
-  return ::testing::AssertionFailure() << "size " << now.size() << " (expected " << want.size()
-                                       << "), first difference at byte " << p;
 }
 
 // now is old with its first bytes (any number of them, none and all included) replaced by done's:
@@ -121,20 +99,17 @@ bool after_failure_event(const FsEvent& e) {
   return log_event(e) || e.op == FsOp::close || (e.op == FsOp::truncate && names_file(e.path, "laston.dat"));
 }
 
-struct TorvaneFaults : ::testing::TestWithParam<int> {
-  TempDir dir{};
-  std::string main_dir;
-  char saved_cwd[1024] = {};
-  Layout layout{};
+// The tree's files are spelled as a Linux user names them, or as DOS left them (upper case, so
+// every name is found through a directory listing).
+struct TorvaneFaults : ::testing::TestWithParam<NameCase>, BbsTree {
   Files before{}, done{};
   std::string setup = "Sysop Sam\r\nHarbour Node\r\n";
   std::vector<FsEvent> clean;
   console::MemoryConsole m;
 
   void SetUp() override {
-    layout = layouts[GetParam()];
-    make_temp_dir(dir);
-    ASSERT_EQ(enter_new_main_dir(dir, main_dir, saved_cwd), "");
+    names = GetParam();
+    ASSERT_EQ(enter(), "");
     before.renegade = system_record("DATA\\", 77);
     before.history = history_file(3, 41);
     before.laston = laston_file(callers);
@@ -155,15 +130,14 @@ struct TorvaneFaults : ::testing::TestWithParam<int> {
   }
   void TearDown() override {
     fault_fs_stop();
-    EXPECT_EQ(chdir(saved_cwd), 0);
-    remove_temp_dir(dir);
+    leave();
   }
 
   void put_files(const Files& f) {
-    write_file(layout.renegade, f.renegade);
-    write_file(layout.setup, setup);
-    write_file(layout.history, f.history);
-    write_file(layout.laston, f.laston);
+    put(BbsFile::system, f.renegade);
+    put(BbsFile::setup, setup);
+    put(BbsFile::history, f.history);
+    put(BbsFile::laston, f.laston);
     unlink("ERROR.LOG");
     if (f.log_exists) write_file("ERROR.LOG", f.log);
   }
@@ -180,9 +154,9 @@ struct TorvaneFaults : ::testing::TestWithParam<int> {
     o.run = run_captured(m, logon::run_torvane);
     fault_fs_stop();
     o.events = fs_events();
-    o.files.renegade = read_file(layout.renegade);
-    o.files.history = read_file(layout.history);
-    o.files.laston = read_file(layout.laston);
+    o.files.renegade = get(BbsFile::system);
+    o.files.history = get(BbsFile::history);
+    o.files.laston = get(BbsFile::laston);
     o.files.log_exists = exists("ERROR.LOG");
     o.files.log = read_file("ERROR.LOG");
     o.screen_row1 = screen_row(1);
@@ -190,6 +164,12 @@ struct TorvaneFaults : ::testing::TestWithParam<int> {
     o.panel_code = screen_row(8).substr(59, 3);
     o.fatal_shown = row_of(" Error : TORVANE.CFG not found.") != 0;
     return o;
+  }
+
+  // The first fault of the tests of the log's own operations: history.dat will not open (5), so
+  // the run reports and writes nothing to the BBS files.
+  FaultRule history_refused() const {
+    return fault_at(find(FsOp::open, "history.dat"), FaultKind::error, host_errors.access_denied);
   }
 
   // Index of the first (or last) clean event of this op on the file, or -1.
@@ -273,7 +253,7 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
     const FsEvent& target = clean[k];
     // A fault after which the run is as without it.
     auto expect_as_clean = [&](int host_errno, const char* what) {
-      SCOPED_TRACE(std::string(layout.label) + ", operation " + std::to_string(k) + ": " + describe(target) + ", " +
+      SCOPED_TRACE(std::string(name_case_label(names)) + ", operation " + std::to_string(k) + ": " + describe(target) + ", " +
                    what);
       Outcome o = run({fault_at(static_cast<long>(k), FaultKind::error, host_errno)});
       ASSERT_EQ(fs_faults(), 1);
@@ -307,7 +287,7 @@ TEST_P(TorvaneFaults, EveryFileOperationFailingInTurnLeavesAnAllowedState) {
       default: break;
     }
     for (const FaultVariant& v : *variants) {
-      SCOPED_TRACE(std::string(layout.label) + ", operation " + std::to_string(k) + ": " + describe(target) +
+      SCOPED_TRACE(std::string(name_case_label(names)) + ", operation " + std::to_string(k) + ": " + describe(target) +
                    ", " + v.label);
       size_t partial = partial_bytes_for(v, target.bytes);
       Outcome o = run({fault_at(static_cast<long>(k), v.kind, v.host_errno, partial)});
@@ -404,9 +384,9 @@ TEST_P(TorvaneFaults, TheDataDirectoryMovedBetweenItsTwoOpensKeepsOneCopy) {
   // On Windows the held directory cannot be renamed (it is held without sharing its deletion), but
   // wine lets it be: the rule is tested where the directory is held by its descriptor.
   if (!posix_host) GTEST_SKIP() << "wine renames a directory that is held without FILE_SHARE_DELETE";
-  const std::string data = std::string(layout.history).substr(0, 4);
-  const std::string history_name = std::string(layout.history).substr(5);
-  const std::string laston_name = std::string(layout.laston).substr(5);
+  const std::string data = "DATA";
+  const std::string history_name = leaf(BbsFile::history);
+  const std::string laston_name = leaf(BbsFile::laston);
   const std::string other_history = history_file(2, 9), other_laston = laston_file(2);
   bool moved = false;
   Outcome o = run({}, nullptr, [&] {
@@ -438,10 +418,10 @@ TEST_P(TorvaneFaults, TheDataDirectoryMovedBetweenItsTwoOpensKeepsOneCopy) {
 // used as it is. The host's rule is set here, whatever this machine's is.
 TEST_P(TorvaneFaults, ASecondNameIsRefusedWhereTheHostLetsUsersLinkOthersFiles) {
   struct Case {
-    const char* file;
+    std::string file;
     bool report_fails;  // the run fails (an I/O error at history.dat's open) so that a report is made
-  } cases[] = {{layout.setup, false}, {layout.renegade, false}, {layout.history, false}, {layout.laston, false},
-               {"ERROR.LOG", true}};
+  } cases[] = {{name(BbsFile::setup), false}, {name(BbsFile::system), false}, {name(BbsFile::history), false},
+               {name(BbsFile::laston), false}, {"ERROR.LOG", true}};
   for (bool protected_links : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.file) + (protected_links ? ", links protected" : ", links not protected"));
@@ -453,7 +433,7 @@ TEST_P(TorvaneFaults, ASecondNameIsRefusedWhereTheHostLetsUsersLinkOthersFiles) 
       start.log = "an earlier report\r\n";
       // Put in place by the run's put_files, then given its second name.
       bool linked = false;
-      Outcome o = run(rules, &start, [&] { linked = runtime::make_hard_link(c.file, "second.name") == 0; });
+      Outcome o = run(rules, &start, [&] { linked = runtime::make_hard_link(c.file.c_str(), "second.name") == 0; });
       std::remove("second.name");
       ASSERT_TRUE(linked);
       if (!c.report_fails) {
@@ -527,8 +507,7 @@ TEST_P(TorvaneFaults, FailedLogOpensAfterAFault) {
 
 TEST_P(TorvaneFaults, FailedLogWriteAfterAFault) {
   // First fault: history.dat will not open (5); nothing is written to the BBS files.
-  const long history_open = find(FsOp::open, "history.dat");
-  const FaultRule first = fault_at(history_open, FaultKind::error, host_errors.access_denied);
+  const FaultRule first = history_refused();
   Outcome reference = run({first});
   ASSERT_EQ(reference.run.status, 5);
   const std::string report = reference.files.log;
@@ -573,8 +552,7 @@ TEST_P(TorvaneFaults, FailedLogWriteAfterAFault) {
 // sync after a new log's create fails: that attempt to open the log failed, and the next one
 // opens the file it made; when every attempt fails so, the log is not open (105).
 TEST_P(TorvaneFaults, FailedLogSyncsAfterAFault) {
-  const long history_open = find(FsOp::open, "history.dat");
-  const FaultRule first = fault_at(history_open, FaultKind::error, host_errors.access_denied);
+  const FaultRule first = history_refused();
   Outcome reference = run({first});
   ASSERT_EQ(reference.run.status, 5);
   const std::string report = reference.files.log;
@@ -622,9 +600,7 @@ TEST_P(TorvaneFaults, FailedLogSyncsAfterAFault) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, TorvaneFaults, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& i) {
-                           return std::string(i.param == 0 ? "ExactNames" : "DosNames");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, TorvaneFaults, ::testing::Values(NameCase::exact, NameCase::dos),
+                         [](const ::testing::TestParamInfo<NameCase>& i) { return std::string(name_case_label(i.param)); });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "runtime/file_ops.h"
 #include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
+#include "tests/support/bbs_tree.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/host_error_values.h"
 #include "tests/support/report_capture.h"
@@ -21,19 +22,12 @@ namespace {
 
 using namespace testing_support;
 
-struct KelpwardCheck : ::testing::Test {
-  TempDir dir{};
-  char saved_cwd[1024] = {};
+struct KelpwardCheck : ::testing::Test, ScratchDir {
   ReportCapture report;
-  void SetUp() override {
-    make_temp_dir(dir);
-    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
-    ASSERT_EQ(chdir(dir.path), 0);
-  }
+  void SetUp() override { ASSERT_EQ(enter(), ""); }
   void TearDown() override {
     fault_fs_stop();
-    EXPECT_EQ(chdir(saved_cwd), 0);
-    remove_temp_dir(dir);
+    leave();
   }
   // The lines after "current directory: ", and what the file system saw.
   std::vector<std::string> check(int expected_code, const std::vector<FaultRule>& faults = {}) {

@@ -9,6 +9,7 @@
 #include "logon/check.h"
 #include "testkit/portable.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/bbs_tree.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,27 +17,16 @@ namespace {
 
 using namespace testing_support;
 
-struct CheckDataDirectory : ::testing::Test {
-  TempDir dir{};
-  std::string main_dir;
-  char saved_cwd[1024] = {};
+struct CheckDataDirectory : ::testing::Test, BbsTree {
   ReportCapture report;
 
   void SetUp() override {
-    make_temp_dir(dir);
-    main_dir = std::string(dir.path) + "/RG";
-    runtime::make_directory(main_dir.c_str());
-    runtime::make_directory((main_dir + "/DATA").c_str());
-    write_file(main_dir + "/TORVANE.CFG", "The Sysop\r\nThe Moon\r\n");
-    write_file(main_dir + "/DATA/HISTORY.DAT", history_file(3, 41));
-    write_file(main_dir + "/DATA/LASTON.DAT", laston_file(2));
-    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
-    ASSERT_EQ(chdir(main_dir.c_str()), 0);
+    names = NameCase::dos;
+    ASSERT_EQ(enter(), "");
+    put_all({.callers = 2});
+    remove(BbsFile::system);  // each test gives the data path it is about
   }
-  void TearDown() override {
-    EXPECT_EQ(chdir(saved_cwd), 0);
-    remove_temp_dir(dir);
-  }
+  void TearDown() override { leave(); }
 };
 
 TEST_F(CheckDataDirectory, EachRuleInItsOwnWords) {

@@ -2,7 +2,6 @@
 // with its code and an address of its own in logon_run.cpp; with writing off a step takes no
 // lock and writes nothing, and --check words what the steps met.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <set>
@@ -18,8 +17,8 @@
 #include "runtime/record_file.h"
 #include "runtime/text_file.h"
 #include "runtime/run_end.h"
-#include "testkit/portable.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/bbs_tree.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/report_capture.h"
 #include "tests/support/temp_dir.h"
@@ -28,25 +27,14 @@ namespace {
 
 using namespace testing_support;
 
-struct CheckSteps : ::testing::Test {
-  TempDir dir{};
-  std::string main_dir, data_dir;
-  char saved_cwd[1024] = {};
+struct CheckSteps : ::testing::Test, BbsTree {
   ReportCapture report;
   logon::RunState s{};
 
   void SetUp() override {
-    make_temp_dir(dir);
-    main_dir = std::string(dir.path) + "/RG";
-    data_dir = main_dir + "/DATA";
-    runtime::make_directory(main_dir.c_str());
-    runtime::make_directory(data_dir.c_str());
-    write_file(main_dir + "/RENEGADE.DAT", system_record("DATA\\", 7));
-    write_file(main_dir + "/TORVANE.CFG", "The Sysop\r\nThe Moon\r\n");
-    write_file(data_dir + "/HISTORY.DAT", history_file(3, 41));
-    write_file(data_dir + "/LASTON.DAT", laston_file(2));
-    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
-    ASSERT_EQ(chdir(main_dir.c_str()), 0);
+    names = NameCase::dos;
+    ASSERT_EQ(enter(), "");
+    put_all({.system_counter = 7, .callers = 2});
   }
   void TearDown() override {
     runtime::file_ops = runtime::host_file_ops;
@@ -57,8 +45,7 @@ struct CheckSteps : ::testing::Test {
     // which the run's end would let go; so does this.
     logon::let_data_directory_go(s);
     runtime::clear_io_error();
-    EXPECT_EQ(chdir(saved_cwd), 0);
-    remove_temp_dir(dir);
+    leave();
   }
 
   // The run's steps up to the shift, in the run's order; the failure of the first that fails.

@@ -16,8 +16,10 @@
 #include "logon/records.h"
 #include "testkit/console_state.h"
 #include "testkit/memory_device.h"
+#include "testkit/memory_fs.h"
 #include "testkit/portable.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/bbs_tree.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
@@ -40,33 +42,16 @@ struct RunFiles {
   std::string renegade, history, laston;
 };
 
-struct LogonRun : ::testing::Test {
-  TempDir dir{};
-  std::string main_dir, data_dir;
-  char saved_cwd[1024] = {};
+// A run with scripted keys on a Tuesday at 00:13:05, on the tree the fixture puts in place.
+struct LogonRunCommon : ::testing::Test {
   console::MemoryConsole m;
   std::string renegade, history, laston;
 
-  void SetUp() override {
-    make_temp_dir(dir);
-    main_dir = std::string(dir.path) + "/RG";
-    data_dir = main_dir + "/DATA";
-    runtime::make_directory(main_dir.c_str());
-    runtime::make_directory(data_dir.c_str());
-    renegade = system_record("DATA\\", 77);
-    history = history_file(3, 41);
-    laston = laston_file(4);
-    write_file(main_dir + "/renegade.dat", renegade);
-    write_file(main_dir + "/torvane.cfg", "The Sysop\r\nThe Moon\r\n");
-    write_file(data_dir + "/history.dat", history);
-    write_file(data_dir + "/laston.dat", laston);
+  void keep(const BbsImages& first) {
+    renegade = first.system;
+    history = first.history;
+    laston = first.laston;
     m.start = {2026, 12, 22, 0, 13, 5, 0, 0};  // a Tuesday
-    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
-    ASSERT_EQ(chdir(main_dir.c_str()), 0);
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(saved_cwd), 0);
-    remove_temp_dir(dir);
   }
   RunResult run(const std::string& keys) {
     m.keys = keys;
@@ -86,6 +71,37 @@ struct LogonRun : ::testing::Test {
       start += lengths[i];
     }
     EXPECT_EQ(start - m.tones[0].start_ms, 450u);
+  }
+};
+
+// On disk, in a BBS tree of its own.
+struct LogonRun : LogonRunCommon, BbsTree {
+  void SetUp() override {
+    ASSERT_EQ(enter(), "");
+    keep(put_all());
+  }
+  void TearDown() override { leave(); }
+};
+
+// In the in-memory file system, for what only the files' bytes decide: no operation reaches the
+// host, and a file is known by its name alone.
+struct LogonRunInMemory : LogonRunCommon {
+  fuzzing::MemoryFs fs{};
+
+  void SetUp() override {
+    fuzzing::use_memory_fs(fs);
+    const BbsImages first = bbs_images({});
+    fuzzing::put_file(fs, "renegade.dat", first.system);
+    fuzzing::put_file(fs, "torvane.cfg", first.setup);
+    fuzzing::put_file(fs, "history.dat", first.history);
+    fuzzing::put_file(fs, "laston.dat", first.laston);
+    keep(first);
+  }
+  void TearDown() override { fuzzing::stop_memory_fs(); }
+  // The file's bytes, or "(none)".
+  std::string file(const char* name) const {
+    const fuzzing::MemoryFile* f = fuzzing::find_file(fs, name);
+    return f != nullptr ? f->bytes : "(none)";
   }
 };
 
@@ -223,7 +239,7 @@ TEST_F(LogonRun, SetupFileThatIsNoOrdinaryFileGivesTheFatalMessage) {
   EXPECT_EQ(read_file(data_dir + "/history.dat"), history);
 }
 
-TEST_F(LogonRun, SetupFileLines) {
+TEST_F(LogonRunInMemory, SetupFileLines) {
   struct Case { const char* what; std::string cfg; std::string name; std::string location; } cases[] = {
       {"one line only", "Sysop Sam\r\n", "Sysop Sam", ""},
       {"no line end at all", "Sysop Sam", "Sysop Sam", ""},
@@ -235,13 +251,13 @@ TEST_F(LogonRun, SetupFileLines) {
       {"third line not read", "A\r\nB\r\nC\r\n", "A", "B"},
   };
   for (const auto& c : cases) {
-    write_file(main_dir + "/torvane.cfg", c.cfg);
-    write_file(data_dir + "/laston.dat", laston);
+    fuzzing::put_file(fs, "torvane.cfg", c.cfg);
+    fuzzing::put_file(fs, "laston.dat", laston);
     m = console::MemoryConsole{};
     m.start = {2026, 12, 22, 0, 0, 7, 0, 0};
     auto r = run("yn");
     EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_EQ(read_file(data_dir + "/laston.dat").substr(0, 92), composed(c.name, c.location, 0, 7, 2)) << c.what;
+    EXPECT_EQ(file("laston.dat").substr(0, 92), composed(c.name, c.location, 0, 7, 2)) << c.what;
   }
 }
 
@@ -276,47 +292,52 @@ TEST_F(LogonRun, LongerRenegadeDatIsWrittenBackAtRecord0) {
   EXPECT_EQ(le32(after, 5902), 1u);
 }
 
-TEST_F(LogonRun, DataPathWithoutTrailingSeparatorIsJoinedAsItIs) {
-  write_file(main_dir + "/renegade.dat", renegade = system_record("DATA", 3));
-  write_file(main_dir + "/DATAhistory.dat", history);
-  write_file(main_dir + "/DATAlaston.dat", laston_file(1));
+// The data path is joined with the file's name as it is, and kept to the 255 characters a name
+// holds. A run that finds its files writes to them alone; one that cannot changes nothing.
+struct DataPathCase {
+  const char* name;
+  std::string data_path;
+  std::string opens;  // where the run's files are, "" for nowhere: this + "history.dat" under RG
+  int status;
+};
+
+void PrintTo(const DataPathCase& c, std::ostream* out) { *out << c.name; }
+
+struct LogonDataPath : LogonRun, ::testing::WithParamInterface<DataPathCase> {};
+
+TEST_P(LogonDataPath, OpensTheNameItJoins) {
+  const DataPathCase& c = GetParam();
+  const std::string opens = main_dir + "/" + c.opens;
+  if (!c.opens.empty()) {
+    if (opens.back() == '/') runtime::make_directory(opens.c_str());
+    write_file(opens + "history.dat", history);
+    write_file(opens + "laston.dat", laston_file(1));
+  }
+  write_file(main_dir + "/renegade.dat", renegade = system_record(c.data_path, 3));
   auto r = run("yy");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_file(main_dir + "/DATAlaston.dat"), new_record() + laston_file(1));
+  EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(read_file(data_dir + "/laston.dat"), laston);
+  EXPECT_EQ(file_exists(main_dir + "/ERROR.LOG"), c.status != 0);
+  if (c.status == 0) {
+    EXPECT_EQ(read_file(opens + "laston.dat"), new_record() + laston_file(1));
+    EXPECT_EQ(le32(read_file(main_dir + "/renegade.dat"), 5902), 1u);
+  } else {
+    EXPECT_EQ(read_file(main_dir + "/renegade.dat"), renegade);
+  }
 }
 
-TEST_F(LogonRun, DataPathLongerThanANameAllowsIsAPathNotFound) {
-  write_file(main_dir + "/renegade.dat", renegade = system_record(std::string(250, 'D'), 3));
-  auto r = run("yy");
-  EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(read_file(main_dir + "/renegade.dat"), renegade);
-}
-
-// A data path whose join with "history.dat" is exactly 255 characters: the name fills its
-// buffer and its terminator must not land past it (the sanitizer build would report it).
-TEST_F(LogonRun, DataPathFillingAll255CharactersOfTheName) {
-  write_file(main_dir + "/renegade.dat", renegade = system_record(std::string(255 - 11, 'D'), 3));
-  auto r = run("yy");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(read_file(main_dir + "/renegade.dat"), renegade);
-  EXPECT_EQ(read_file(data_dir + "/laston.dat"), laston);
-  EXPECT_TRUE(file_exists(main_dir + "/ERROR.LOG"));
-}
-
-// Names are kept to 255 characters: a data path of 100 opens the files it names, where a name
-// cut at 79 characters would name another file (here none: the run would end with 2).
-TEST_F(LogonRun, DataPathOverSeventyNineCharactersIsOpenedWhole) {
-  const std::string long_dir = main_dir + "/" + std::string(100, 'D');
-  runtime::make_directory(long_dir.c_str());
-  write_file(main_dir + "/renegade.dat", renegade = system_record(std::string(100, 'D') + "\\", 3));
-  write_file(long_dir + "/history.dat", history);
-  write_file(long_dir + "/laston.dat", laston_file(1));
-  auto r = run("yy");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_file(long_dir + "/laston.dat"), new_record() + laston_file(1));
-  EXPECT_EQ(read_file(data_dir + "/laston.dat"), laston);
-}
+INSTANTIATE_TEST_SUITE_P(
+    DataPaths, LogonDataPath,
+    ::testing::Values(
+        DataPathCase{"WithoutTrailingSeparatorIsJoinedAsItIs", "DATA", "DATA", 0},
+        DataPathCase{"LongerThanANameAllowsIsAPathNotFound", std::string(250, 'D'), "", 3},
+        // Its join with "history.dat" is exactly 255 characters: the name fills its buffer and its
+        // terminator must not land past it (the sanitizer build would report it).
+        DataPathCase{"FillingAll255CharactersOfTheName", std::string(255 - 11, 'D'), "", 2},
+        // A name cut at 79 characters would name another file (here none: the run would end with 2).
+        DataPathCase{"OverSeventyNineCharactersIsOpenedWhole", std::string(100, 'D') + "\\",
+                     std::string(100, 'D') + "/", 0}),
+    [](const ::testing::TestParamInfo<DataPathCase>& i) { return std::string(i.param.name); });
 
 // While the second question waits, the BBS (or another run) changes both records. The counts
 // are made on what the files hold at the moment of writing, and nothing of those changes is lost.
@@ -378,13 +399,9 @@ TEST_F(LogonRun, ABreakDuringTheReportIsAbsorbed) {
 }
 
 TEST_F(LogonRun, UpperCaseFilesUnderADosDataPath) {
-  for (const char* f : {"/renegade.dat", "/torvane.cfg"}) unlink((main_dir + f).c_str());
-  unlink((data_dir + "/history.dat").c_str());
-  unlink((data_dir + "/laston.dat").c_str());
-  write_file(main_dir + "/RENEGADE.DAT", renegade = system_record("C:\\RG\\DATA\\", 9));
-  write_file(main_dir + "/TORVANE.CFG", "The Sysop\r\nThe Moon\r\n");
-  write_file(data_dir + "/HISTORY.DAT", history);
-  write_file(data_dir + "/LASTON.DAT", laston);
+  for (BbsFile f : {BbsFile::system, BbsFile::setup, BbsFile::history, BbsFile::laston}) remove(f);
+  names = NameCase::dos;
+  renegade = put_all({.data_path = "C:\\RG\\DATA\\", .system_counter = 9}).system;
   auto r = run("yy");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(data_dir + "/LASTON.DAT"), new_record() + laston);
@@ -394,14 +411,14 @@ TEST_F(LogonRun, UpperCaseFilesUnderADosDataPath) {
   EXPECT_EQ(entries_named(main_dir, "renegade.dat"), std::vector<std::string>{"RENEGADE.DAT"});
 }
 
-TEST_F(LogonRun, LastCallerFilesOfAnySize) {
+TEST_F(LogonRunInMemory, LastCallerFilesOfAnySize) {
   for (int n : {0, 1, 2, 255, 256, 257, 300}) {
-    write_file(data_dir + "/laston.dat", laston_file(n));
+    fuzzing::put_file(fs, "laston.dat", laston_file(n));
     m = console::MemoryConsole{};
     m.start = {2026, 12, 22, 0, 13, 5, 0, 0};
     auto r = run("yn");
     EXPECT_EQ(r.status, 1) << n;
-    EXPECT_EQ(read_file(data_dir + "/laston.dat"), new_record() + laston_file(n)) << n;
+    EXPECT_EQ(file("laston.dat"), new_record() + laston_file(n)) << n;
   }
 }
 

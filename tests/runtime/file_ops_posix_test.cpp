@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bbs_tree.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_host.h"
 
@@ -28,12 +29,7 @@ namespace {
 
 using runtime::host_file_ops;
 
-struct FileOps : ::testing::Test {
-  TempDir dir{};
-  std::string path(const char* name) { return std::string(dir.path) + "/" + name; }
-  void SetUp() override { make_temp_dir(dir); }
-  void TearDown() override { remove_temp_dir(dir); }
-};
+using FileOps = testing_support::ScratchFilesTest;
 
 TEST_F(FileOps, AFullDeviceStoresNothing) {
   if (*testing_support::full_device_lack()) GTEST_SKIP() << testing_support::full_device_lack();

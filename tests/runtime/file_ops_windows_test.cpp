@@ -14,18 +14,14 @@
 #include "runtime/link_rules.h"
 #include "runtime/lock_wait.h"
 #include "testkit/portable.h"
+#include "tests/support/bbs_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using runtime::host_file_ops;
 
-struct FileOpsWindows : ::testing::Test {
-  TempDir dir{};
-  std::string path(const char* name) { return std::string(dir.path) + "/" + name; }
-  void SetUp() override { make_temp_dir(dir); }
-  void TearDown() override { remove_temp_dir(dir); }
-};
+using FileOpsWindows = testing_support::ScratchFilesTest;
 
 constexpr int open_modes[] = {runtime::open_read, runtime::open_read_write, runtime::open_create};
 

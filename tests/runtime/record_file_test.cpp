@@ -12,19 +12,17 @@
 #include "runtime/open_files.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/host_error_values.h"
+#include "tests/support/bbs_tree.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_host.h"
 
 namespace {
 
-struct RecordFiles : ::testing::Test {
-  TempDir dir{};
-  std::string path(const char* name) { return std::string(dir.path) + "/" + name; }
+struct RecordFiles : testing_support::ScratchFilesTest {
   void SetUp() override {
-    make_temp_dir(dir);
+    ScratchFilesTest::SetUp();
     runtime::clear_io_error();
   }
-  void TearDown() override { remove_temp_dir(dir); }
 };
 
 TEST_F(RecordFiles, ReadWriteSeekCount) {

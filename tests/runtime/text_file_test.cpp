@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/io_codes.h"
+#include "tests/support/bbs_tree.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_host.h"
 
@@ -14,14 +15,11 @@ namespace {
 // The bound a run's open of its log waits for the lock.
 runtime::Deadline lock_bound() { return runtime::deadline_after(runtime::lock_wait_ms); }
 
-struct TextFiles : ::testing::Test {
-  TempDir dir{};
-  std::string path(const char* name) { return std::string(dir.path) + "/" + name; }
+struct TextFiles : testing_support::ScratchFilesTest {
   void SetUp() override {
-    make_temp_dir(dir);
+    ScratchFilesTest::SetUp();
     runtime::clear_io_error();
   }
-  void TearDown() override { remove_temp_dir(dir); }
 
   std::vector<std::string> read_lines(const std::string& bytes, int count) {
     write_file(path("in.txt"), bytes);

@@ -40,6 +40,14 @@ std::string laston_file(int n) {
   return s;
 }
 
+::testing::AssertionResult same_bytes(const std::string& now, const std::string& want) {
+  if (now == want) return ::testing::AssertionSuccess();
+  size_t p = 0;
+  while (p < now.size() && p < want.size() && now[p] == want[p]) ++p;
+  return ::testing::AssertionFailure() << "size " << now.size() << " (expected " << want.size()
+                                       << "), first difference at byte " << p;
+}
+
 uint32_t le32(const std::string& b, size_t o) {
   return static_cast<uint8_t>(b[o]) | static_cast<uint8_t>(b[o + 1]) << 8 | static_cast<uint8_t>(b[o + 2]) << 16 |
          static_cast<uint32_t>(static_cast<uint8_t>(b[o + 3])) << 24;

@@ -1,5 +1,7 @@
 // Byte images of the BBS's files for tests, each byte distinct enough to show a misplaced copy.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,9 @@ std::string history_file(int days, uint16_t last_counter);
 std::string laston_file(int n);
 // The 92-byte record k of laston_file.
 std::string laston_record(int k);
+
+// Equal files, or where they part: whole-file dumps of 9 or 130 KB say nothing.
+::testing::AssertionResult same_bytes(const std::string& now, const std::string& want);
 
 uint32_t le32(const std::string& bytes, size_t offset);
 uint16_t le16(const std::string& bytes, size_t offset);

@@ -11,18 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
 
 #include "testkit/portable.h"
-
-std::string enter_new_main_dir(const TempDir& dir, std::string& main_dir, char (&saved_cwd)[1024]) {
-  main_dir = std::string(dir.path) + "/RG";
-  if (runtime::make_directory(main_dir.c_str()) != 0) return "cannot make " + main_dir;
-  if (runtime::make_directory((main_dir + "/DATA").c_str()) != 0) return "cannot make " + main_dir + "/DATA";
-  if (getcwd(saved_cwd, sizeof saved_cwd) == nullptr) return "cannot read the current directory";
-  if (chdir(main_dir.c_str()) != 0) return "cannot enter " + main_dir;
-  return "";
-}
 
 void make_temp_dir(TempDir& dir) {
   std::error_code ec;

@@ -11,9 +11,6 @@ struct TempDir {
 void make_temp_dir(TempDir& dir);
 // Removes it with everything in it (write bits restored first).
 void remove_temp_dir(TempDir& dir);
-// Makes a BBS main directory RG, with its DATA folder, in dir and makes it the current directory,
-// keeping the one before in saved_cwd for the test to go back to. Returns "" or what failed.
-std::string enter_new_main_dir(const TempDir& dir, std::string& main_dir, char (&saved_cwd)[1024]);
 // The whole file, or "" when it cannot be read.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

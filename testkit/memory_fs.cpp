@@ -1,4 +1,4 @@
-#include "fuzz/memory_fs.h"
+#include "testkit/memory_fs.h"
 
 #include <cerrno>
 #include <cstring>
