@@ -14,22 +14,14 @@
 #include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
 #include "tests/support/bbs_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/bbs_tree.h"
 
 namespace {
 
 struct DataDirectory : ::testing::Test {
-  TempDir dir{};
-  std::string main_dir;
-  char saved_cwd[1024] = {};
-  void SetUp() override {
-    make_temp_dir(dir);
-    ASSERT_EQ(enter_new_main_dir(dir, main_dir, saved_cwd), "");
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(saved_cwd), 0);
-    remove_temp_dir(dir);
-  }
+  testing_support::BbsTree tree;  // RG entered, with an empty DATA
+  void SetUp() override { ASSERT_EQ(tree.enter(), ""); }
+  void TearDown() override { tree.leave(); }
 };
 
 // The directory part decides, in the main directory when the data path has none (or lacks its
