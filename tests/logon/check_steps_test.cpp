@@ -65,11 +65,10 @@ struct CheckSteps : ::testing::Test {
   runtime::StepFailure steps_to_the_shift() {
     runtime::StepFailure failed{0, 0, 0};
     bool ordinary = false;
-    runtime::StepMode writing{true, 0, false};
     s.setup.handle = s.renegade.handle = s.history_file.handle = s.laston.handle = -1;
     if (logon::read_setup(s, failed) && logon::test_setup(ordinary, failed) && logon::open_system(s, failed) &&
         logon::find_data_directory(s, failed) && logon::open_history(s, failed) && logon::open_laston(s, failed))
-      logon::hold_laston(s, writing, failed);
+      logon::hold_laston(s, failed);
     return failed;
   }
 
