@@ -47,6 +47,13 @@ struct JudgingOps : ::testing::Test {
     int links = 0;
     return runtime::hold_host_path(runtime::at_current, dir.path, &links, &info);
   }
+  // The scratch directory held, the recording table with these rules, the judging table over it.
+  int judging_in_dir(const std::vector<testing_support::FaultRule>& rules = {}) const {
+    int d = held_dir();
+    testing_support::fault_fs_start(rules);
+    errors::start_judging();
+    return d;
+  }
 };
 
 // Each entry that would change a file: what the record counts, what it answers, and the file on
@@ -167,10 +174,8 @@ TEST_F(JudgingOps, ALockThatCannotBeAskedAboutKeepsItsCode) {
 // A create where nothing is: "would create", a handle that every later entry takes, and nothing
 // made; where the file is, it opens for reading and writing and keeps its bytes.
 TEST_F(JudgingOps, ACreateWouldCreateWithAHandleTheLaterEntriesAccept) {
-  int d = held_dir();
+  int d = judging_in_dir();
   ASSERT_GE(d, 0);
-  testing_support::fault_fs_start();
-  errors::start_judging();
   int made = runtime::file_ops.open(d, "new.dat", runtime::open_create);
   ASSERT_GE(made, 0);
   EXPECT_EQ(errors::judgment().creates, 1);
@@ -213,10 +218,8 @@ TEST_F(JudgingOps, ACreateWouldCreateWithAHandleTheLaterEntriesAccept) {
 
 // The directory's rights judge a create: its refusal is the open's.
 TEST_F(JudgingOps, ADirectoryThatAllowsNoNewFileRefusesTheCreate) {
-  int d = held_dir();
+  int d = judging_in_dir({fault_matching(FsOp::may_create, "", 0, 1, FaultKind::error, host_errors.access_denied)});
   ASSERT_GE(d, 0);
-  testing_support::fault_fs_start({fault_matching(FsOp::may_create, "", 0, 1, FaultKind::error, host_errors.access_denied)});
-  errors::start_judging();
   EXPECT_EQ(runtime::file_ops.open(d, "new.dat", runtime::open_create), -host_errors.access_denied);
   EXPECT_EQ(errors::judgment().creates, 1);
   errors::stop_judging();
@@ -227,10 +230,8 @@ TEST_F(JudgingOps, ADirectoryThatAllowsNoNewFileRefusesTheCreate) {
 
 // The entries that only look reach the table replaced, each once, with its answers.
 TEST_F(JudgingOps, WhatOnlyLooksGoesToTheTableItReplaced) {
-  int d = held_dir();
+  int d = judging_in_dir();
   ASSERT_GE(d, 0);
-  testing_support::fault_fs_start();
-  errors::start_judging();
   int handle = runtime::file_ops.open(d, "old.dat", runtime::open_read);
   ASSERT_GE(handle, 0);
   char back[64] = {};
