@@ -1,7 +1,9 @@
 // The file-operations table --check runs the run's own steps over: put in place of
-// runtime::file_ops for the check, it passes on what only looks to the table it replaced and
-// judges the rest. Nothing is ever made, cut, written, synced or locked on disk; what the steps
-// would have done is recorded and answered as done, so they go on as a run would.
+// runtime::file_ops for the check, it passes on what only looks to the table it replaced (an
+// open of a file that is there, for reading or for reading and writing, changes nothing and goes
+// through as well) and judges the rest. Nothing is ever made, cut, written, synced or locked on
+// disk; what the steps would have done is recorded and answered as done, so they go on as a run
+// would.
 // - An open that may create answers "would create" where nothing of that name is there (a handle
 //   of its own that the later entries accept), once the directory's rights allow a new file;
 //   where the file is there it opens for reading and writing, as a run's open does.
