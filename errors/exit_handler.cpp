@@ -5,6 +5,7 @@
 #include "errors/error_classes.h"
 #include "errors/error_screen.h"
 #include "errors/diagnosis/failure_line.h"
+#include "errors/diagnosis/judging_ops.h"
 #include "runtime/file_access.h"
 #include "runtime/file_ops.h"
 #include "runtime/io_codes.h"
@@ -60,13 +61,11 @@ constexpr char log_name[] = "ERROR.LOG";
 // Appends to an existing log, else creates one; a log that exists is never recreated. A log that
 // may be there in another case, in a directory that cannot be listed (the look says 5), is
 // appended to as if it were there, never made a second time beside it; a look that fails
-// otherwise (an I/O error) is a run-time error of its own. Each attempt's code is fetched (and so
-// cleared) at once; what is left open, if anything, is used as is.
-// The attempts share one deadline for the log's lock: while another run holds it they wait
+// otherwise (an I/O error) is given back as such (look_failed), for the caller to end on. Each
+// attempt's code is fetched (and so cleared) at once; what is left open, if anything, is used as
+// is. The attempts share one deadline for the log's lock: while another run holds it they wait
 // lock_wait_ms in all, not that long each, and once it has passed each tries the lock once.
-// With writing off (--check) the same open is only judged: nothing is made, cut or locked, and
-// the log is closed again at once; a failed look is then returned, not a run-time error.
-ErrorLogJudgment open_error_log(bool writing) {
+ErrorLogJudgment open_error_log() {
   ErrorLogJudgment j{false, false, 0};
   runtime::assign(error_log, log_name);
   const runtime::Deadline lock_by = runtime::deadline_after(runtime::lock_wait_ms);
@@ -74,20 +73,9 @@ ErrorLogJudgment open_error_log(bool writing) {
   int16_t looked = runtime::io_result();
   if (looked == runtime::io_access_denied) {
     j.exists = true;
-  } else if (looked != 0 && !writing) {
+  } else if (looked != 0) {
     j.look_failed = true;
     j.code = looked;
-    return j;
-  } else {
-    runtime::set_io_error(looked);
-  }
-  RG_CHECK_IO("the test for an existing", "ERROR.LOG");
-  if (!writing) {
-    bool would_create = false;
-    int handle = runtime::open_named_unwritten(
-        log_name, j.exists ? runtime::open_read_write : runtime::open_create, lock_by, would_create);
-    if (handle >= 0) runtime::drop(handle);
-    j.code = runtime::io_result();
     return j;
   }
   for (int i = 0; i < open_attempts; ++i) {
@@ -149,7 +137,10 @@ void report_run_time_error() {
   runtime::Termination& t = runtime::termination;
   console::Date date = console::get_date();
   note_failure(t.exit_code);
-  note_log_open(open_error_log(true).code);
+  ErrorLogJudgment log = open_error_log();
+  if (log.look_failed) runtime::set_io_error(log.code);
+  RG_CHECK_IO("the test for an existing", "ERROR.LOG");
+  note_log_open(log.code);
   ErrorClassification error = classify_error(t.exit_code);
   write_report(date, error);
   draw_error_screen(program_title, t.exit_code, error.class_label, error.description, hex_word(t.error_segment),
@@ -165,7 +156,15 @@ void report_run_time_error() {
 
 }  // namespace
 
-ErrorLogJudgment judge_error_log() { return open_error_log(false); }
+ErrorLogJudgment judge_error_log() {
+  bool mine = !judging();
+  if (mine) start_judging();
+  ErrorLogJudgment j = open_error_log();
+  if (error_log.handle >= 0) runtime::close(error_log);
+  runtime::io_result();
+  if (mine) stop_judging();
+  return j;
+}
 
 bool entry_exists(const char* name) { return console::find_entry(name, console::attr_any); }
 

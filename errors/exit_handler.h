@@ -17,8 +17,10 @@ void install_exit_handler();
 // hook. A failing log write ends the run at once as a new run-time error.
 void exit_handler();
 
-// What the exit handler's own open of ERROR.LOG would meet, judged with writing switched off
-// for --check: nothing made, cut, locked or written; runtime::last_resolution says where it looked.
+// What the exit handler's own open of ERROR.LOG meets, for --check: run over the judging table
+// (errors/diagnosis/judging_ops.h; put in place here unless it is already), so that nothing is
+// made, cut, locked or written, and closed again at once. runtime::last_resolution says where it
+// looked; a look that fails comes back as look_failed, not as a run-time error.
 struct ErrorLogJudgment {
   bool exists;       // a report would be appended to the log there (else one would be made)
   bool look_failed;  // the test for an existing log fails: a run-time error of its own

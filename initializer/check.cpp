@@ -2,6 +2,7 @@
 
 #include "errors/diagnosis/check_report.h"
 #include "errors/diagnosis/check_findings.h"
+#include "errors/diagnosis/judging_ops.h"
 #include "initializer/steps.h"
 #include "logon/data_directory.h"
 #include "logon/records.h"
@@ -18,20 +19,24 @@ namespace {
 console::ReportLine line;
 RunState run;
 
-// The run's creation, through the run's own step with writing off: laston.dat by its bare name,
-// an entry in any case reused, else made anew. Returns the code the creation would meet, 0 when
-// it would succeed.
+// The run's creation, through the run's own step over the judging table: laston.dat by its bare
+// name, an entry in any case reused, else made anew. Returns the code the creation would meet, 0
+// when it would succeed.
 int16_t check_laston(bool& creates, int64_t& callers) {
   const char* label = "laston.dat: ";
   creates = false;
   callers = -1;
-  runtime::StepMode mode{false, 0, false};
   runtime::StepFailure failed{0, 0, 0};
-  open_laston(run, mode, failed);
+  errors::clear_judgment();
+  open_laston(run, failed);
+  const errors::Judgment& judged = errors::judgment();
   const runtime::NameResolution& found = runtime::last_resolution();
-  int16_t code = failed.code;
-  if (mode.would_create) {
+  // A lock another run holds is answered as taken, so the step goes on: its 5 is the judgment's.
+  int16_t code = failed.code != 0 ? failed.code : judged.lock_code;
+  if (judged.creates > 0) {
     creates = true;
+    if (run.laston.handle >= 0) runtime::close(run.laston);
+    runtime::io_result();
     console::report_start(line, label);
     console::report_add(line, "none in the current directory (any case); a run would create it");
     console::report_finish(line);
@@ -84,7 +89,7 @@ int16_t check_laston(bool& creates, int64_t& callers) {
   }
   console::report_add(line, "this user may replace it here: the run's own open succeeded");
   console::report_finish(line);
-  errors::report_lock(label, mode.lock_held, code);
+  errors::report_lock(label, judged.lock_held, code);
   runtime::close(run.laston);
   runtime::io_result();
   return code;
@@ -128,6 +133,7 @@ void note_main_directory() {
 }  // namespace
 
 int run_check() {
+  errors::start_judging();
   console::report_start(line, "current directory: ");
   errors::report_add_path(line, ".");
   console::report_finish(line);
@@ -154,6 +160,7 @@ int run_check() {
     console::report_add(line, ")");
   }
   console::report_finish(line);
+  errors::stop_judging();
   return console::report_written() ? code : runtime::exit_unwritten;
 }
 

@@ -19,20 +19,11 @@ static_assert(sizeof bbs_name - 1 == 23 && sizeof tool_name - 1 == 26);
 
 static RunState state;
 static runtime::StepFailure run_failed;
-static runtime::StepMode writing{true, 0, false};
 
-bool open_laston(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed) {
+bool open_laston(RunState& s, runtime::StepFailure& failed) {
   runtime::assign(s.laston, "laston.dat");
-  if (mode.writing) {
-    runtime::rewrite(s.laston, logon::last_caller_record_size);
-    RG_STEP_IO(failed, "the create of", "laston.dat");
-    return true;
-  }
-  runtime::rewrite_unwritten(s.laston, logon::last_caller_record_size, mode.would_create);
-  RG_STEP_IO(failed, "the open of", "laston.dat");
-  if (s.laston.handle < 0) return true;
-  mode.lock_held = runtime::ask_lock(s.laston);
-  RG_STEP_IO(failed, "the lock of", "laston.dat");
+  runtime::rewrite(s.laston, logon::last_caller_record_size);
+  RG_STEP_IO(failed, "the create of", "laston.dat");
   return true;
 }
 
@@ -49,7 +40,7 @@ void run_kelpward() {
   state.minute = now.minute;
   state.day_of_week = console::get_date().day_of_week;
 
-  bool opened = open_laston(state, writing, run_failed);
+  bool opened = open_laston(state, run_failed);
   errors::working_on("laston.dat", opened);
   if (!opened) runtime::end_on_failure(run_failed);
   logon::compose_last_caller(state.record, {bbs_name, tool_name, state.hour, state.minute,

@@ -1,5 +1,6 @@
-// The step of Kelpward's run that its --check runs too, with writing switched off; it notes the
-// failed operation with its code and its own address in initializer_run.cpp, as Torvane's do.
+// The step of Kelpward's run that its --check runs too, over a table that writes nothing
+// (errors/diagnosis/judging_ops.h); it notes the failed operation with its code and its own
+// address in initializer_run.cpp, as Torvane's do.
 #pragma once
 #include <cstdint>
 #include <type_traits>
@@ -18,9 +19,7 @@ struct RunState {
 static_assert(std::is_trivially_destructible_v<RunState>);
 
 // Opens laston.dat in the current directory for the fresh record: made, or the one there (in
-// any case) cut to nothing under its lock, which is held until the close. With writing off,
-// nothing is made, cut or locked: the one there is opened as the run opens it and its lock
-// asked about (mode.lock_held), or mode.would_create says the run would make it.
-bool open_laston(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed);
+// any case) cut to nothing under its lock, which is held until the close.
+bool open_laston(RunState& s, runtime::StepFailure& failed);
 
 }  // namespace initializer

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "errors/diagnosis/check_findings.h"
+#include "errors/diagnosis/judging_ops.h"
 #include "errors/error_classes.h"
 #include "errors/error_log_reports.h"
 #include "errors/error_sites.h"
@@ -41,13 +42,12 @@ struct FileFinding {
 };
 
 // What the check found; the first problem is the one a run would end with. The run's own steps
-// do the finding, in the run's state, with writing switched off.
+// do the finding, in the run's state, over the judging table (judging_ops.h).
 struct CheckState {
   int16_t problem;             // 0: none so far; 1: the setup message; else a run-time error code
   const char* problem_at;      // the file it concerns
   char cwd[runtime::host_path_max];
   RunState run;
-  runtime::StepMode mode;
   runtime::StepFailure failed;
   runtime::NameResolution found;  // how the step's open resolved its name
   bool waited;                    // the step's open found the file held by another program
@@ -594,9 +594,15 @@ void check_history() {
   finish();
 }
 
-// The lock a step asked about, in words; its code is the run's problem when it is one.
-void report_hold(const char* label, int16_t code) {
-  errors::report_lock(label, state.mode.lock_held, code);
+// The lock a step asks about, in words; its code is the run's problem when it is one. A lock
+// another run holds is answered as taken, so the step goes on: its 5 is the judgment's.
+template <class Step>
+void report_hold(const char* label, Step step) {
+  errors::clear_judgment();
+  int16_t code = run_step(step);
+  const errors::Judgment& judged = errors::judgment();
+  if (code == 0) code = judged.lock_code;
+  errors::report_lock(label, judged.locks > 0 ? judged.lock_held : -1, code);
   problem(code, label);
 }
 
@@ -618,7 +624,7 @@ void check_laston() {
   }
   // Any number of records, none included: the shift moves them all and the new one goes first.
   report_size(label, s.laston, last_caller_record_size);
-  report_hold(label, run_step([&] { hold_laston(s, state.mode, state.failed); }));
+  report_hold(label, [&] { hold_laston(s, state.failed); });
 }
 
 // Where a report of a failed run would go, as the exit handler's own open judges it. Returns 0
@@ -919,7 +925,7 @@ void close_if_open(runtime::RecordFile& f) {
 int run_check() {
   state.problem = 0;
   state.problem_at = "";
-  state.mode = {false, 0, false};
+  errors::start_judging();
   state.data_found = false;
   state.system_read_only = state.history_read_only = false;
   state.log_lookup_failed = false;
@@ -952,9 +958,9 @@ int run_check() {
     let_data_directory_go(s);
     // The two locks a run takes after the second Y, when it counts the call.
     if (s.history_file.handle >= 0 && !state.history_read_only)
-      report_hold("history.dat: ", run_step([&] { hold_history(s, state.mode, state.failed); }));
+      report_hold("history.dat: ", [&] { hold_history(s, state.failed); });
     if (s.renegade.handle >= 0 && !state.system_read_only)
-      report_hold("renegade.dat: ", run_step([&] { hold_system(s, state.mode, state.failed); }));
+      report_hold("renegade.dat: ", [&] { hold_system(s, state.failed); });
   }
   close_if_open(s.laston);
   close_if_open(s.history_file);
@@ -1002,6 +1008,7 @@ int run_check() {
     add(")");
   }
   finish();
+  errors::stop_judging();
   return console::report_written() ? exit_code : runtime::exit_unwritten;
 }
 

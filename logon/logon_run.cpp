@@ -24,7 +24,6 @@ namespace logon {
 
 static RunState state;
 static runtime::StepFailure run_failed;
-static runtime::StepMode writing{true, 0, false};
 
 // Ends the run at the operation a step on file failed at; a step that went through keeps the
 // file's host path for a failure further on. A data file is looked up by the name its step made
@@ -117,15 +116,6 @@ static bool open_data_file(RunState& s, runtime::RecordFile& f, const char* file
   return true;
 }
 
-// Takes a lock for what follows; with writing off, only asks whether another run holds it.
-static void take_lock(runtime::RecordFile& f, runtime::StepMode& mode) {
-  if (mode.writing) {
-    runtime::lock(f);
-  } else {
-    mode.lock_held = runtime::ask_lock(f);
-  }
-}
-
 bool open_system(RunState& s, runtime::StepFailure& failed) {
   runtime::assign(s.renegade, "renegade.dat");
   runtime::reset(s.renegade, system_record_size);
@@ -192,16 +182,16 @@ bool open_laston(RunState& s, runtime::StepFailure& failed) {
 }
 
 // Held from the shift to the close: another run's shift or Kelpward waits for the whole list.
-bool hold_laston(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed) {
-  take_lock(s.laston, mode);
+bool hold_laston(RunState& s, runtime::StepFailure& failed) {
+  runtime::lock(s.laston);
   RG_STEP_IO(failed, "the lock of", "laston.dat");
   return true;
 }
 
 // Each record is read again under its file's lock, at the index it was read from, and only its
 // counter changes: what another run or the BBS wrote while the question waited is kept.
-bool hold_history(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed) {
-  take_lock(s.history_file, mode);
+bool hold_history(RunState& s, runtime::StepFailure& failed) {
+  runtime::lock(s.history_file);
   RG_STEP_IO(failed, "the lock of", "history.dat");
   runtime::seek(s.history_file, s.today);
   RG_STEP_IO(failed, "the locked seek in", "history.dat");
@@ -211,8 +201,8 @@ bool hold_history(RunState& s, runtime::StepMode& mode, runtime::StepFailure& fa
 }
 
 // Back where it came from: record 0, never over a further record of a longer file.
-bool hold_system(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed) {
-  take_lock(s.renegade, mode);
+bool hold_system(RunState& s, runtime::StepFailure& failed) {
+  runtime::lock(s.renegade);
   RG_STEP_IO(failed, "the lock of", "renegade.dat");
   runtime::seek(s.renegade, 0);
   RG_STEP_IO(failed, "the locked seek in", "renegade.dat");
@@ -232,7 +222,7 @@ static void record_logon() {
   if (!find_data_directory(state, run_failed)) runtime::end_on_failure(run_failed);
   ran("history.dat", open_history(state, run_failed), true);
   ran("laston.dat", open_laston(state, run_failed), true);
-  ran("laston.dat", hold_laston(state, writing, run_failed));
+  ran("laston.dat", hold_laston(state, run_failed));
   last_caller_shift(state.laston);
 
   compose_last_caller(state.caller, {state.sysop_name.view(), state.location.view(), state.hour,
@@ -244,7 +234,7 @@ static void record_logon() {
 }
 
 static void update_files() {
-  ran("history.dat", hold_history(state, writing, run_failed));
+  ran("history.dat", hold_history(state, run_failed));
   set_day_counter(state.history, static_cast<uint16_t>(day_counter(state.history) + 1));
   runtime::seek(state.history_file, state.today);
   RG_CHECK_IO("the seek to write", "history.dat");
@@ -253,7 +243,7 @@ static void update_files() {
   runtime::unlock(state.history_file);
   RG_CHECK_IO("the unlock of", "history.dat");
 
-  ran("renegade.dat", hold_system(state, writing, run_failed));
+  ran("renegade.dat", hold_system(state, run_failed));
   // 1 whatever it held: the logon starts the counter again at 0 and this update counts it once.
   set_system_counter(state.system, 1);
   runtime::seek(state.renegade, 0);

@@ -1,6 +1,7 @@
-// The steps of Torvane's run, which its --check runs too, with writing switched off: each notes
-// the first operation that failed, with its code and its own address in logon_run.cpp, and
-// returns false; the run then ends there as a run-time error, the check words what it met.
+// The steps of Torvane's run, which its --check runs too, over a table that writes nothing
+// (errors/diagnosis/judging_ops.h): each notes the first operation that failed, with its code and
+// its own address in logon_run.cpp, and returns false; the run then ends there as a run-time
+// error, the check words what it met.
 #pragma once
 #include <type_traits>
 
@@ -55,10 +56,10 @@ bool open_laston(RunState& s, runtime::StepFailure& failed);
 // Lets the data directory go, if it is held: other programs may rename or remove it meanwhile.
 void let_data_directory_go(RunState& s);
 // Takes laston.dat's lock for the shift and the new record, held until its close.
-bool hold_laston(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed);
+bool hold_laston(RunState& s, runtime::StepFailure& failed);
 // Takes history.dat's lock for the update and reads today's record again under it.
-bool hold_history(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed);
+bool hold_history(RunState& s, runtime::StepFailure& failed);
 // Takes renegade.dat's lock for the update and reads record 0 again under it.
-bool hold_system(RunState& s, runtime::StepMode& mode, runtime::StepFailure& failed);
+bool hold_system(RunState& s, runtime::StepFailure& failed);
 
 }  // namespace logon

@@ -145,29 +145,6 @@ int open_named(const char* name, int mode, bool locked, Deadline by, const char*
   return handle;
 }
 
-int open_named_unwritten(const char* name, int mode, Deadline by, bool& would_create) {
-  would_create = false;
-  forget_open_wait();
-  hard_links_protected();
-  char path[host_path_max];
-  int held = at_current;
-  if (!resolve_named(name, mode == open_create, nullptr, at_current, path, &held)) return -1;
-  int kind = kind_in(held, last_name(path));
-  if (mode == open_create && (kind == entry_none || (kind < 0 && host_error_is_absent(-kind)))) {
-    would_create = true;
-    int r = file_ops.may_create(held);
-    let_go(held);
-    if (r != 0) fail_host(r, HostOp::open);
-    return -1;
-  }
-  int handle =
-      noted(open_with_wait(held, last_name(path), path, mode == open_read ? open_read : open_read_write, by,
-                           last_resolution().links),
-            path);
-  let_go(held);
-  return handle >= 0 && !one_name_or_safe(handle) ? -1 : handle;
-}
-
 bool cut_whole(int handle) {
   int r = file_ops.truncate(handle, 0);
   if (r == 0) return true;

@@ -31,13 +31,6 @@ int16_t open_failure_code(int failed_open);
 // the lock stays held.
 int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory = nullptr,
                int directory_held = -1, int directory_links = 0);
-// open_named with writing switched off, for --check: nothing is made, cut or locked. An existing
-// file is opened for reading and writing, as open_named opens it (waiting for another program's
-// hold until by), and its handle returned, noted among the open files. Where open_create would
-// make the file, would_create is set and the directory judged instead: -1 with no pending code
-// when it allows a new file, else the code. Any other failure is open_named's: -1 with the
-// pending code set.
-int open_named_unwritten(const char* name, int mode, Deadline by, bool& would_create);
 // The directory that holds a host path: all before its last '/', "/" for a file at the root, "."
 // for a bare name. Returns false when it does not fit out_size.
 bool host_directory_of(const char* path, char* out, size_t out_size);

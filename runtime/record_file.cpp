@@ -26,18 +26,13 @@ void assign_in(RecordFile& f, const char* host_directory, int held, int links, c
 }
 
 // The one open of a record file, at record 0, after closing it when open. Creating takes the
-// lock before the cut, so a run changing the file meanwhile finishes first. With would_create
-// (--check's rewrite), writing is off: an existing file opens as a create opens it, uncut and
-// unlocked, and where a create would make the file, *would_create is set and f stays closed.
-static void open_as(RecordFile& f, int32_t record_size, int mode, bool* would_create = nullptr) {
-  if (would_create != nullptr) *would_create = false;
+// lock before the cut, so a run changing the file meanwhile finishes first.
+static void open_as(RecordFile& f, int32_t record_size, int mode) {
   if (f.handle >= 0) close(f);
   if (io_pending() != 0) return;
-  bool creating = mode == open_create && would_create == nullptr;
-  int handle = would_create != nullptr
-                   ? open_named_unwritten(f.name, mode, deadline_after(lock_wait_ms), *would_create)
-                   : open_named(f.name, mode, creating, deadline_after(lock_wait_ms), f.directory, f.directory_held,
-                                f.directory_links);
+  bool creating = mode == open_create;
+  int handle = open_named(f.name, mode, creating, deadline_after(lock_wait_ms), f.directory, f.directory_held,
+                          f.directory_links);
   if (handle < 0 || (creating && !cut_whole(handle))) return;
   f.handle = handle;
   f.record_size = record_size;
@@ -50,10 +45,6 @@ void reset(RecordFile& f, int32_t record_size) { open_as(f, record_size, open_re
 void reset_read_only(RecordFile& f, int32_t record_size) { open_as(f, record_size, open_read); }
 
 void rewrite(RecordFile& f, int32_t record_size) { open_as(f, record_size, open_create); }
-
-void rewrite_unwritten(RecordFile& f, int32_t record_size, bool& would_create) {
-  open_as(f, record_size, open_create, &would_create);
-}
 
 static bool usable(const RecordFile& f) {
   if (f.handle >= 0) return true;
@@ -112,14 +103,6 @@ void lock(RecordFile& f) {
   if (!usable(f)) return;
   int16_t code = lock_with_wait(f.handle);
   if (code != 0) set_io_error(code);
-}
-
-int ask_lock(RecordFile& f) {
-  if (!usable(f)) return -1;
-  int held = file_ops.lock_held(f.handle);
-  if (held > 0) set_io_error(io_access_denied);
-  if (held < 0) fail_host(held, HostOp::lock);
-  return held;
 }
 
 void unlock(RecordFile& f) {

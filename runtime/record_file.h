@@ -35,14 +35,6 @@ void rewrite(RecordFile& f, int32_t record_size);
 // (lock_wait.h); access denied (5) past that. Held until unlock or close.
 void lock(RecordFile& f);
 void unlock(RecordFile& f);
-// For --check, where nothing is locked: whether another run holds f's lock now, asked without
-// taking it. Returns what file_ops.lock_held gives (1 held, 0 free, or -error), with the pending
-// code set to what lock would end with: access denied (5) while held, else the host's code.
-int ask_lock(RecordFile& f);
-// rewrite with writing switched off, for --check: an existing file is opened as rewrite opens it,
-// with no cut and no lock. Where rewrite would make the file, would_create is set and f stays
-// closed, with the pending code set when its directory allows no new file.
-void rewrite_unwritten(RecordFile& f, int32_t record_size, bool& would_create);
 // Reads one record at the position into buffer, which then advances; 100 when short.
 void read_record(RecordFile& f, void* buffer);
 // Reads count records from the position into buffer with one host read, and the position then

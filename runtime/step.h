@@ -14,14 +14,6 @@ struct StepFailure {
   uint16_t segment, offset;
 };
 
-// How the steps run. A run writes; --check runs the same steps with writing switched off: it
-// makes, cuts and writes nothing and takes no lock, but asks whether another run holds it.
-struct StepMode {
-  bool writing;
-  int lock_held;      // with writing off, the last lock asked about: 1 held, 0 free, or -error
-  bool would_create;  // with writing off, the last open that may create would have made its file
-};
-
 // Takes the pending I/O code into failed at the address given. Returns true when none was pending.
 bool note_io_at(StepFailure& failed, uint16_t segment, uint16_t offset);
 // Notes a failure of code at the address given. Returns false.

@@ -42,9 +42,9 @@ void report_case_twins(const char* label, const char* host_path);
 // "<label>lease held by another program; a run waits up to 5 s" ("held without sharing" on
 // Windows): for a step's open that found the file held (runtime::last_open_waited).
 void report_busy(const char* label);
-// What a step's asking about a lock found (runtime::ask_lock: 1 held, 0 free, or -error), as
-// "<label>lock ..."; code is what a run would meet there: 0, access denied while held (a run waits
-// its bound, then gives up so), or the asking's code.
+// What a step's asking about a lock found (judging_ops.h, Judgment.lock_held: 1 held, 0 free, or
+// -error), as "<label>lock ..."; code is what a run would meet there: 0, access denied while held
+// (a run waits its bound, then gives up so), or the asking's code.
 void report_lock(const char* label, int held, int16_t code);
 
 }  // namespace errors

@@ -383,7 +383,8 @@ TEST_F(CheckErrorLogText, ALogOf10MBIsReadOnlyToItsBound) {
   ASSERT_NE(traced.find("ERROR.LOG"), std::string::npos) << traced;
   long read = bytes_read_from_log(traced);
   EXPECT_GT(read, 0) << traced;
-  EXPECT_LE(read, 65536) << traced;
+  // The window, and the last 128 bytes that the exit handler's own open reads for a byte 26.
+  EXPECT_LE(read, 65536 + 128) << traced;
   // 65536 bytes hold 28 whole reports of 2,300 bytes or so, the first cut at the window's start.
   std::string count = line_with(r.output, "ERROR.LOG: 2");
   EXPECT_EQ(count.substr(count.find(" reports")), " reports in its last 65536 bytes, and more may precede them")

@@ -443,8 +443,9 @@ using testing_support::FsOp;
 using testing_support::fault_matching;
 using testing_support::host_errors;
 
-// The exit handler's own open of ERROR.LOG, judged with writing off for --check: the same test
-// for an existing log and the same open, with nothing made, cut, locked or written.
+// The exit handler's own open of ERROR.LOG, run over the judging table for --check: the same test
+// for an existing log and the same open with its attempts, with nothing made, cut, locked or
+// written. A refusal lasts through every attempt, as a run's would have to.
 using ErrorLogJudgment = InScratchDir;
 
 TEST_F(ErrorLogJudgment, TheHandlersOwnOpenWithNothingWritten) {
@@ -460,10 +461,10 @@ TEST_F(ErrorLogJudgment, TheHandlersOwnOpenWithNothingWritten) {
   } cases[] = {
       {"none, the directory allows one", false, {}, false, false, 0},
       {"none, the directory allows none", false,
-       {fault_matching(FsOp::may_create, "", 0, 1, FaultKind::error, host_errors.access_denied)}, false, false, 5},
+       {fault_matching(FsOp::may_create, "", 0, 100, FaultKind::error, host_errors.access_denied)}, false, false, 5},
       {"there, with an end-of-file mark an append would cut", true, {}, true, false, 0},
       {"there, its open refused", true,
-       {fault_matching(FsOp::open, "error.log", 0, 1, FaultKind::error, host_errors.access_denied)}, true, false, 5},
+       {fault_matching(FsOp::open, "error.log", 0, 100, FaultKind::error, host_errors.access_denied)}, true, false, 5},
       {"the look fails", true,
        {fault_matching(FsOp::kind, "ERROR.LOG", 0, 1, FaultKind::error, host_errors.device_fault)}, false, true,
        162},

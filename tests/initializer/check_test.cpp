@@ -1,5 +1,5 @@
-// Kelpward's --check runs the run's own step, the open of laston.dat, with writing off: nothing
-// made, cut, locked or written, and its lines say what the step met.
+// Kelpward's --check runs the run's own step, the open of laston.dat, over its judging table:
+// nothing made, cut, locked or written, and its lines say what the step met.
 #include "initializer/check.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "runtime/file_ops.h"
 #include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
+#include "runtime/lock_wait.h"
 #include "tests/support/bbs_tree.h"
 #include "tests/support/fault_fs.h"
 #include "tests/support/host_error_values.h"
@@ -71,10 +72,28 @@ TEST_F(KelpwardCheck, AnOldFileIsOpenedAsTheRunOpensItAndItsLockAsked) {
   int other = runtime::open_host_path((std::string(dir.path) + "/LASTON.DAT").c_str(), runtime::open_read_write);
   ASSERT_GE(other, 0);
   ASSERT_EQ(runtime::file_ops.try_lock(other), 0);
+  // Asked about, not waited for: the run's wait never starts.
+  static int slept;
+  slept = 0;
+  runtime::wait_clock = {runtime::host_wait_clock.now_ms, [](uint32_t) { ++slept; }};
   std::vector<std::string> held = check(5);
+  runtime::wait_clock = runtime::host_wait_clock;
+  EXPECT_EQ(slept, 0);
+  // The other's lock stays: a third handle still finds it held.
+  int third = runtime::open_host_path((std::string(dir.path) + "/LASTON.DAT").c_str(), runtime::open_read);
+  ASSERT_GE(third, 0);
+  EXPECT_EQ(runtime::file_ops.lock_held(third), 1);
+  runtime::file_ops.close(third);
   runtime::file_ops.close(other);
   ASSERT_EQ(held.size(), 5u);
-  EXPECT_EQ(held[3].rfind("laston.dat: lock held by another run:", 0), 0u) << held[3];
+  EXPECT_EQ(held[1], "laston.dat: 184 bytes: 2 whole records of 92 bytes, 0 bytes past the last\n");
+  EXPECT_EQ(held[2], "laston.dat: this user may replace it here: the run's own open succeeded\n");
+  EXPECT_EQ(held[3],
+            "laston.dat: lock held by another run: a run waits 5 s for it, then gives up: code 5 (DOS ERROR, File "
+            "access denied)\n");
+  EXPECT_EQ(held[4],
+            "verdict: a run would fail with code 5 (DOS ERROR, File access denied) and the standard message (exit "
+            "code 5)\n");
 
   std::vector<std::string> refused =
       check(5, {fault_matching(FsOp::open, "LASTON.DAT", 0, 1, FaultKind::error, host_errors.access_denied)});

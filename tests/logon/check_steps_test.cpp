@@ -1,6 +1,6 @@
 // The run's steps, which the run and --check both call: each notes the operation it failed at,
-// with its code and an address of its own in logon_run.cpp; with writing off a step takes no
-// lock and writes nothing, and --check words what the steps met.
+// with its code and an address of its own in logon_run.cpp; over --check's judging table a step
+// takes no lock and writes nothing, and --check words what the steps met.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,11 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "errors/diagnosis/judging_ops.h"
 #include "logon/check.h"
 #include "logon/steps.h"
 #include "runtime/file_ops.h"
 #include "runtime/held_walk.h"
 #include "runtime/io_codes.h"
+#include "runtime/lock_wait.h"
 #include "runtime/record_file.h"
 #include "runtime/text_file.h"
 #include "runtime/run_end.h"
@@ -52,11 +54,10 @@ struct CheckSteps : ::testing::Test, BbsTree {
   runtime::StepFailure steps_to_the_shift() {
     runtime::StepFailure failed{0, 0, 0};
     bool ordinary = false;
-    runtime::StepMode writing{true, 0, false};
     s.setup.handle = s.renegade.handle = s.history_file.handle = s.laston.handle = -1;
     if (logon::read_setup(s, failed) && logon::test_setup(ordinary, failed) && logon::open_system(s, failed) &&
         logon::find_data_directory(s, failed) && logon::open_history(s, failed) && logon::open_laston(s, failed))
-      logon::hold_laston(s, writing, failed);
+      logon::hold_laston(s, failed);
     return failed;
   }
 
@@ -102,11 +103,12 @@ TEST_F(CheckSteps, EachFailedOperationKeepsAnAddressOfItsOwn) {
   EXPECT_EQ(offsets.size(), 8u);
 }
 
-// With writing off --check asks about each lock and takes none, and makes, cuts, writes and syncs
-// nothing: only opens, reads, sizes, looks and the asking.
+// Over its judging table --check asks about each lock and takes none, and makes, cuts, writes and
+// syncs nothing: only opens, reads, sizes, looks and the asking. The table is put back after.
 TEST_F(CheckSteps, TheCheckTakesNoLockAndWritesNothing) {
   fault_fs_start();
   EXPECT_EQ(logon::run_check(), 0);
+  EXPECT_FALSE(errors::judging());
   std::vector<FsEvent> events = fs_events();
   fault_fs_stop();
   int asked = 0;
@@ -130,7 +132,13 @@ TEST_F(CheckSteps, ALockHeldByAnotherRunIsTheStepsFinding) {
   int other = runtime::open_host_path((data_dir + "/LASTON.DAT").c_str(), runtime::open_read_write);
   ASSERT_GE(other, 0);
   ASSERT_EQ(runtime::file_ops.try_lock(other), 0);
+  // Asked about, not waited for: the run's wait never starts.
+  static int slept;
+  slept = 0;
+  runtime::wait_clock = {runtime::host_wait_clock.now_ms, [](uint32_t) { ++slept; }};
   EXPECT_EQ(logon::run_check(), 5);
+  runtime::wait_clock = runtime::host_wait_clock;
+  EXPECT_EQ(slept, 0);
   runtime::file_ops.close(other);
   EXPECT_EQ(line_starting("laston.dat: lock"),
             "laston.dat: lock held by another run: a run waits 5 s for it, then gives up: code 5 (DOS ERROR, "
