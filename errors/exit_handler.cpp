@@ -67,10 +67,10 @@ constexpr char log_name[] = "ERROR.LOG";
 // With writing off (--check) the same open is only judged: nothing is made, cut or locked, and
 // the log is closed again at once; a failed look is then returned, not a run-time error.
 ErrorLogJudgment open_error_log(bool writing) {
-  ErrorLogJudgment j{false, false, 0};
+  ErrorLogJudgment j{false, false, 0, &error_log.account};
   runtime::assign(error_log, log_name);
   const runtime::Deadline lock_by = runtime::deadline_after(runtime::lock_wait_ms);
-  j.exists = entry_exists(log_name);
+  j.exists = entry_exists(log_name, &error_log.account);
   int16_t looked = runtime::io_result();
   if (looked == runtime::io_access_denied) {
     j.exists = true;
@@ -85,7 +85,8 @@ ErrorLogJudgment open_error_log(bool writing) {
   if (!writing) {
     bool would_create = false;
     int handle = runtime::open_named_unwritten(
-        log_name, j.exists ? runtime::open_read_write : runtime::open_create, lock_by, would_create);
+        log_name, j.exists ? runtime::open_read_write : runtime::open_create, lock_by, would_create,
+        error_log.account);
     if (handle >= 0) runtime::drop(handle);
     j.code = runtime::io_result();
     return j;
@@ -149,7 +150,7 @@ void report_run_time_error() {
   runtime::Termination& t = runtime::termination;
   console::Date date = console::get_date();
   note_failure(t.exit_code);
-  note_log_open(open_error_log(true).code);
+  note_log_open(open_error_log(true).code, &error_log.account);
   ErrorClassification error = classify_error(t.exit_code);
   write_report(date, error);
   draw_error_screen(program_title, t.exit_code, error.class_label, error.description, hex_word(t.error_segment),
@@ -167,7 +168,9 @@ void report_run_time_error() {
 
 ErrorLogJudgment judge_error_log() { return open_error_log(false); }
 
-bool entry_exists(const char* name) { return console::find_entry(name, console::attr_any); }
+bool entry_exists(const char* name, runtime::OpenAccount* account) {
+  return console::find_entry(name, console::attr_any, account);
+}
 
 void install_exit_handler() {
   reset_failure_line();

@@ -4,6 +4,7 @@
 
 #include "errors/diagnosis/check_report.h"
 #include "errors/diagnosis/check_findings.h"
+#include "errors/diagnosis/describe.h"
 #include "initializer/steps.h"
 #include "logon/records.h"
 #include "runtime/command_line.h"
@@ -29,7 +30,8 @@ int16_t check_laston(bool& creates, int64_t& callers) {
   runtime::StepMode mode{false, 0, false};
   runtime::StepFailure failed{0, 0, 0};
   open_laston(run, mode, failed);
-  const runtime::NameResolution& found = runtime::last_resolution();
+  const runtime::OpenAccount& account = run.laston.account;
+  const runtime::NameResolution& found = account.found;
   int16_t code = failed.code;
   if (mode.would_create) {
     creates = true;
@@ -47,14 +49,10 @@ int16_t check_laston(bool& creates, int64_t& callers) {
     return code;
   }
   console::report_start(line, label);
-  if (found.code == runtime::io_access_denied) {
-    console::report_add(line, "unknown: this directory cannot be listed and may hold another case:");
-    errors::report_add_code(line, found.code);
-    console::report_finish(line);
-    return found.code;
-  }
   if (found.code != 0) {
-    console::report_add(line, "cannot be looked up:");
+    // In the failure line's words.
+    errors::describe(line, account);
+    console::report_add(line, ":");
     errors::report_add_code(line, found.code);
     console::report_finish(line);
     return found.code;
@@ -63,11 +61,11 @@ int16_t check_laston(bool& creates, int64_t& callers) {
   errors::report_add_path(line, found.path);
   console::report_finish(line);
 
-  bool waited = runtime::last_open_waited();
+  bool waited = account.waited;
   errors::report_case_twins(label, found.path);
-  int16_t link_code = errors::report_links(label, found.path);
+  int16_t link_code = errors::report_links_met(label, account);
   if (waited) errors::report_busy(label);
-  if (link_code == 0) link_code = errors::report_names(label, found.path, found.open_names);
+  if (link_code == 0) link_code = errors::report_names(label, found.path, account.open_names);
   console::report_start(line, label);
   if (run.laston.handle < 0) {
     console::report_add(line, "this user may not replace it here:");

@@ -16,6 +16,7 @@ void assign(RecordFile& f, const char* name) {
   f.record_size = 0;
   f.position = 0;
   f.unsynced = false;
+  clear_account(f.account);
 }
 
 void assign_in(RecordFile& f, const char* host_directory, int held, int links, const char* name) {
@@ -35,9 +36,9 @@ static void open_as(RecordFile& f, int32_t record_size, int mode, bool* would_cr
   if (io_pending() != 0) return;
   bool creating = mode == open_create && would_create == nullptr;
   int handle = would_create != nullptr
-                   ? open_named_unwritten(f.name, mode, deadline_after(lock_wait_ms), *would_create)
-                   : open_named(f.name, mode, creating, deadline_after(lock_wait_ms), f.directory, f.directory_held,
-                                f.directory_links);
+                   ? open_named_unwritten(f.name, mode, deadline_after(lock_wait_ms), *would_create, f.account)
+                   : open_named(f.name, mode, creating, deadline_after(lock_wait_ms), f.account, f.directory,
+                                f.directory_held, f.directory_links);
   if (handle < 0 || (creating && !cut_whole(handle))) return;
   f.handle = handle;
   f.record_size = record_size;
