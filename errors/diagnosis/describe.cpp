@@ -49,7 +49,14 @@ bool add_open_refusal(console::ReportLine& line, const runtime::OpenAccount& a) 
 const runtime::NameError* stop_of(const runtime::NameResolution& r) {
   if (r.error_count == 0) return nullptr;
   bool search = (r.rule == runtime::rule_drive || r.rule == runtime::rule_rooted) && r.searched;
-  return search ? &r.furthest : &r.errors[0];
+  if (!search) return &r.errors[0];
+  // A search that ended with another code than its best match's (a directory on the way that
+  // cannot be listed, 5) stopped where that code was met.
+  if (r.furthest.code == r.code) return &r.furthest;
+  int kept = r.error_count < runtime::name_errors_kept ? r.error_count : runtime::name_errors_kept;
+  for (int i = 0; i < kept; ++i)
+    if (r.errors[i].code == r.code) return &r.errors[i];
+  return &r.furthest;
 }
 
 void add_stop(console::ReportLine& line, const runtime::NameResolution& r, const runtime::NameError& e) {

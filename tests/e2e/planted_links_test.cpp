@@ -145,7 +145,7 @@ TEST_F(LinkTest, CheckNamesTheLinkAndPredictsTheRefusal) {
   ASSERT_TRUE(r.exited) << r.output;
   EXPECT_EQ(r.exit_code, 5) << r.output;
   EXPECT_NE(r.output.find("torvane.cfg: a symbolic link owned by uid 65534 (nobody) to " + secret_path +
-                          "\ntorvane.cfg: another user's link: refused, and nothing is read through it:"),
+                          "\ntorvane.cfg: another user's link, refused, and nothing is read through it:"),
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("verdict: a run would fail at torvane.cfg with code 5"), std::string::npos) << r.output;
@@ -231,7 +231,7 @@ TEST_F(LinkTest, AnotherUsersLinkInTheDirectoryPartIsRefused) {
   ASSERT_TRUE(r.exited) << r.output;
   EXPECT_EQ(r.exit_code, 5) << r.output;
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(other)), "");
-  EXPECT_NE(r.output.find("torvane: history.dat (C:\\RG\\DATA\\history.dat: another user's link at DATA in " +
+  EXPECT_NE(r.output.find("torvane: history.dat (`C:\\RG\\DATA\\history.dat`: another user's link at DATA in " +
                           bbs.main + "): code 5 (DOS ERROR, File access denied)"),
             std::string::npos)
       << r.output;
@@ -243,8 +243,8 @@ TEST_F(LinkTest, AnotherUsersLinkInTheDirectoryPartIsRefused) {
   ASSERT_TRUE(r.exited) << r.output;
   EXPECT_EQ(r.exit_code, 5) << r.output;
   EXPECT_NE(r.output.find("verdict: a run would fail at history.dat with code 5"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("data directory: `DATA` in " + bbs.main +
-                          " is another user's link: refused, and nothing is read through it: code 5"),
+  EXPECT_NE(r.output.find("data directory: `C:\\RG\\DATA\\history.dat`: another user's link at DATA in " + bbs.main +
+                          ": code 5"),
             std::string::npos)
       << r.output;
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(other)), "");
