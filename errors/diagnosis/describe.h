@@ -14,10 +14,11 @@ namespace errors {
 //   ("lease held by another program");
 // - a file missing from the directory found: "no NAME (any case) in DIR", NAME the name the open
 //   asks for, which a data path without its final separator runs into its last directory's;
-// - else the name asked in backquotes, ": ", and where its walk stopped: "no X (any case) in DIR", "X in DIR is
-//   no directory", "DIR cannot be listed to find X in any case", "a loop of links at X in DIR",
-//   "another user's link at X in DIR", "X in DIR cannot be looked at", "nowhere at or above DIR
-//   holds its directories", "no share of that name", or "too long a path".
+// - else the name asked in backquotes, ": ", and where its walk stopped: "no X (any case) in
+//   DIR", "X in DIR is no directory", "DIR cannot be listed to find X in any case", "a loop of
+//   links at X in DIR", "another user's link at X in DIR", "X in DIR cannot be looked at",
+//   "nowhere at or above DIR holds its directories", "no share of that name", or "too long a
+//   path". A stop at the whole name asked (a file alone in its directory) goes without the name.
 void describe(console::ReportLine& line, const runtime::OpenAccount& account);
 
 // The words for another user's link in the file's place, which --check's line of it begins with.
