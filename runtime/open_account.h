@@ -49,6 +49,15 @@ struct NameError {
 
 constexpr int name_errors_kept = 4;
 
+// One component a walk looked at, as bytes of the name asked, and how the look went.
+struct NameStep {
+  uint16_t at, length;
+  bool found;       // there, in some case (a directory on the way, or the file)
+  NameFault fault;  // else why not
+};
+
+constexpr int name_steps_kept = 16;
+
 // One symbolic link a walk met, with its owner and target as the host gives them.
 struct LinkMet {
   bool followed;  // its owner is trusted, so the walk went on through it; else refused there
@@ -80,6 +89,9 @@ struct NameResolution {
   char directory[host_path_max];  // the directory that holds (or would hold) the file, as a host
                                   // shows it ("." for the current one); "" if not reached
   char path[host_path_max];       // the answer, when code is 0
+  int step_count;                 // the components the walk looked at (a search: its last try), the
+                                  // first name_steps_kept kept in steps, in order
+  NameStep steps[name_steps_kept];
   int error_count;                // every lookup that stopped a walk; the first kept in errors
   NameError errors[name_errors_kept];
   NameError furthest;             // of those, the one furthest into the name (the first such):

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "runtime/file_ops.h"
 #include "runtime/held_walk.h"
@@ -375,6 +376,42 @@ TEST_F(DosNames, TheResolutionSaysByWhichRuleFromWhereAndWhatStoppedIt) {
   ASSERT_EQ(r.error_count, 1);
   EXPECT_EQ(r.errors[0].at, 0);
   EXPECT_EQ(r.errors[0].length, 8);
+}
+
+// Each component the walk looked at, found or not, in the order it looked, as offsets into the
+// name asked; a search upwards keeps its last try's.
+TEST_F(DosNames, TheResolutionKeepsEachComponentItLookedAt) {
+  const runtime::NameResolution& r = account.found;
+  struct Look {
+    const char* part;
+    bool found;
+  };
+  struct Case {
+    const char* dir;
+    const char* name;
+    bool creating;
+    std::vector<Look> looks;
+  } cases[] = {
+      {"/BBS", "data\\laston.dat", false, {{"data", true}, {"laston.dat", true}}},
+      {"/BBS", "DATA\\NONE\\laston.dat", false, {{"DATA", true}, {"NONE", false}}},
+      {"/BBS", "DATA\\new.dat", true, {{"DATA", true}, {"new.dat", false}}},
+      {"/BBS", "RENEGADE.DAT\\x.dat", false, {{"RENEGADE.DAT", false}}},
+      // Found at /BBS after BBS/NODE1 held no BBS: the try that found it is kept.
+      {"/BBS/NODE1", "\\BBS\\DATA\\laston.dat", false, {{"BBS", true}, {"DATA", true}, {"laston.dat", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cd(c.dir);
+    resolve(c.name, c.creating);
+    ASSERT_EQ(r.step_count, static_cast<int>(c.looks.size()));
+    for (size_t i = 0; i < c.looks.size(); ++i) {
+      EXPECT_EQ(std::string(r.asked + r.steps[i].at, r.steps[i].length), c.looks[i].part) << i;
+      EXPECT_EQ(r.steps[i].found, c.looks[i].found) << i;
+    }
+  }
+  cd("/BBS");
+  resolve("RENEGADE.DAT\\x.dat");
+  EXPECT_EQ(r.steps[0].fault, runtime::fault_not_directory);
 }
 
 TEST_F(DosNames, HostPathsAndSharesByTheirOwnRules) {
