@@ -455,7 +455,7 @@ bool check_renegade() {
   add(" (record 0 of renegade.dat)");
   finish();
   // The names a run opens, made as the run makes them: a data path without its final separator
-  // runs into them (C:\\RG\\DATA gives DATAhistory.dat in RG).
+  // runs into them (C:\RG\DATA gives DATAhistory.dat in RG).
   runtime::Text history{}, laston{};
   char asked[256];
   if (data_file_name(s.system, "history.dat", history) && data_file_name(s.system, "laston.dat", laston)) {
