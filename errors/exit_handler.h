@@ -24,7 +24,7 @@ struct ErrorLogJudgment {
   bool exists;       // a report would be appended to the log there (else one would be made)
   bool look_failed;  // the test for an existing log fails: a run-time error of its own
   int16_t code;      // 0 when a report could go there, else what the look or the open gives
-  const runtime::OpenAccount* account;  // what the log's own open (or its look) met
+  runtime::OpenAccount* account;  // what the log's own open (or its look) met
 };
 ErrorLogJudgment judge_error_log();
 

@@ -30,7 +30,7 @@ int16_t check_laston(bool& creates, int64_t& callers) {
   runtime::StepMode mode{false, 0, false};
   runtime::StepFailure failed{0, 0, 0};
   open_laston(run, mode, failed);
-  const runtime::OpenAccount& account = run.laston.account;
+  runtime::OpenAccount& account = run.laston.account;
   const runtime::NameResolution& found = account.found;
   int16_t code = failed.code;
   if (mode.would_create) {
@@ -71,7 +71,7 @@ int16_t check_laston(bool& creates, int64_t& callers) {
     console::report_add(line, "this user may not replace it here:");
     errors::report_add_code(line, code);
     console::report_finish(line);
-    if (errors::refusal_explained(code) && link_code == 0) errors::report_denied(label, found.path, waited);
+    if (errors::refusal_explained(code) && link_code == 0) errors::report_denied(label, account);
     return code;
   }
   int64_t bytes = runtime::byte_size(run.laston);

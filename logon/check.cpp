@@ -50,7 +50,7 @@ struct CheckState {
   RunState run;
   runtime::StepMode mode;
   runtime::StepFailure failed;
-  const runtime::OpenAccount* account;  // what the step's open met: the file's own account
+  runtime::OpenAccount* account;  // what the step's open met: the file's own account
   bool data_found;                // the step that finds the data directory went through
   bool system_read_only;          // renegade.dat, which a run cannot open for writing, read alone
   bool history_read_only;         // the same for history.dat
@@ -119,7 +119,7 @@ int16_t run_step(Step step) {
 }
 
 // The account the step's open kept in its file, for the lines that follow.
-void keep_account(const runtime::OpenAccount& account) { state.account = &account; }
+void keep_account(runtime::OpenAccount& account) { state.account = &account; }
 
 // The links the step's open met at the path it found, and a hold that made it wait. Returns
 // report_links_met's code: access denied for another user's link.
@@ -180,8 +180,7 @@ OpenOutcome report_open(const char* label, const runtime::RecordFile& f, int16_t
     errors::report_add_code(state.line, code);
     finish();
     // Another user's link has said why already.
-    if (errors::refusal_explained(code) && link_code == 0)
-      errors::report_denied(label, found.path, state.account->waited);
+    if (errors::refusal_explained(code) && link_code == 0) errors::report_denied(label, *state.account);
     problem(code, label);
     return open_refused;
   }
@@ -593,7 +592,7 @@ int16_t check_error_log() {
       errors::report_add_code(state.line, code);
       if (errors::refusal_explained(code) && link_code == 0) {
         finish();
-        errors::report_denied(label, found.path, judged.account->waited);
+        errors::report_denied(label, *judged.account);
         return code;
       }
     }

@@ -27,7 +27,7 @@ static runtime::StepMode writing{true, 0, false};
 
 // Ends the run at the operation a step on file failed at; the failure line words what the open
 // of that file met, from its own account.
-static void ran(const char* file, const runtime::OpenAccount& account, bool step_ok) {
+static void ran(const char* file, runtime::OpenAccount& account, bool step_ok) {
   errors::working_on(file, &account);
   if (!step_ok) runtime::end_on_failure(run_failed);
 }

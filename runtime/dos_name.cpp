@@ -531,6 +531,7 @@ void clear_account(OpenAccount& account) {
   account.waited = false;
   account.open_loop = false;
   account.open_names = 0;
+  account.refusal = refusal_untold;
 }
 
 const LinkMet* refused_link(const OpenAccount& account) {

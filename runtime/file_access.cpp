@@ -121,6 +121,7 @@ static void begin_account(OpenAccount& account) {
   account.waited = false;
   account.open_loop = false;
   account.open_names = 0;
+  account.refusal = refusal_untold;
 }
 
 int open_named(const char* name, int mode, bool locked, Deadline by, OpenAccount& account, const char* directory,

@@ -102,6 +102,21 @@ struct NameResolution {
                                   // upwards looked instead (where the host has drives)
 };
 
+// Why the host refused the open of a file that was found (5, or 150 on a read-only file system),
+// as the file's own facts tell: asked only once the refusal is to be told (errors::explain_refusal),
+// never by the run on its way.
+enum RefusalCause : uint8_t {
+  refusal_untold,               // not asked, or the refusal was the walk's (a link, a second name)
+  refusal_not_looked,           // the file cannot be looked at, so the host does not say
+  refusal_not_a_file,           // a directory or the like in the file's place
+  refusal_read_only_fs,         // a read-only file system
+  refusal_no_write_bit,         // no write permission for anybody (POSIX): DOS read-only
+  refusal_read_only_attribute,  // the read-only attribute (Windows)
+  refusal_no_permission,        // the permission bits that apply to this user allow no writing
+  refusal_held,                 // another program holds it
+  refusal_beyond_mode,          // none of those: an ACL, a security module
+};
+
 // One open's account: its name's resolution, and what the open of the file it found met.
 struct OpenAccount {
   NameResolution found;
@@ -110,6 +125,7 @@ struct OpenAccount {
                    // gave up at the deadline): a lease on POSIX, an unshared hold on Windows
   bool open_loop;  // the open met a loop of links, or more than one walk follows
   int open_names;  // the open refused the file for its names (hard links), or 0
+  RefusalCause refusal;  // why the host refused it, once told
 };
 static_assert(std::is_trivially_destructible_v<OpenAccount>);
 

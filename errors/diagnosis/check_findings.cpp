@@ -171,29 +171,39 @@ const char* permission_fix(const runtime::AccessFacts& f, bool write) {
 
 }  // namespace
 
-void report_denied(const char* label, const char* host_path, bool waited) {
+runtime::RefusalCause refusal_cause(bool looked, const runtime::AccessFacts& f, bool waited) {
+  if (!looked) return runtime::refusal_not_looked;
+  if (f.not_a_file) return runtime::refusal_not_a_file;
+  if (f.read_only_fs) return runtime::refusal_read_only_fs;
+  if (f.no_write_bit) return f.owner[0] != '\0' ? runtime::refusal_no_write_bit : runtime::refusal_read_only_attribute;
+  if (!f.superuser && !f.user_may_write) return runtime::refusal_no_permission;
+  if (waited) return runtime::refusal_held;
+  return runtime::refusal_beyond_mode;
+}
+
+void report_denied(const char* label, runtime::OpenAccount& account) {
   runtime::AccessFacts f{};
-  bool looked = report_facts(label, "", host_path, f);
+  bool looked = report_facts(label, "", account.found.path, f);
+  account.refusal = refusal_cause(looked, f, account.waited);
   console::ReportLine line;
   console::report_start(line, label);
   console::report_add(line, "why: ");
-  if (!looked) {
-    console::report_add(line, "it cannot be looked at, so the host does not say");
-  } else if (f.not_a_file) {
-    console::report_add(line, "no ordinary file: a directory or the like is in its place");
-  } else if (f.read_only_fs) {
-    console::report_add(line, "a read-only file system: mount it read-write");
-  } else if (f.no_write_bit) {
-    console::report_add(line, f.owner[0] != '\0' ? "no write bit at all: DOS read-only, for root too (chmod u+w)"
-                                                  : "the read-only attribute: DOS read-only (attrib -r)");
-  } else if (!f.superuser && !f.user_may_write) {
-    console::report_add(line, "no write permission for this user (");
-    console::report_add(line, permission_fix(f, true));
-    console::report_add(line, ")");
-  } else if (waited) {
-    console::report_add(line, "another program holds it; a run waits, then gives up");
-  } else {
-    console::report_add(line, "a refusal beyond its mode (an ACL, a security module)");
+  // The cause in the failure line's words, then what to do of it.
+  console::report_add(line, refusal_words(account.refusal));
+  switch (account.refusal) {
+    case runtime::refusal_not_looked: console::report_add(line, ", so the host does not say"); break;
+    case runtime::refusal_not_a_file: console::report_add(line, ": a directory or the like is in its place"); break;
+    case runtime::refusal_read_only_fs: console::report_add(line, ": mount it read-write"); break;
+    case runtime::refusal_no_write_bit: console::report_add(line, ": DOS read-only, for root too (chmod u+w)"); break;
+    case runtime::refusal_read_only_attribute: console::report_add(line, ": DOS read-only (attrib -r)"); break;
+    case runtime::refusal_no_permission:
+      console::report_add(line, " (");
+      console::report_add(line, permission_fix(f, true));
+      console::report_add(line, ")");
+      break;
+    case runtime::refusal_held: console::report_add(line, "; a run waits, then gives up"); break;
+    case runtime::refusal_beyond_mode: console::report_add(line, " (an ACL, a security module)"); break;
+    case runtime::refusal_untold: break;
   }
   console::report_finish(line);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "errors/diagnosis/check_report.h"
+#include "runtime/host_access.h"
 #include "runtime/open_account.h"
 
 namespace errors {
@@ -31,9 +32,13 @@ int16_t report_names(const char* label, const char* host_path, int refused_names
 // Whether report_denied can explain code: access denied (5), or write protected (150, a
 // read-only file system).
 bool refusal_explained(int16_t code);
-// Why a run is refused a file at a host path (code 5 or 150), in up to three lines: its mode, owner
-// and group; who this run is; and the cause that applies (another program's hold when waited).
-void report_denied(const char* label, const char* host_path, bool waited);
+// The cause that applies to a refused file, from its facts (looked: they could be had), another
+// program's hold counting only when the open waited for one.
+runtime::RefusalCause refusal_cause(bool looked, const runtime::AccessFacts& facts, bool waited);
+// Why a run is refused the file an account found (code 5 or 150), in up to three lines: its mode,
+// owner and group; who this run is; and the cause that applies (another program's hold when the
+// open waited), in the failure line's words, which the account then holds, and its fix.
+void report_denied(const char* label, runtime::OpenAccount& account);
 // Why a run is refused a new file in a host directory (listing false: code 5 where ERROR.LOG
 // would be created) or a listing of it (listing true: a name that cannot be known), in the lines
 // report_denied gives: its mode, owner and group; who this run is; the cause and its fix.

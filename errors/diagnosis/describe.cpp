@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "errors/diagnosis/check_findings.h"
+#include "runtime/host_access.h"
 #include "runtime/host_words.h"
 #include "runtime/io_codes.h"
 
@@ -34,6 +35,9 @@ bool add_open_refusal(console::ReportLine& line, const runtime::OpenAccount& a) 
     add(line, ": ");
     console::report_add_number(line, a.open_names);
     add(line, " names (hard links)");
+  } else if (a.refusal >= runtime::refusal_not_a_file && a.refusal != runtime::refusal_held) {
+    add(line, ": ");
+    add(line, refusal_words(a.refusal));
   } else if (a.waited && a.open_code == runtime::io_access_denied) {
     add(line, ": ");
     add(line, runtime::host_hold_words);
@@ -104,6 +108,29 @@ void add_stop(console::ReportLine& line, const runtime::NameResolution& r, const
 }
 
 }  // namespace
+
+const char* refusal_words(runtime::RefusalCause cause) {
+  switch (cause) {
+    case runtime::refusal_not_looked: return "it cannot be looked at";
+    case runtime::refusal_not_a_file: return "no ordinary file";
+    case runtime::refusal_read_only_fs: return "a read-only file system";
+    case runtime::refusal_no_write_bit: return "no write bit at all";
+    case runtime::refusal_read_only_attribute: return "the read-only attribute";
+    case runtime::refusal_no_permission: return "no write permission for this user";
+    case runtime::refusal_held: return "another program holds it";
+    case runtime::refusal_beyond_mode: return "a refusal beyond its mode";
+    case runtime::refusal_untold: break;
+  }
+  return "";
+}
+
+void explain_refusal(runtime::OpenAccount& a) {
+  if (a.found.code != 0 || !refusal_explained(a.open_code) || a.refusal != runtime::refusal_untold) return;
+  if (runtime::refused_link(a) != nullptr || a.open_loop || a.open_names > 1) return;
+  runtime::AccessFacts f{};
+  bool looked = runtime::access_facts(a.found.path, f);
+  a.refusal = refusal_cause(looked, f, a.waited);
+}
 
 void describe(console::ReportLine& line, const runtime::OpenAccount& a) {
   const runtime::NameResolution& r = a.found;

@@ -17,14 +17,14 @@ namespace {
 // own, in the run's static state: each says what its own open met, whatever opened since.
 struct FailureState {
   const char* current_name;  // the file the run works on, or null before the first
-  const runtime::OpenAccount* current;
+  runtime::OpenAccount* current;
   bool failed;  // a run-time error struck and was noted
   int16_t code;
   const char* name;
-  const runtime::OpenAccount* account;  // the failing file's, or null
+  runtime::OpenAccount* account;  // the failing file's, or null
   bool log_opened;                      // the exit handler got as far as ERROR.LOG's open
   int16_t log_code;
-  const runtime::OpenAccount* log_account;
+  runtime::OpenAccount* log_account;
   console::ReportLine line;
 };
 static_assert(std::is_trivially_destructible_v<FailureState>);
@@ -42,7 +42,7 @@ void reset_failure_line() {
   state.log_opened = false;
 }
 
-void working_on(const char* bbs_name, const runtime::OpenAccount* account) {
+void working_on(const char* bbs_name, runtime::OpenAccount* account) {
   state.current_name = bbs_name;
   state.current = account;
 }
@@ -54,7 +54,7 @@ void note_failure(int16_t code) {
   state.account = state.current;
 }
 
-void note_log_open(int16_t code, const runtime::OpenAccount* account) {
+void note_log_open(int16_t code, runtime::OpenAccount* account) {
   state.log_opened = true;
   state.log_code = code;
   state.log_account = account;
@@ -72,7 +72,11 @@ bool write_failure_line(const char* tool, int exit_code) {
   add(": ");
   add(state.name);
   add(" (");
-  if (state.account != nullptr) describe(line, *state.account);
+  if (state.account != nullptr) {
+    // Asked now, once the run is over: what the host says of the file it refused.
+    explain_refusal(*state.account);
+    describe(line, *state.account);
+  }
   else add("no file was opened yet");
   add("):");
   report_add_code(line, state.code);
@@ -80,6 +84,7 @@ bool write_failure_line(const char* tool, int exit_code) {
   int16_t ended = static_cast<int16_t>(exit_code);
   if (state.log_opened && ended != state.code) {
     add(state.log_code != 0 ? "; ERROR.LOG (" : "; the report to ERROR.LOG (");
+    explain_refusal(*state.log_account);
     describe(line, *state.log_account);
     if (state.log_code != 0) {
       add(") cannot take the report:");

@@ -11,8 +11,9 @@
 namespace errors {
 
 // Names the file the run works on from here: the BBS's name for it (a literal), and the account
-// of its open (the file's own, or the step's), which must live for the run.
-void working_on(const char* bbs_name, const runtime::OpenAccount* account);
+// of its open (the file's own, or the step's), which must live for the run. The line tells the
+// account the cause of a refusal (explain_refusal) before it words it.
+void working_on(const char* bbs_name, runtime::OpenAccount* account);
 
 // Forgets every file and failure: the start of a run (install_exit_handler).
 void reset_failure_line();
@@ -22,7 +23,7 @@ void reset_failure_line();
 // own account (note_log_open). A run without the exit handler needs neither: write_failure_line
 // notes the error that still stands in the termination state.
 void note_failure(int16_t code);
-void note_log_open(int16_t code, const runtime::OpenAccount* account);
+void note_log_open(int16_t code, runtime::OpenAccount* account);
 
 // Writes the line for tool ("torvane") to standard error when the run ended with a run-time error
 // that note_failure saw; exit_code is what the run ended with (105 or 101 when the report itself

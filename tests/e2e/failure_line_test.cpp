@@ -55,7 +55,8 @@ std::vector<BrokenTree> broken_trees() {
        "torvane: history.dat (`C:\\RG\\DATA\\history.dat`: nowhere at or above MAIN holds its directories): "
        "code 3 (DOS ERROR, Path not found); try torvane --check"},
       {"laston_read_only", "torvane", [](e2e::Bbs& b) { ASSERT_EQ(chmod(data_file(b, "LASTON.DAT").c_str(), 0444), 0); },
-       5, "torvane: laston.dat (DATA/LASTON.DAT): code 5 (DOS ERROR, File access denied); try torvane --check"},
+       5, "torvane: laston.dat (DATA/LASTON.DAT: no write bit at all): code 5 (DOS ERROR, File access denied); try "
+       "torvane --check"},
       {"renegade_short", "torvane",
        [](e2e::Bbs& b) { ASSERT_EQ(truncate(main_file(b, "RENEGADE.DAT").c_str(), 9470), 0); }, 100,
        "torvane: renegade.dat (MAIN/RENEGADE.DAT): code 100 (I/O ERROR, Disk error, read past typed eof); try "
@@ -74,8 +75,8 @@ std::vector<BrokenTree> broken_trees() {
          ASSERT_EQ(chmod(main_file(b, "ERROR.LOG").c_str(), 0444), 0);
        },
        105,
-       "torvane: history.dat (no history.dat (any case) in DATA): code 2 (DOS ERROR, File not found); ERROR.LOG (MAIN/ERROR.LOG) "
-       "cannot take the report: code 5 (DOS ERROR, File access denied), so the run ended with code 105 (I/O "
+       "torvane: history.dat (no history.dat (any case) in DATA): code 2 (DOS ERROR, File not found); ERROR.LOG (MAIN/ERROR.LOG: no "
+       "write bit at all) cannot take the report: code 5 (DOS ERROR, File access denied), so the run ended with code 105 (I/O "
        "ERROR, File not open for output); try torvane --check"},
       {"error_log_on_a_full_disk", "torvane",
        [](e2e::Bbs& b) {
@@ -103,7 +104,8 @@ std::vector<BrokenTree> broken_trees() {
        "not found); try torvane --check"},
       {"kelpward_laston_read_only", "kelpward",
        [](e2e::Bbs& b) { ASSERT_EQ(chmod(data_file(b, "LASTON.DAT").c_str(), 0444), 0); }, 5,
-       "kelpward: laston.dat (DATA/LASTON.DAT): code 5 (DOS ERROR, File access denied); try kelpward --check"},
+       "kelpward: laston.dat (DATA/LASTON.DAT: no write bit at all): code 5 (DOS ERROR, File access denied); try "
+       "kelpward --check"},
   };
 }
 

@@ -82,6 +82,13 @@ TEST(Describe, EachAccountInItsOwnWords) {
   loop->open_loop = true;
   OpenAccount* waited = found_at("/bbs/DATA/LASTON.DAT", runtime::io_access_denied);
   waited->waited = true;
+  OpenAccount* read_only_fs = found_at("/bbs/DATA/LASTON.DAT", runtime::io_write_protected);
+  read_only_fs->refusal = runtime::refusal_read_only_fs;
+  OpenAccount* no_write_bit = found_at("/bbs/DATA/LASTON.DAT", runtime::io_access_denied);
+  no_write_bit->refusal = runtime::refusal_no_write_bit;
+  OpenAccount* held_told = found_at("/bbs/DATA/LASTON.DAT", runtime::io_access_denied);
+  held_told->waited = true;
+  held_told->refusal = runtime::refusal_held;
   OpenAccount* waited_then_opened = found_at("/bbs/DATA/LASTON.DAT");
   waited_then_opened->waited = true;
   OpenAccount* nowhere = stopped(account_of("\\NOWHERE\\DATA\\history.dat", 3, runtime::rule_rooted), "NOWHERE",
@@ -100,6 +107,10 @@ TEST(Describe, EachAccountInItsOwnWords) {
       {"a loop at the file", loop, "/bbs/DATA/LASTON.DAT: a loop of links"},
       {"a second name", names, "/bbs/DATA/LASTON.DAT: 2 names (hard links)"},
       {"held past the bound", waited, "/bbs/DATA/LASTON.DAT: " + held},
+      {"held past the bound, its facts told", held_told, "/bbs/DATA/LASTON.DAT: " + held},
+      // The causes the file's facts give, in the words of --check's why: line.
+      {"a read-only file system", read_only_fs, "/bbs/DATA/LASTON.DAT: a read-only file system"},
+      {"no write bit", no_write_bit, "/bbs/DATA/LASTON.DAT: no write bit at all"},
       {"missing in its directory", stopped(account_of("history.dat", 2), "history.dat", runtime::fault_missing,
                                            "/bbs/DATA"),
        "no history.dat (any case) in /bbs/DATA"},
