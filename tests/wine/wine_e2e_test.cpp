@@ -723,9 +723,11 @@ TEST_F(Kelpward, StandardMessageEndsInOneCrLf) {
   e2e::ProcessResult r = e2e::run_process(plain_run("kelpward.exe", here));
   EXPECT_EQ(r.failure, "");
   EXPECT_TRUE(r.exited && r.exit_code == 5) << "exit code " << r.exit_code << ", not 5";
-  // The failure line follows on standard error, in the same pipe, in Windows words.
+  // The failure line follows on standard error, in the same pipe, in Windows words: the cause is
+  // the read-only attribute, as --check's why: line says.
   static const std::regex message("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\nkelpward: laston\\.dat \\(Z:\\\\[^\r\n]*"
-                                  "\\\\DATA\\\\LASTON\\.DAT\\): code 5 \\(DOS ERROR, File access denied\\); try "
+                                  "\\\\DATA\\\\LASTON\\.DAT: the read-only attribute\\): code 5 \\(DOS ERROR, File "
+                                  "access denied\\); try "
                                   "kelpward --check\r\n");
   EXPECT_TRUE(std::regex_match(r.output, message)) << "standard output and error: " << shown(r.output);
 }
