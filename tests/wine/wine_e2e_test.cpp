@@ -725,7 +725,10 @@ TEST_F(Kelpward, StandardMessageEndsInOneCrLf) {
   EXPECT_TRUE(r.exited && r.exit_code == 5) << "exit code " << r.exit_code << ", not 5";
   // The failure line follows on standard error, in the same pipe, in Windows words: the cause is
   // the read-only attribute, as --check's why: line says.
-  static const std::regex message("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\nkelpward: laston\\.dat \\(Z:\\\\[^\r\n]*"
+  // Asking the file's facts for the cause makes wine itself say on standard error that it cannot
+  // read the volume's label: wine's own lines, which Windows does not write, are let through.
+  static const std::regex message("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n(?:wine: [^\r\n]*\n)*"
+                                  "kelpward: laston\\.dat \\(Z:\\\\[^\r\n]*"
                                   "\\\\DATA\\\\LASTON\\.DAT: the read-only attribute\\): code 5 \\(DOS ERROR, File "
                                   "access denied\\); try "
                                   "kelpward --check\r\n");
