@@ -295,11 +295,11 @@ Time get_time() {
   return {now.hour, now.minute, now.second, now.hundredths};
 }
 
-bool find_entry(const char* name, uint8_t mask) {
+bool find_entry(const char* name, uint8_t mask, runtime::OpenAccount* account) {
   enter();
   char path[runtime::host_path_max];
   int held = runtime::at_current;
-  int16_t code = runtime::resolve_dos_name(name, false, path, sizeof path, &held);
+  int16_t code = runtime::resolve_dos_name(name, false, path, sizeof path, &held, account);
   if (code == runtime::io_file_not_found || code == runtime::io_path_not_found) return false;
   if (code != 0) {
     runtime::set_io_error(code);

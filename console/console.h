@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/device.h"
+#include "runtime/open_account.h"
 
 namespace console {
 
@@ -51,8 +52,9 @@ enum : uint8_t {
 // 0x20 ordinary files; with 0x10 directories too; with the hidden or system bits other entries.
 // A file operation: a look that fails (anything but "no such entry" from the host, or a name
 // that cannot be known in a directory that cannot be listed, 5) sets the pending I/O code and
-// gives false, so the caller tells "not there" from "could not look".
-bool find_entry(const char* name, uint8_t mask);
+// gives false, so the caller tells "not there" from "could not look". How the name resolved is
+// kept in *account when given.
+bool find_entry(const char* name, uint8_t mask, runtime::OpenAccount* account = nullptr);
 
 // Ends the run as a break: "^C", a line end, exit code 255.
 [[noreturn]] void break_run();

@@ -151,7 +151,8 @@ int16_t read_error_log(ErrorLogReports& found) {
   found = ErrorLogReports{};
   // One buffer for the check: it reads the log once.
   static uint8_t tail[error_log_read_bound];
-  int handle = runtime::open_named("ERROR.LOG", runtime::open_read, false, runtime::Deadline{0});
+  static runtime::OpenAccount read_back;
+  int handle = runtime::open_named("ERROR.LOG", runtime::open_read, false, runtime::Deadline{0}, read_back);
   if (handle < 0) return runtime::io_result();
   int64_t size = runtime::file_ops.size(handle);
   if (size < 0) {

@@ -66,10 +66,10 @@ constexpr char log_name[] = "ERROR.LOG";
 // is. The attempts share one deadline for the log's lock: while another run holds it they wait
 // lock_wait_ms in all, not that long each, and once it has passed each tries the lock once.
 ErrorLogJudgment open_error_log() {
-  ErrorLogJudgment j{false, false, 0};
+  ErrorLogJudgment j{false, false, 0, &error_log.account};
   runtime::assign(error_log, log_name);
   const runtime::Deadline lock_by = runtime::deadline_after(runtime::lock_wait_ms);
-  j.exists = entry_exists(log_name);
+  j.exists = entry_exists(log_name, &error_log.account);
   int16_t looked = runtime::io_result();
   if (looked == runtime::io_access_denied) {
     j.exists = true;
@@ -140,7 +140,7 @@ void report_run_time_error() {
   ErrorLogJudgment log = open_error_log();
   if (log.look_failed) runtime::set_io_error(log.code);
   RG_CHECK_IO("the test for an existing", "ERROR.LOG");
-  note_log_open(log.code);
+  note_log_open(log.code, &error_log.account);
   ErrorClassification error = classify_error(t.exit_code);
   write_report(date, error);
   draw_error_screen(program_title, t.exit_code, error.class_label, error.description, hex_word(t.error_segment),
@@ -166,7 +166,9 @@ ErrorLogJudgment judge_error_log() {
   return j;
 }
 
-bool entry_exists(const char* name) { return console::find_entry(name, console::attr_any); }
+bool entry_exists(const char* name, runtime::OpenAccount* account) {
+  return console::find_entry(name, console::attr_any, account);
+}
 
 void install_exit_handler() {
   reset_failure_line();

@@ -1,6 +1,7 @@
 // The exit handler: the termination hook that reports a run-time error in ERROR.LOG and on screen.
 #pragma once
 
+#include "runtime/open_account.h"
 #include "runtime/pstring.h"
 
 namespace errors {
@@ -19,17 +20,18 @@ void exit_handler();
 
 // What the exit handler's own open of ERROR.LOG meets, for --check: run over the judging table
 // (errors/diagnosis/judging_ops.h; put in place here unless it is already), so that nothing is
-// made, cut, locked or written, and closed again at once. runtime::last_resolution says where it
+// made, cut, locked or written, and closed again at once. Its account says where it
 // looked; a look that fails comes back as look_failed, not as a run-time error.
 struct ErrorLogJudgment {
   bool exists;       // a report would be appended to the log there (else one would be made)
   bool look_failed;  // the test for an existing log fails: a run-time error of its own
   int16_t code;      // 0 when a report could go there, else what the look or the open gives
+  runtime::OpenAccount* account;  // what the log's own open (or its look) met
 };
 ErrorLogJudgment judge_error_log();
 
 // True when a directory entry of that name exists, whatever its attributes; a look that fails
-// sets the pending I/O code (console::find_entry).
-bool entry_exists(const char* name);
+// sets the pending I/O code (console::find_entry), and how it went is kept in *account.
+bool entry_exists(const char* name, runtime::OpenAccount* account = nullptr);
 
 }  // namespace errors

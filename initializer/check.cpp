@@ -3,6 +3,7 @@
 #include "errors/diagnosis/check_report.h"
 #include "errors/diagnosis/check_findings.h"
 #include "errors/diagnosis/judging_ops.h"
+#include "errors/diagnosis/describe.h"
 #include "initializer/steps.h"
 #include "logon/data_directory.h"
 #include "logon/records.h"
@@ -30,7 +31,8 @@ int16_t check_laston(bool& creates, int64_t& callers) {
   errors::clear_judgment();
   open_laston(run, failed);
   const errors::Judgment& judged = errors::judgment();
-  const runtime::NameResolution& found = runtime::last_resolution();
+  runtime::OpenAccount& account = run.laston.account;
+  const runtime::NameResolution& found = account.found;
   // A lock another run holds is answered as taken, so the step goes on: its 5 is the judgment's.
   int16_t code = failed.code != 0 ? failed.code : judged.lock_code;
   if (judged.creates > 0) {
@@ -51,14 +53,10 @@ int16_t check_laston(bool& creates, int64_t& callers) {
     return code;
   }
   console::report_start(line, label);
-  if (found.code == runtime::io_access_denied) {
-    console::report_add(line, "unknown: this directory cannot be listed and may hold another case:");
-    errors::report_add_code(line, found.code);
-    console::report_finish(line);
-    return found.code;
-  }
   if (found.code != 0) {
-    console::report_add(line, "cannot be looked up:");
+    // In the failure line's words.
+    errors::describe(line, account);
+    console::report_add(line, ":");
     errors::report_add_code(line, found.code);
     console::report_finish(line);
     return found.code;
@@ -67,17 +65,17 @@ int16_t check_laston(bool& creates, int64_t& callers) {
   errors::report_add_path(line, found.path);
   console::report_finish(line);
 
-  bool waited = runtime::last_open_waited();
+  bool waited = account.waited;
   errors::report_case_twins(label, found.path);
-  int16_t link_code = errors::report_links(label, found.path);
+  int16_t link_code = errors::report_links_met(label, account);
   if (waited) errors::report_busy(label);
-  if (link_code == 0) link_code = errors::report_names(label, found.path, found.open_names);
+  if (link_code == 0) link_code = errors::report_names(label, found.path, account.open_names);
   console::report_start(line, label);
   if (run.laston.handle < 0) {
     console::report_add(line, "this user may not replace it here:");
     errors::report_add_code(line, code);
     console::report_finish(line);
-    if (errors::refusal_explained(code) && link_code == 0) errors::report_denied(label, found.path, waited);
+    if (errors::refusal_explained(code) && link_code == 0) errors::report_denied(label, account);
     return code;
   }
   int64_t bytes = runtime::byte_size(run.laston);

@@ -41,7 +41,7 @@ void run_kelpward() {
   state.day_of_week = console::get_date().day_of_week;
 
   bool opened = open_laston(state, run_failed);
-  errors::working_on("laston.dat", opened);
+  errors::working_on("laston.dat", &state.laston.account);
   if (!opened) runtime::end_on_failure(run_failed);
   logon::compose_last_caller(state.record, {bbs_name, tool_name, state.hour, state.minute,
                                             state.day_of_week, 1});

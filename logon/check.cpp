@@ -6,6 +6,7 @@
 
 #include "errors/diagnosis/check_findings.h"
 #include "errors/diagnosis/judging_ops.h"
+#include "errors/diagnosis/describe.h"
 #include "errors/error_classes.h"
 #include "errors/error_log_reports.h"
 #include "errors/error_sites.h"
@@ -49,8 +50,7 @@ struct CheckState {
   char cwd[runtime::host_path_max];
   RunState run;
   runtime::StepFailure failed;
-  runtime::NameResolution found;  // how the step's open resolved its name
-  bool waited;                    // the step's open found the file held by another program
+  runtime::OpenAccount* account;  // what the step's open met: the file's own account
   bool data_found;                // the step that finds the data directory went through
   bool system_read_only;          // renegade.dat, which a run cannot open for writing, read alone
   bool history_read_only;         // the same for history.dat
@@ -118,20 +118,26 @@ int16_t run_step(Step step) {
   return state.failed.code;
 }
 
-// What a step's open met, kept before anything else looks a name up or opens a file.
-void keep_resolution() {
-  state.found = runtime::last_resolution();
-  state.waited = runtime::last_open_waited();
-}
+// The account the step's open kept in its file, for the lines that follow.
+void keep_account(runtime::OpenAccount& account) { state.account = &account; }
 
-// The links at the path a step's open found, and a hold that made it wait. Returns
-// report_links's code: access denied for another user's link.
+// The links the step's open met at the path it found, and a hold that made it wait. Returns
+// report_links_met's code: access denied for another user's link.
 int16_t report_links_and_hold(const char* label, const char* path) {
   errors::report_case_twins(label, path);
-  int16_t code = errors::report_links(label, path);
-  if (state.waited) errors::report_busy(label);
-  if (code == 0) code = errors::report_names(label, path, state.found.open_names);
+  int16_t code = errors::report_links_met(label, *state.account);
+  if (state.account->waited) errors::report_busy(label);
+  if (code == 0) code = errors::report_names(label, path, state.account->open_names);
   return code;
+}
+
+// "<label><what the account says>: code N": the failure line's words for the file, and its code.
+void report_stop(const char* label, int16_t code) {
+  start(label);
+  errors::describe(state.line, *state.account);
+  add(":");
+  errors::report_add_code(state.line, code);
+  finish();
 }
 
 // The size and record count of an open record file, as a run would count them.
@@ -157,37 +163,9 @@ enum OpenOutcome { open_missing, open_refused, open_done };
 // open_done when it is open, open_refused when the file is there but a run cannot open it,
 // open_missing when its name did not resolve.
 OpenOutcome report_open(const char* label, const runtime::RecordFile& f, int16_t code) {
-  const runtime::NameResolution& found = state.found;
-  if (found.code == runtime::io_file_not_found) {
-    start(label);
-    size_t name_length = std::strlen(label) - 2;  // the label's name, without ": "
-    if (std::strlen(f.name) != name_length || !runtime::same_in_any_case(f.name, label, name_length)) {
-      // A data path without its final separator: the name a run asks for is another.
-      add("not found as `");
-      console::report_add_cp437(state.line, reinterpret_cast<const uint8_t*>(f.name), std::strlen(f.name));
-      add("` in ");
-    } else {
-      add("not found in ");
-    }
-    if (found.directory[0] != '\0') {
-      errors::report_add_path(state.line, found.directory);
-    } else {
-      add("its directory");
-    }
-    add(" (any case):");
-    errors::report_add_code(state.line, found.code);
-    finish();
-    problem(found.code, label);
-    return open_missing;
-  }
+  const runtime::NameResolution& found = state.account->found;
   if (found.code != 0) {
-    start(label);
-    if (found.code == runtime::io_access_denied)
-      add("unknown: cannot list its directory, which may hold another case:");
-    else
-      add(found.code == runtime::io_path_not_found ? "its directory cannot be found:" : "cannot be looked up:");
-    errors::report_add_code(state.line, found.code);
-    finish();
+    report_stop(label, found.code);
     problem(found.code, label);
     return open_missing;
   }
@@ -196,16 +174,17 @@ OpenOutcome report_open(const char* label, const runtime::RecordFile& f, int16_t
   errors::report_add_path(state.line, found.path);
   finish();
   int16_t link_code = report_links_and_hold(label, found.path);
-  start(label);
   if (f.handle < 0) {
+    start(label);
     add("a run cannot open it for reading and writing:");
     errors::report_add_code(state.line, code);
     finish();
     // Another user's link has said why already.
-    if (errors::refusal_explained(code) && link_code == 0) errors::report_denied(label, found.path, state.waited);
+    if (errors::refusal_explained(code) && link_code == 0) errors::report_denied(label, *state.account);
     problem(code, label);
     return open_refused;
   }
+  start(label);
   add("a run can write it: its own open for reading and writing succeeded");
   finish();
   return open_done;
@@ -261,27 +240,23 @@ void check_setup() {
   const char* label = "torvane.cfg: ";
   RunState& s = state.run;
   int16_t code = run_step([&] { read_setup(s, state.failed); });
-  // Nothing reads a name between the setup's open and here.
-  keep_resolution();
+  keep_account(s.setup.account);
   if (s.setup.handle >= 0) {
     runtime::close(s.setup);
     runtime::io_result();
   }
-  if (state.found.code != 0) {
-    start(label);
-    add(state.found.code == runtime::io_file_not_found ? "not found in the current directory (any case):"
-                                                       : "cannot be looked up:");
-    errors::report_add_code(state.line, state.found.code);
-    finish();
-    if (state.found.code == runtime::io_access_denied) errors::report_directory_denied(label, ".", true);
-    problem(state.found.code, label);
+  const runtime::NameResolution& found = s.setup.account.found;
+  if (found.code != 0) {
+    report_stop(label, found.code);
+    if (found.code == runtime::io_access_denied) errors::report_directory_denied(label, ".", true);
+    problem(found.code, label);
     return;
   }
   start(label);
   add("found as ");
-  errors::report_add_path(state.line, state.found.path);
+  errors::report_add_path(state.line, found.path);
   finish();
-  report_links_and_hold(label, state.found.path);
+  report_links_and_hold(label, found.path);
   if (code != 0) {
     start(label);
     add("cannot be read:");
@@ -324,7 +299,7 @@ void check_setup() {
   if (location_length < s.location.length) { add(" (cut to "); add_number(location_capacity); add(" characters)"); }
   finish();
   char file[runtime::host_path_max];
-  name_on_disk(state.found.path, file, sizeof file);
+  name_on_disk(found.path, file, sizeof file);
   if (name_length == 0) {
     start("note: the sysop name (the first line of ");
     console::report_add_host(state.line, file);
@@ -360,26 +335,11 @@ void add_components(const uint8_t* text, size_t n, size_t from) {
   }
 }
 
-// The directory part of the data path (up to its last separator): the directories the
-// resolver walks.
-size_t directory_part(const uint8_t* text, size_t n) {
-  size_t last = n;
-  while (last > 0 && text[last - 1] != '\\' && text[last - 1] != '/') --last;
-  return last;
-}
-
-// Where the resolver stopped, from the first lookup that stopped its walk.
-void report_missing_part(const uint8_t* text) {
-  const runtime::NameResolution& found = state.found;
-  if (found.error_count == 0 || found.errors[0].fault == runtime::fault_too_long) {
-    add("a directory on the way cannot be entered");
-    return;
-  }
-  const runtime::NameError& e = found.errors[0];
-  add("`");
-  console::report_add_cp437(state.line, text + e.at, e.length);
-  add(e.fault == runtime::fault_loop ? "`: a loop of links in " : "`: no directory of that name (any case) in ");
-  errors::report_add_path(state.line, e.in);
+// Where the directories of a name asked end: where its file begins, as the run splits it.
+size_t directory_part(const char* asked) {
+  size_t file_at = 0;
+  runtime::resolve_dos_directory(asked, nullptr, 0, &file_at);
+  return file_at;
 }
 
 // Whether a host directory lies outside the current one: neither it nor below it.
@@ -393,12 +353,11 @@ bool outside_current_directory(const char* directory) {
 }
 
 // How the data path became a host directory, and by which rule, as the step that finds it met
-// it; or where it went wrong.
+// it (its account); or where it went wrong, in the failure line's words.
 void report_data_directory() {
-  const runtime::NameResolution& found = state.found;
-  const uint8_t* text = state.run.system.bytes + 1;
-  size_t n = state.run.system.bytes[0];
-  size_t dir_end = directory_part(text, n);
+  const runtime::NameResolution& found = state.account->found;
+  const uint8_t* text = reinterpret_cast<const uint8_t*>(found.asked);
+  size_t dir_end = directory_part(found.asked);
   bool by_drive = found.rule == runtime::rule_drive || found.rule == runtime::rule_rooted;
   size_t start_at = found.rule == runtime::rule_drive ? 2 : 0;
 
@@ -422,64 +381,27 @@ void report_data_directory() {
       errors::report_add_path(state.line, found.base);
       add(")");
     }
-  } else if (found.code == runtime::io_access_denied && found.error_count > 0 &&
-             found.furthest.fault == runtime::fault_refused_link) {
-    add("`");
-    console::report_add_cp437(state.line, text + found.furthest.at, found.furthest.length);
-    add("` in ");
-    errors::report_add_path(state.line, found.furthest.in);
-    add(" is another user's link: refused, and nothing is read through it:");
+  } else {
+    errors::describe(state.line, *state.account);
+    add(":");
     errors::report_add_code(state.line, found.code);
-  } else if (found.code == runtime::io_access_denied) {
-    add("unknown: an unlisted directory on the way may hold another case:");
-    errors::report_add_code(state.line, found.code);
-    if (by_drive) {
+    const runtime::NameError& e = found.furthest;
+    if (by_drive && found.code == runtime::io_access_denied) {
       finish();
       start("data directory: ");
       add("a match further up is not taken");
-    }
-  } else if (found.code != runtime::io_path_not_found) {
-    add("a look on the way failed:");
-    errors::report_add_code(state.line, found.code);
-  } else {
-    add("does not resolve: ");
-    const runtime::NameError& e = found.furthest;
-    bool part_found = found.error_count > 0 && e.fault != runtime::fault_too_long && e.at > start_at + 1;
-    if (by_drive && found.searched && part_found) {
-      // The search's best partial match: its first missing part, in the nearest directory that
-      // holds all before it.
-      add("`");
-      console::report_add_cp437(state.line, text + e.at, e.length);
-      add(e.fault == runtime::fault_not_directory ? "` is no directory in "
-          : e.fault == runtime::fault_loop        ? "` is a loop of links in "
-                                                  : "` is missing in ");
-      errors::report_add_path(state.line, e.in);
-      add(" (any case)");
+    } else if (by_drive && found.searched && found.error_count > 0 && e.fault != runtime::fault_too_long &&
+               e.at > start_at + 1) {
+      // The search's best partial match: the nearest directory that holds all before its stop.
       finish();
       start("data directory: ");
       add("that is the nearest place at or above here that holds ");
       add_components(text, e.at, start_at);
-    } else if (by_drive) {
-      add("`");
-      console::report_add_cp437(state.line, text, n);
-      add("`: nowhere at or above ");
-      errors::report_add_path(state.line, state.cwd);
-      add(" holds ");
-      add_components(text, dir_end, start_at);
-    } else if (found.rule == runtime::rule_unc && found.base[0] == '\0') {
-      add("`");
-      console::report_add_cp437(state.line, text, n);
-      add("`: a share, and this host has no share of that name");
-    } else {
-      report_missing_part(text);
     }
   }
   finish();
   // Where the host has drives, a search upwards means the drive's own directory was not there.
-  char root[16];
-  if (found.rule == runtime::rule_drive && found.searched &&
-      runtime::host_drive_root(static_cast<char>(text[0]), root, sizeof root) > 0 &&
-      runtime::file_ops.kind(runtime::at_current, root) != runtime::entry_directory) {
+  if (found.rule == runtime::rule_drive && found.searched && found.drive_missing) {
     start("note: drive ");
     console::report_add_cp437(state.line, text, 2);
     add(" does not exist here; a run looks at or above the current directory instead");
@@ -510,7 +432,7 @@ bool check_renegade() {
   const char* label = "renegade.dat: ";
   RunState& s = state.run;
   int16_t code = run_step([&] { open_system(s, state.failed); });
-  keep_resolution();
+  keep_account(s.renegade.account);
   OpenOutcome opened = report_open(label, s.renegade, code);
   if (opened == open_missing) return false;
   if (opened == open_refused) {
@@ -531,18 +453,22 @@ bool check_renegade() {
   add_quoted_cp437(s.system.bytes + 1, s.system.bytes[0]);
   add(" (record 0 of renegade.dat)");
   finish();
-  size_t n = s.system.bytes[0];
-  uint8_t last = n > 0 ? s.system.bytes[n] : '\\';
-  if (last != '\\' && last != '/' && last != ':') {
-    // The name is joined to the path as it is: C:\RG\DATA gives DATAhistory.dat in RG.
-    const uint8_t* text = s.system.bytes + 1;
-    size_t from = directory_part(text, n);
-    start("note: the data path does not end in \\, so a run opens `");
-    console::report_add_cp437(state.line, text + from, n - from);
-    add("history.dat` and `");
-    console::report_add_cp437(state.line, text + from, n - from);
-    add("laston.dat`");
-    finish();
+  // The names a run opens, made as the run makes them: a data path without its final separator
+  // runs into them (C:\RG\DATA gives DATAhistory.dat in RG).
+  runtime::Text history{}, laston{};
+  char asked[256];
+  if (data_file_name(s.system, "history.dat", history) && data_file_name(s.system, "laston.dat", laston)) {
+    std::memcpy(asked, history.chars, history.length);
+    asked[history.length] = '\0';
+    size_t from = directory_part(asked);
+    if (!runtime::same_in_any_case(asked + from, "history.dat")) {
+      start("note: the data path does not end in \\, so a run opens `");
+      console::report_add_cp437(state.line, history.chars + from, history.length - from);
+      add("` and `");
+      console::report_add_cp437(state.line, laston.chars + from, laston.length - from);
+      add("`");
+      finish();
+    }
   }
   return true;
 }
@@ -551,7 +477,7 @@ void check_history() {
   const char* label = "history.dat: ";
   RunState& s = state.run;
   int16_t code = run_step([&] { find_data_directory(s, state.failed); });
-  keep_resolution();
+  keep_account(s.data_account);
   if (!report_name(label)) return;
   report_data_directory();
   if (code != 0) {
@@ -561,10 +487,10 @@ void check_history() {
   }
   state.data_found = true;
   code = run_step([&] { open_history(s, state.failed); });
-  keep_resolution();
+  keep_account(s.history_file.account);
   OpenOutcome opened = report_open(label, s.history_file, code);
   if (opened == open_missing) {
-    if (state.found.code == runtime::io_file_not_found) report_first_record(s.data_directory, "HISTORY.DAT");
+    if (state.account->found.code == runtime::io_file_not_found) report_first_record(s.data_directory, "HISTORY.DAT");
     return;
   }
   if (opened == open_refused) {
@@ -581,7 +507,7 @@ void check_history() {
     if (bytes >= 0 && bytes < history_record_size) {
       finish();
       char name[runtime::host_path_max];
-      report_first_record(s.data_directory, name_on_disk(state.found.path, name, sizeof name));
+      report_first_record(s.data_directory, name_on_disk(state.account->found.path, name, sizeof name));
       return;
     }
   } else {
@@ -611,12 +537,13 @@ void check_laston() {
   RunState& s = state.run;
   if (!state.data_found) return;
   int16_t code = run_step([&] { open_laston(s, state.failed); });
-  keep_resolution();
+  keep_account(s.laston.account);
   if (!report_name(label)) return;
   if (report_open(label, s.laston, code) != open_done) {
-    if (state.found.code == runtime::io_file_not_found) {
+    const runtime::NameResolution& found = state.account->found;
+    if (found.code == runtime::io_file_not_found) {
       start("fix: run kelpward in ");
-      errors::report_add_path(state.line, state.found.directory[0] != '\0' ? state.found.directory : ".");
+      errors::report_add_path(state.line, found.directory[0] != '\0' ? found.directory : ".");
       add(": it makes laston.dat with one record");
       finish();
     }
@@ -632,9 +559,9 @@ void check_laston() {
 int16_t check_error_log() {
   const char* label = "ERROR.LOG: ";
   errors::ErrorLogJudgment judged = errors::judge_error_log();
-  const runtime::NameResolution& found = runtime::last_resolution();
-  // Its own open's wait, not the one of the file opened before it.
-  state.waited = runtime::last_open_waited();
+  // Its own open's account: nothing the files before it met.
+  keep_account(*judged.account);
+  const runtime::NameResolution& found = judged.account->found;
   int16_t code = judged.code;
   if (judged.look_failed) {
     // The exit handler's own look fails: a run-time error of its own, with the standard message.
@@ -654,7 +581,8 @@ int16_t check_error_log() {
     add("a run would append to it, never make one beside it, and cannot:");
     errors::report_add_code(state.line, code);
   } else if (found.code != 0) {
-    add("cannot be looked up:");
+    errors::describe(state.line, *judged.account);
+    add(":");
     errors::report_add_code(state.line, code);
   } else if (judged.exists) {
     state.log_found = true;
@@ -670,7 +598,7 @@ int16_t check_error_log() {
       errors::report_add_code(state.line, code);
       if (errors::refusal_explained(code) && link_code == 0) {
         finish();
-        errors::report_denied(label, found.path, runtime::last_open_waited());
+        errors::report_denied(label, *judged.account);
         return code;
       }
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "logon/records.h"
+#include "runtime/open_account.h"
 #include "runtime/pstring.h"
 
 namespace logon {
@@ -17,8 +18,10 @@ constexpr int16_t data_file_unnamed = -1;
 // Makes file's name on system's data path (data_file_name) into name, its host text into
 // host_name, and finds the host directory that holds it into directory (n bytes; "" for the
 // current one), held in *held when held is given (runtime::at_current when it is the current
-// directory). Returns 0, data_file_unnamed, or the look-up's code.
+// directory), and what the look-up met into *account when it is given. Returns 0,
+// data_file_unnamed, or the look-up's code.
 int16_t look_up_data_directory(const SystemRecord& system, const char* file, runtime::Text& name,
-                               char (&host_name)[256], char* directory, size_t n, int* held = nullptr);
+                               char (&host_name)[256], char* directory, size_t n, int* held = nullptr,
+                               runtime::OpenAccount* account = nullptr);
 
 }  // namespace logon

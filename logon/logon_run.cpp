@@ -25,11 +25,10 @@ namespace logon {
 static RunState state;
 static runtime::StepFailure run_failed;
 
-// Ends the run at the operation a step on file failed at; a step that went through keeps the
-// file's host path for a failure further on. A data file is looked up by the name its step made
-// from the data path (host_name), the others by their own.
-static void ran(const char* file, bool step_ok, bool data_file = false) {
-  errors::working_on(file, step_ok, data_file ? state.host_name : nullptr);
+// Ends the run at the operation a step on file failed at; the failure line words what the open
+// of that file met, from its own account.
+static void ran(const char* file, runtime::OpenAccount& account, bool step_ok) {
+  errors::working_on(file, &account);
   if (!step_ok) runtime::end_on_failure(run_failed);
 }
 
@@ -135,7 +134,7 @@ bool find_data_directory(RunState& s, runtime::StepFailure& failed) {
   let_data_directory_go(s);
   int held = runtime::at_current;
   int16_t code = look_up_data_directory(s.system, "history.dat", s.name, s.host_name, s.data_directory,
-                                        sizeof s.data_directory, &held);
+                                        sizeof s.data_directory, &held, &s.data_account);
   if (code == data_file_unnamed) RG_STEP_FAIL(failed, runtime::io_path_not_found, "the naming of", "history.dat");
   if (code != 0) RG_STEP_FAIL(failed, code, "the search for", "the data directory");
   // Noted among the open files, so that a run ending early lets it go as it closes them.
@@ -144,7 +143,7 @@ bool find_data_directory(RunState& s, runtime::StepFailure& failed) {
     RG_STEP_FAIL(failed, runtime::io_too_many_open_files, "the hold of", "the data directory");
   }
   s.data_held = held;
-  s.data_links = runtime::last_resolution().links;
+  s.data_links = s.data_account.found.links.count;
   s.holding_data = true;
   return true;
 }
@@ -217,12 +216,11 @@ static void record_logon() {
   state.minute = now.minute;
   state.day_of_week = console::get_date().day_of_week;
 
-  ran("renegade.dat", open_system(state, run_failed));
-  errors::working_on("history.dat", false, state.host_name);
-  if (!find_data_directory(state, run_failed)) runtime::end_on_failure(run_failed);
-  ran("history.dat", open_history(state, run_failed), true);
-  ran("laston.dat", open_laston(state, run_failed), true);
-  ran("laston.dat", hold_laston(state, run_failed));
+  ran("renegade.dat", state.renegade.account, open_system(state, run_failed));
+  ran("history.dat", state.data_account, find_data_directory(state, run_failed));
+  ran("history.dat", state.history_file.account, open_history(state, run_failed));
+  ran("laston.dat", state.laston.account, open_laston(state, run_failed));
+  ran("laston.dat", state.laston.account, hold_laston(state, run_failed));
   last_caller_shift(state.laston);
 
   compose_last_caller(state.caller, {state.sysop_name.view(), state.location.view(), state.hour,
@@ -234,7 +232,7 @@ static void record_logon() {
 }
 
 static void update_files() {
-  ran("history.dat", hold_history(state, run_failed));
+  ran("history.dat", state.history_file.account, hold_history(state, run_failed));
   set_day_counter(state.history, static_cast<uint16_t>(day_counter(state.history) + 1));
   runtime::seek(state.history_file, state.today);
   RG_CHECK_IO("the seek to write", "history.dat");
@@ -243,7 +241,7 @@ static void update_files() {
   runtime::unlock(state.history_file);
   RG_CHECK_IO("the unlock of", "history.dat");
 
-  ran("renegade.dat", hold_system(state, run_failed));
+  ran("renegade.dat", state.renegade.account, hold_system(state, run_failed));
   // 1 whatever it held: the logon starts the counter again at 0 and this update counts it once.
   set_system_counter(state.system, 1);
   runtime::seek(state.renegade, 0);
@@ -254,7 +252,7 @@ static void update_files() {
   RG_CHECK_IO("the unlock of", "renegade.dat");
   runtime::close(state.renegade);
   RG_CHECK_IO("the close of", "renegade.dat");
-  errors::working_on("history.dat", true);
+  errors::working_on("history.dat", &state.history_file.account);
   runtime::close(state.history_file);
   RG_CHECK_IO("the close of", "history.dat");
 }
@@ -264,7 +262,7 @@ void run_torvane() {
   state.holding_data = false;
   runtime::assign(errors::program_title, "Torvane");
   console::break_check = false;
-  ran("torvane.cfg", read_setup(state, run_failed));
+  ran("torvane.cfg", state.setup.account, read_setup(state, run_failed));
 
   banner();
   state.answer = ask(5, "|03Do you wish to logon localy? |08(|14y|10/|14n|08) |05: ");
@@ -275,7 +273,7 @@ void run_torvane() {
     runtime::halt(exit_done);
   }
   bool ordinary = false;
-  ran("torvane.cfg", test_setup(ordinary, run_failed));
+  ran("torvane.cfg", state.setup.account, test_setup(ordinary, run_failed));
   if (!ordinary) fatal_message("TORVANE.CFG not found.");
 
   record_logon();

@@ -30,8 +30,9 @@ struct RunState {
   char host_name[256];  // name with its terminating NUL: a joined name may fill all 255 characters
   char data_directory[runtime::host_path_max];  // the host directory of the data path, found once
   int data_held;        // its handle, held from its look-up until laston.dat is open in it
-  int data_links;       // the links the walk to it followed
+  int data_links;       // the links the walk to it followed, which count against each open's cap
   bool holding_data;    // whether data_held is held now
+  runtime::OpenAccount data_account;  // what its look-up met
 };
 static_assert(std::is_trivially_destructible_v<RunState>);
 

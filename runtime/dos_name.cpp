@@ -113,7 +113,7 @@ int16_t look_failure(int error) {
 // links followed to what they lead to (follow); the file itself is only looked at (*held -1), its
 // open follows a link there. Returns 0 with *kind set, or its step code (io_file_not_found when
 // absent).
-int16_t hold_at(const Path& p, const char* name, bool follow, int* links, int* kind, int* held) {
+int16_t hold_at(const Path& p, const char* name, bool follow, LinkTrail* links, int* kind, int* held) {
   *held = -1;
   if (!follow) {
     int k = file_ops.kind(p.held, name);
@@ -144,7 +144,7 @@ int16_t hold_at(const Path& p, const char* name, bool follow, int* links, int* k
 // and the directory cannot be listed; name_loop for a loop of links; io_path_not_found when the
 // result would not fit; or the code of a failed look. Unless the entry is found, p's text ends
 // as it came, with the component in UTF-8 after it when after_missing and the name is absent.
-int16_t step(Path& p, const char* component, size_t n, bool follow, int* links, int* kind, int* held,
+int16_t step(Path& p, const char* component, size_t n, bool follow, LinkTrail* links, int* kind, int* held,
              bool after_missing = false) {
   *held = -1;
   if ((n == 1 && component[0] == '.') || (n == 2 && component[0] == '.' && component[1] == '.')) {
@@ -204,8 +204,6 @@ int16_t step(Path& p, const char* component, size_t n, bool follow, int* links, 
   return 0;
 }
 
-NameResolution last;
-
 // Keeps in to a directory as a host shows it: "." for the current one, no separator at the end
 // but a root's.
 void keep_directory(char (&to)[host_path_max], const Path& p, size_t length) {
@@ -228,15 +226,25 @@ void keep_error(NameError& e, int16_t code, NameFault fault, size_t at, size_t l
   e.in[in_length] = '\0';
 }
 
-void note_error(int16_t code, NameFault fault, size_t at, size_t length, const Path& in, size_t in_length) {
-  if (last.error_count < name_errors_kept) keep_error(last.errors[last.error_count], code, fault, at, length, in, in_length);
-  if (last.error_count == 0 || at > last.furthest.at) keep_error(last.furthest, code, fault, at, length, in, in_length);
-  ++last.error_count;
+// Notes a component the walk looked at, and how the look went.
+void note_look(NameResolution& r, size_t at, size_t length, bool found, NameFault fault = fault_missing) {
+  if (r.step_count < name_steps_kept)
+    r.steps[r.step_count] = {static_cast<uint16_t>(at), static_cast<uint16_t>(length), found, fault};
+  ++r.step_count;
+}
+
+void note_error(NameResolution& r, int16_t code, NameFault fault, size_t at, size_t length, const Path& in,
+                size_t in_length) {
+  note_look(r, at, length, false, fault);
+  if (r.error_count < name_errors_kept) keep_error(r.errors[r.error_count], code, fault, at, length, in, in_length);
+  if (r.error_count == 0 || at > r.furthest.at) keep_error(r.furthest, code, fault, at, length, in, in_length);
+  ++r.error_count;
 }
 
 // Notes a step's failure on a component as the lookup that stopped a walk, and gives the code;
 // a directory that is missing is a path not found.
-int16_t note_step(int16_t code, bool directory, size_t at, size_t length, const Path& in, size_t in_length) {
+int16_t note_step(NameResolution& r, int16_t code, bool directory, size_t at, size_t length, const Path& in,
+                  size_t in_length) {
   NameFault fault = code == io_file_not_found ? fault_missing
                     : code == name_unknown    ? fault_unlisted
                     : code == name_loop       ? fault_loop
@@ -248,7 +256,7 @@ int16_t note_step(int16_t code, bool directory, size_t at, size_t length, const 
                   : code == name_refused_link            ? int16_t{io_access_denied}
                   : directory && code == io_file_not_found ? int16_t{io_path_not_found}
                                                            : code;
-  note_error(noted, fault, at, length, in, in_length);
+  note_error(r, noted, fault, at, length, in, in_length);
   return code;
 }
 
@@ -256,9 +264,14 @@ int16_t note_step(int16_t code, bool directory, size_t at, size_t length, const 
 // on), trusted links followed. Returns 0; io_path_not_found when one is missing or no directory;
 // name_unknown when one may lie in a directory that cannot be listed; name_loop for a loop of
 // links; or the code of a failed look.
-int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
+int16_t walk_directories(NameResolution& r, Path& p, const char* name, size_t from, size_t to) {
   size_t i = from;
-  int links = 0;
+  // Each try of a search upwards starts its links and its looks afresh: they are the last try's.
+  r.step_count = 0;
+  r.links.count = 0;
+  r.links.kept = 0;
+  r.links.at_file = false;
+  LinkTrail* links = &r.links;
   while (i < to) {
     size_t j = i;
     while (j < to && name[j] != '/') ++j;
@@ -266,23 +279,23 @@ int16_t walk_directories(Path& p, const char* name, size_t from, size_t to) {
       int kind = entry_none;
       int held = -1;
       size_t before = p.length;
-      int16_t code = step(p, name + i, j - i, true, &links, &kind, &held);
+      int16_t code = step(p, name + i, j - i, true, links, &kind, &held);
       if (code == 0 && kind != entry_directory) {
         let_go(held);
         p.length = before;
         p.text[before] = '\0';
-        note_error(io_path_not_found, fault_not_directory, i, j - i, p, before);
+        note_error(r, io_path_not_found, fault_not_directory, i, j - i, p, before);
         return io_path_not_found;
       }
       if (code != 0) {
-        note_step(code, true, i, j - i, p, before);
+        note_step(r, code, true, i, j - i, p, before);
         return code == io_file_not_found || code == name_loop ? int16_t{io_path_not_found} : code;
       }
+      note_look(r, i, j - i, true);
       enter(p, held);
     }
     i = j + 1;
   }
-  last.links = links;
   return 0;
 }
 
@@ -297,30 +310,34 @@ int16_t walk_code(int16_t code) {
 // exists. A name that cannot be known there is access denied, whether creating or not: another
 // case of it may be there, and a second file of the name must not be made beside it.
 // file lies at file_at in the name asked for.
-int16_t finish(Path& p, const char* file, size_t n, size_t file_at, bool creating, char* out, size_t out_size) {
+int16_t finish(NameResolution& r, Path& p, const char* file, size_t n, size_t file_at, bool creating, char* out,
+               size_t out_size) {
   size_t before = p.length;
-  keep_directory(last.directory, p, before);
-  if (n == 0) return note_step(io_file_not_found, false, file_at, 0, p, before);
+  keep_directory(r.directory, p, before);
+  if (n == 0) return note_step(r, io_file_not_found, false, file_at, 0, p, before);
   int kind = entry_none;
   int held = -1;
-  int links = 0;
+  LinkTrail* links = nullptr;
   // The file itself is not followed here: its open follows a link there, judged as it opens.
-  int16_t code = step(p, file, n, false, &links, &kind, &held, creating);
+  int16_t code = step(p, file, n, false, links, &kind, &held, creating);
   let_go(held);
-  if (code == io_file_not_found && creating) code = 0;
-  if (code != 0) return walk_code(note_step(code, false, file_at, n, p, before));
-  if (p.length + 1 > out_size) return note_step(io_path_not_found, false, file_at, n, p, before);
+  // Absent, to be made: the look found nothing, and that is no stop.
+  bool to_make = code == io_file_not_found && creating;
+  if (to_make) code = 0;
+  if (code != 0) return walk_code(note_step(r, code, false, file_at, n, p, before));
+  if (p.length + 1 > out_size) return note_step(r, io_path_not_found, false, file_at, n, p, before);
+  note_look(r, file_at, n, !to_make);
   std::memcpy(out, p.text, p.length + 1);
-  std::memcpy(last.path, p.text, p.length + 1);
+  std::memcpy(r.path, p.text, p.length + 1);
   return 0;
 }
 
-void set_base(const Path& p) { keep_directory(last.base, p, p.length); }
+void set_base(NameResolution& r, const Path& p) { keep_directory(r.base, p, p.length); }
 
 // Holds the root p's text names ("/", "C:/", a share), where the walk begins. A root that cannot
 // be held is the look of the first directory below it that failed, name[from..to) holding the
 // directories: a root or share that is not there is a path not found. Returns 0, or the code.
-int16_t hold_base(Path& p, const char* name, size_t from, size_t to) {
+int16_t hold_base(NameResolution& r, Path& p, const char* name, size_t from, size_t to) {
   EntryInfo info;
   int h = file_ops.hold(at_current, p.text, &info);
   if (h >= 0) {
@@ -330,14 +347,14 @@ int16_t hold_base(Path& p, const char* name, size_t from, size_t to) {
   int16_t code = look_failure(-h);
   size_t end = from;
   while (end < to && name[end] != '/') ++end;
-  note_step(code, true, from, end - from, p, p.length);
+  note_step(r, code, true, from, end - from, p, p.length);
   return walk_code(code == io_file_not_found ? int16_t{io_path_not_found} : code);
 }
 
 // The name with '/' between its components, and the directory that holds its last component,
 // found as resolve_dos_name does. Returns 0 with dir, file and file_length set, or a code.
-int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, const char** file, size_t* file_length,
-               bool split_only = false) {
+int16_t locate(NameResolution& r, const char* dos_name, char (&name)[host_path_max], Path& dir, const char** file,
+               size_t* file_length, bool split_only = false) {
   size_t n = std::strlen(dos_name);
   *file = name;
   *file_length = 0;
@@ -366,33 +383,33 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
   if (!has_drive && name[0] == '/' && name[1] == '/') {
     size_t share = host_share_root_length(name);
     if (share == 0 && (dos_name[0] == '\\' || dos_name[1] == '\\')) {
-      last.rule = rule_unc;
+      r.rule = rule_unc;
       return io_path_not_found;
     }
     if (share > 0) {
-      last.rule = rule_unc;
+      r.rule = rule_unc;
       if (share > last_at) return io_path_not_found;  // no room for a file below the share
       std::memcpy(p.text, name, share);
       p.text[share] = '\0';
       p.length = share;
-      set_base(p);
-      if (int16_t code = hold_base(p, name, share, last_at)) return code;
-      return walk_code(walk_directories(p, name, share, last_at));
+      set_base(r, p);
+      if (int16_t code = hold_base(r, p, name, share, last_at)) return code;
+      return walk_code(walk_directories(r, p, name, share, last_at));
     }
   }
   if (host_absolute) {
-    last.rule = rule_host_path;
+    r.rule = rule_host_path;
     join(p, "/", 1);
-    set_base(p);
-    if (int16_t code = hold_base(p, name, 1, last_at)) return code;
-    return walk_code(walk_directories(p, name, 1, last_at));
+    set_base(r, p);
+    if (int16_t code = hold_base(r, p, name, 1, last_at)) return code;
+    return walk_code(walk_directories(r, p, name, 1, last_at));
   }
   if (!rooted) {
-    last.rule = rule_relative;
-    std::strcpy(last.base, ".");
-    return walk_code(walk_directories(p, name, start, last_at));
+    r.rule = rule_relative;
+    std::strcpy(r.base, ".");
+    return walk_code(walk_directories(r, p, name, start, last_at));
   }
-  last.rule = has_drive ? rule_drive : rule_rooted;
+  r.rule = has_drive ? rule_drive : rule_rooted;
 
   // A name that may lie in a directory that cannot be listed leaves the search undecided: a
   // match further up is then no answer, since the nearer one may be the real one.
@@ -401,14 +418,16 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
   Path drive{{0}, 0, at_current};
   drive.length = host_drive_root(has_drive ? name[0] : 0, drive.text, sizeof drive.text);
   if (drive.length > 0) {
-    set_base(drive);
-    int16_t code = hold_base(drive, name, start + 1, last_at);
-    if (code == 0) code = walk_directories(drive, name, start + 1, last_at);
+    set_base(r, drive);
+    int16_t code = hold_base(r, drive, name, start + 1, last_at);
+    if (code == 0) code = walk_directories(r, drive, name, start + 1, last_at);
     if (code == 0) {
       p = drive;
       return 0;
     }
     let_go(drive.held);
+    // The root itself could not be held: no such drive here.
+    if (drive.held == at_current) r.drive_missing = true;
     if (code == name_unknown) unknown = true;
     else if (code != io_path_not_found) return walk_code(code);
   }
@@ -419,8 +438,8 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
   // any other failure of a look ends it with that failure. The ancestors are held in turn, each
   // reached by ".." from the one below, and the root is where ".." is the directory itself; their
   // text, for display, is the current directory's as the host gives it.
-  last.searched = true;
-  last.base[0] = '\0';
+  r.searched = true;
+  r.base[0] = '\0';
   Path ancestor{{0}, 0, at_current};
   if (!host_current_directory(ancestor.text, sizeof ancestor.text)) return io_path_not_found;
   ancestor.length = std::strlen(ancestor.text);
@@ -437,10 +456,10 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
       let_go(ancestor.held);
       return walk_code(code);
     }
-    int16_t code = walk_directories(p, name, start + 1, last_at);
+    int16_t code = walk_directories(r, p, name, start + 1, last_at);
     if (code == 0) {
       let_go(ancestor.held);
-      set_base(ancestor);
+      set_base(r, ancestor);
       return unknown ? io_access_denied : 0;
     }
     enter(p, at_current);
@@ -469,22 +488,28 @@ int16_t locate(const char* dos_name, char (&name)[host_path_max], Path& dir, con
   }
 }
 
-// Starts the record of a resolution.
-void begin() {
-  last.code = 0;
-  last.rule = rule_relative;
-  last.searched = false;
-  last.base[0] = '\0';
-  last.directory[0] = '\0';
-  last.path[0] = '\0';
-  last.error_count = 0;
-  last.open_loop = false;
-  last.open_names = 0;
-  last.links = 0;
+// Starts the record of a resolution of asked.
+void begin(NameResolution& r, const char* asked) {
+  r.code = 0;
+  r.rule = rule_relative;
+  r.searched = false;
+  size_t n = std::strlen(asked);
+  if (n >= sizeof r.asked) n = sizeof r.asked - 1;
+  std::memcpy(r.asked, asked, n);
+  r.asked[n] = '\0';
+  r.base[0] = '\0';
+  r.directory[0] = '\0';
+  r.path[0] = '\0';
+  r.error_count = 0;
+  r.step_count = 0;
+  r.links.count = 0;
+  r.links.kept = 0;
+  r.links.at_file = false;
+  r.drive_missing = false;
 }
 
-int16_t end(int16_t code) {
-  last.code = code;
+int16_t end(NameResolution& r, int16_t code) {
+  r.code = code;
   return code;
 }
 
@@ -501,55 +526,75 @@ int16_t hand_over(Path& dir, int16_t code, int* held) {
 
 }  // namespace
 
-int16_t resolve_dos_name(const char* dos_name, bool creating, char* out, size_t out_size, int* held) {
-  begin();
-  char name[host_path_max];
-  Path dir{{0}, 0, at_current};
-  const char* file = nullptr;
-  size_t file_length = 0;
-  int16_t code = locate(dos_name, name, dir, &file, &file_length);
-  if (code == 0) code = finish(dir, file, file_length, static_cast<size_t>(file - name), creating, out, out_size);
-  return end(hand_over(dir, code, held));
+void clear_account(OpenAccount& account) {
+  begin(account.found, "");
+  account.open_code = 0;
+  account.waited = false;
+  account.open_loop = false;
+  account.open_names = 0;
+  account.refusal = refusal_untold;
 }
 
-int16_t resolve_dos_directory(const char* dos_name, char* out, size_t out_size, size_t* file_at, int* held) {
+const LinkMet* refused_link(const OpenAccount& account) {
+  const LinkTrail& t = account.found.links;
+  for (int i = 0; i < t.kept; ++i)
+    if (t.met[i].at_file && !t.met[i].followed) return &t.met[i];
+  return nullptr;
+}
+
+int16_t resolve_dos_name(const char* dos_name, bool creating, char* out, size_t out_size, int* held,
+                         OpenAccount* account) {
+  // A caller that keeps no account still has the walk's: its links count against the one cap.
+  NameResolution scratch;
+  NameResolution& r = account != nullptr ? account->found : scratch;
+  begin(r, dos_name);
   char name[host_path_max];
   Path dir{{0}, 0, at_current};
   const char* file = nullptr;
   size_t file_length = 0;
+  int16_t code = locate(r, dos_name, name, dir, &file, &file_length);
+  if (code == 0)
+    code = finish(r, dir, file, file_length, static_cast<size_t>(file - name), creating, out, out_size);
+  return end(r, hand_over(dir, code, held));
+}
+
+int16_t resolve_dos_directory(const char* dos_name, char* out, size_t out_size, size_t* file_at, int* held,
+                              OpenAccount* account) {
+  char name[host_path_max];
+  Path dir{{0}, 0, at_current};
+  const char* file = nullptr;
+  size_t file_length = 0;
+  NameResolution scratch;
+  NameResolution& r = account != nullptr ? account->found : scratch;
   if (out == nullptr) {
-    locate(dos_name, name, dir, &file, &file_length, true);
+    locate(r, dos_name, name, dir, &file, &file_length, true);
     *file_at = static_cast<size_t>(file - name);
     return 0;
   }
-  begin();
-  int16_t code = locate(dos_name, name, dir, &file, &file_length);
+  begin(r, dos_name);
+  int16_t code = locate(r, dos_name, name, dir, &file, &file_length);
   *file_at = static_cast<size_t>(file - name);
   if (code == 0) {
-    keep_directory(last.directory, dir, dir.length);
+    keep_directory(r.directory, dir, dir.length);
     if (dir.length + 1 > out_size) code = io_path_not_found;
     else std::memcpy(out, dir.text, dir.length + 1);
   }
-  return end(hand_over(dir, code, held));
+  return end(r, hand_over(dir, code, held));
 }
 
 int16_t resolve_in_directory(const char* host_directory, int held_directory, const char* file, bool creating,
-                             char* out, size_t out_size) {
-  begin();
+                             char* out, size_t out_size, OpenAccount* account) {
+  NameResolution scratch;
+  NameResolution& r = account != nullptr ? account->found : scratch;
+  begin(r, file);
   Path dir{{0}, 0, held_directory};
   size_t n = std::strlen(host_directory);
-  if (n + 1 > sizeof dir.text) return end(io_path_not_found);
+  if (n + 1 > sizeof dir.text) return end(r, io_path_not_found);
   std::memcpy(dir.text, host_directory, n + 1);
   dir.length = n;
-  set_base(dir);
+  set_base(r, dir);
   // The caller keeps the directory it holds: finish only looks in it.
-  return end(finish(dir, file, std::strlen(file), 0, creating, out, out_size));
+  return end(r, finish(r, dir, file, std::strlen(file), 0, creating, out, out_size));
 }
-
-const NameResolution& last_resolution() { return last; }
-
-void note_open_loop() { last.open_loop = true; }
-
-void note_open_names(int names) { last.open_names = names; }
 
 }  // namespace runtime

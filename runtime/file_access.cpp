@@ -59,7 +59,7 @@ bool sync_handle(int handle) {
 // it, held (*held: let it go after the open; the caller's own directory when it gave one).
 // Returns false with the pending code set.
 static bool resolve_named(const char* name, bool creating, const char* directory, int directory_held,
-                          char (&path)[host_path_max], int* held) {
+                          char (&path)[host_path_max], int* held, OpenAccount& account) {
   *held = at_current;
   if (name[0] == '\0') {
     set_io_error(io_not_assigned);
@@ -67,9 +67,9 @@ static bool resolve_named(const char* name, bool creating, const char* directory
   }
   int16_t code = 0;
   if (directory != nullptr) {
-    code = resolve_in_directory(directory, directory_held, name, creating, path, sizeof path);
+    code = resolve_in_directory(directory, directory_held, name, creating, path, sizeof path, &account);
   } else {
-    code = resolve_dos_name(name, creating, path, sizeof path, held);
+    code = resolve_dos_name(name, creating, path, sizeof path, held, &account);
   }
   if (code == 0) return true;
   set_io_error(code);
@@ -84,8 +84,8 @@ static const char* last_name(const char* path) {
 
 // What an open of path gave, noted among the open files. Returns the handle, or -1 with the
 // pending code set.
-static int noted(int handle, const char* path) {
-  if (handle < 0 && handle != open_busy && host_error_is_loop(-handle)) note_open_loop();
+static int noted(int handle, const char* path, OpenAccount& account) {
+  if (handle < 0 && handle != open_busy && host_error_is_loop(-handle)) account.open_loop = true;
   if (handle < 0) {
     set_io_error(open_failure_code(handle));
     return -1;
@@ -101,12 +101,12 @@ static int noted(int handle, const char* path) {
 // A second name another user may have made: refused where the host lets users link files they
 // may not write, as another user's link is (5). Returns false, the handle dropped and the
 // pending code set, when refused. (A file just created has one name.)
-static bool one_name_or_safe(int handle) {
+static bool one_name_or_safe(int handle, OpenAccount& account) {
   if (hard_links_protected()) return true;
   int names = file_ops.names(handle);
   if (names == 1 || names == 0) return true;
   if (names > 1) {
-    note_open_names(names);
+    account.open_names = names;
     set_io_error(io_access_denied);
   } else {
     fail_host(names, HostOp::open);
@@ -115,25 +115,38 @@ static bool one_name_or_safe(int handle) {
   return false;
 }
 
-int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory, int directory_held,
-               int directory_links) {
-  forget_open_wait();
+// Starts the account of an open of name afresh.
+static void begin_account(OpenAccount& account) {
+  account.open_code = 0;
+  account.waited = false;
+  account.open_loop = false;
+  account.open_names = 0;
+  account.refusal = refusal_untold;
+}
+
+int open_named(const char* name, int mode, bool locked, Deadline by, OpenAccount& account, const char* directory,
+               int directory_held, int directory_links) {
+  begin_account(account);
   hard_links_protected();  // the host's rule, asked before the run's first open and then kept
   char path[host_path_max];
   int held = at_current;
-  if (!resolve_named(name, mode == open_create, directory, directory_held, path, &held)) return -1;
+  if (!resolve_named(name, mode == open_create, directory, directory_held, path, &held, account)) return -1;
   int dir = directory != nullptr ? directory_held : held;
   // One cap of links for the whole walk: those on the way to the directory count too.
-  int links = directory != nullptr ? directory_links : last_resolution().links;
-  int handle = open_with_wait(dir, last_name(path), path, mode, by, links);
+  LinkTrail& links = account.found.links;
+  if (directory != nullptr) links.count = directory_links;
+  int handle = open_with_wait(dir, last_name(path), path, mode, by, &links, &account.waited);
   // Another run made the file between the look and the create: open the one it made.
   if (handle < 0 && handle != open_busy && mode == open_create && host_error_is_exists(-handle))
-    handle = open_with_wait(dir, last_name(path), path, mode, by, links);
-  handle = noted(handle, path);
+    handle = open_with_wait(dir, last_name(path), path, mode, by, &links, &account.waited);
+  handle = noted(handle, path, account);
   bool ok = handle >= 0 && (mode != open_create || sync_directory(dir));
   let_go(held);
   if (handle >= 0 && !ok) drop(handle);
-  if (!ok || !one_name_or_safe(handle)) return -1;
+  if (!ok || !one_name_or_safe(handle, account)) {
+    account.open_code = io_pending();
+    return -1;
+  }
   if (locked) {
     int16_t code = lock_with_wait(handle, by);
     if (code != 0) {

@@ -7,6 +7,7 @@
 
 #include "runtime/io_codes.h"
 #include "runtime/lock_wait.h"
+#include "runtime/open_account.h"
 
 namespace runtime {
 
@@ -28,9 +29,10 @@ int16_t open_failure_code(int failed_open);
 // with the pending code set: 102 for an empty name, the resolver's code, the host's (5 for
 // another user's link, and for a file of more than one name where the host lets users link files
 // they may not write: link_rules.h), 4 when the table of open files is full, 5 when the file stays held or
-// the lock stays held.
-int open_named(const char* name, int mode, bool locked, Deadline by, const char* directory = nullptr,
-               int directory_held = -1, int directory_links = 0);
+// the lock stays held. What the open met is kept in account (open_account.h), which is the open's
+// own; directory_links are the links the walk to directory followed, within the one cap.
+int open_named(const char* name, int mode, bool locked, Deadline by, OpenAccount& account,
+               const char* directory = nullptr, int directory_held = -1, int directory_links = 0);
 // The directory that holds a host path: all before its last '/', "/" for a file at the root, "."
 // for a bare name. Returns false when it does not fit out_size.
 bool host_directory_of(const char* path, char* out, size_t out_size);

@@ -20,7 +20,7 @@ namespace {
 // (owned: it is closed as the walk moves on). Every component but the last must lead to a
 // directory; the last is followed too when it is a link. An empty path holds dir itself again.
 // Returns the handle of the entry the path ends at, with info, or -error.
-int walk_components(int dir, bool owned, const char* path, size_t n, int* links, EntryInfo* info,
+int walk_components(int dir, bool owned, const char* path, size_t n, LinkTrail* links, EntryInfo* info,
                     bool directories = false) {
   size_t i = 0;
   int held = -1;
@@ -86,9 +86,22 @@ int start_of(int from, const char* path, size_t* root, bool* owned) {
 
 }  // namespace
 
-int follow_link(int in, const LinkInfo& link, int* links, EntryInfo* info) {
-  if (!link_trusted(link)) return -host_walk_errors.refused;
-  if (++*links > link_limit) return -host_walk_errors.loop;
+void note_link(LinkTrail* trail, const LinkInfo& link, bool followed) {
+  if (trail->kept == links_kept) return;
+  LinkMet& m = trail->met[trail->kept++];
+  m.followed = followed;
+  m.at_file = trail->at_file;
+  std::memcpy(m.owner, link.owner, sizeof m.owner);
+  m.owner[sizeof m.owner - 1] = '\0';
+  std::memcpy(m.target, link.target, sizeof m.target);
+  m.target[sizeof m.target - 1] = '\0';
+}
+
+int follow_link(int in, const LinkInfo& link, LinkTrail* links, EntryInfo* info) {
+  bool trusted = link_trusted(link);
+  note_link(links, link, trusted);
+  if (!trusted) return -host_walk_errors.refused;
+  if (++links->count > link_limit) return -host_walk_errors.loop;
   char target[link_target_max];
   std::memcpy(target, link.target, sizeof target);
   target[sizeof target - 1] = '\0';
@@ -99,7 +112,7 @@ int follow_link(int in, const LinkInfo& link, int* links, EntryInfo* info) {
   return walk_components(dir, owned, target + root, std::strlen(target + root), links, info);
 }
 
-int hold_host_path(int from, const char* path, int* links, EntryInfo* info) {
+int hold_host_path(int from, const char* path, LinkTrail* links, EntryInfo* info) {
   size_t root = 0;
   bool owned = false;
   int dir = start_of(from, path, &root, &owned);
@@ -107,8 +120,10 @@ int hold_host_path(int from, const char* path, int* links, EntryInfo* info) {
   return walk_components(dir, owned, path + root, std::strlen(path + root), links, info);
 }
 
-int open_in(int dir, const char* name, int mode, int links_before) {
-  int links = links_before;
+int open_in(int dir, const char* name, int mode, LinkTrail* trail) {
+  LinkTrail none{};
+  LinkTrail& links = trail != nullptr ? *trail : none;
+  links.at_file = true;
   int at = dir;
   int owned = -1;
   char next[link_target_max];
@@ -127,10 +142,10 @@ int open_in(int dir, const char* name, int mode, int links_before) {
     }
     let_go(link);
     // Another name may have taken the link's place meanwhile; its open is tried again, counted.
-    int e = info.kind != entry_link      ? 0
-            : !link_trusted(info.link) ? host_walk_errors.refused
-                                       : 0;
-    if (e == 0 && ++links > link_limit) e = host_walk_errors.loop;
+    bool trusted = info.kind == entry_link && link_trusted(info.link);
+    if (info.kind == entry_link) note_link(&links, info.link, trusted);
+    int e = info.kind == entry_link && !trusted ? host_walk_errors.refused : 0;
+    if (e == 0 && ++links.count > link_limit) e = host_walk_errors.loop;
     if (e != 0) {
       let_go(owned);
       return -e;
@@ -193,7 +208,7 @@ int kind_in(int dir, const char* name) {
   EntryInfo info;
   int h = file_ops.hold(dir, name, &info);
   if (h >= 0 && info.kind == entry_link) {
-    int links = 0;
+    LinkTrail links{};
     int link = h;
     h = follow_link(dir, info.link, &links, &info);
     let_go(link);
@@ -204,7 +219,7 @@ int kind_in(int dir, const char* name) {
 }
 
 int list_host_directory(const char* path, void (*each)(void* ctx, const char* name), void* ctx) {
-  int links = 0;
+  LinkTrail links{};
   EntryInfo info;
   int h = hold_host_path(at_current, path, &links, &info);
   if (h < 0) return h;
@@ -221,7 +236,7 @@ int open_host_path(const char* path, int mode) {
   if (n >= sizeof directory) return -host_walk_errors.not_directory;
   std::memcpy(directory, path, n);
   directory[n] = '\0';
-  int links = 0;
+  LinkTrail links{};
   EntryInfo info;
   int dir = hold_host_path(at_current, directory, &links, &info);
   if (dir < 0) return host_error_is_absent(-dir) ? -host_walk_errors.missing_directory : dir;

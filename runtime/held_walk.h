@@ -9,25 +9,29 @@
 #include <cstddef>
 
 #include "runtime/file_ops.h"
+#include "runtime/open_account.h"
 
 namespace runtime {
 
 constexpr int link_limit = 40;
 
 // Follows the link that hold found in the held directory in: its target, absolute from the host's
-// root or relative from in, is walked the same way, and the entry it ends at is held. *links
-// counts the links of the whole walk. Returns the handle, with info telling what it is (never a
-// link), or -error.
-int follow_link(int in, const LinkInfo& link, int* links, EntryInfo* info);
+// root or relative from in, is walked the same way, and the entry it ends at is held. trail
+// counts the links of the whole walk and keeps each one met, followed or refused. Returns the
+// handle, with info telling what it is (never a link), or -error.
+int follow_link(int in, const LinkInfo& link, LinkTrail* trail, EntryInfo* info);
 // Holds what a host path ('/' between its components) names, from the held directory from (from
 // the host's root when it is absolute), following trusted links all the way. Returns the handle
 // with info, or -error.
-int hold_host_path(int from, const char* path, int* links, EntryInfo* info);
+int hold_host_path(int from, const char* path, LinkTrail* trail, EntryInfo* info);
 // Opens name in the held directory dir as file_ops.open does, following a trusted link there (and
-// each link its target leads to) to the file it names; links_before is how many the walk to dir
-// followed, within the same cap. Nothing is created through a link: a missing target is the
-// host's "no such entry". Returns a handle, open_busy, or -error.
-int open_in(int dir, const char* name, int mode, int links_before = 0);
+// each link its target leads to) to the file it names; trail holds the links the walk to dir
+// followed, within the same cap, and takes those the open meets (null: none before, none kept).
+// Nothing is created through a link: a missing target is the host's "no such entry". Returns a
+// handle, open_busy, or -error.
+int open_in(int dir, const char* name, int mode, LinkTrail* trail = nullptr);
+// Notes in trail a link the walk met.
+void note_link(LinkTrail* trail, const LinkInfo& link, bool followed);
 // The kind of what name in the held directory dir leads to, trusted links followed: entry_none
 // where the host says nothing is there, else the kind, or -error.
 int kind_in(int dir, const char* name);

@@ -100,14 +100,17 @@ int16_t lock_with_wait(int handle, Deadline by) {
 
 int16_t lock_with_wait(int handle) { return lock_with_wait(handle, deadline_after(lock_wait_ms)); }
 
-static bool open_waited = false;
-
-int open_with_wait(int dir, const char* name, const char* path, int mode, Deadline by, int links_before) {
-  open_waited = false;
+int open_with_wait(int dir, const char* name, const char* path, int mode, Deadline by, LinkTrail* trail,
+                   bool* waited) {
+  if (waited != nullptr) *waited = false;
+  // Each try starts from the links the walk to dir followed: a try's own are not counted twice.
+  LinkTrail before{};
+  if (trail != nullptr) before = *trail;
   Wait w = begin_wait(path, busy_open_words, by);
   for (;;) {
-    int r = open_in(dir, name, mode, links_before);
-    if (r == open_busy) open_waited = true;
+    if (trail != nullptr) *trail = before;
+    int r = open_in(dir, name, mode, trail);
+    if (r == open_busy && waited != nullptr) *waited = true;
     if (r != open_busy || wait_clock.now_ms() >= by.at_ms) {
       end_wait(w);
       return r;
@@ -115,9 +118,5 @@ int open_with_wait(int dir, const char* name, const char* path, int mode, Deadli
     wait_a_poll(w);
   }
 }
-
-bool last_open_waited() { return open_waited; }
-
-void forget_open_wait() { open_waited = false; }
 
 }  // namespace runtime

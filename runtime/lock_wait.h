@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/open_account.h"
+
 namespace runtime {
 
 // How long a run waits for a lock another process holds before it gives up (access denied).
@@ -46,16 +48,14 @@ int16_t lock_with_wait(int handle);
 
 // Opens name in the held directory dir as open_in (held_walk.h) does, trying again every
 // lock_poll_ms while it gives open_busy, until the deadline; a deadline already past gets one
-// try. path is the file's host path, for the notice of a long wait; links_before the links the
-// walk to dir followed (open_in). Returns what the last try
-// gave: a handle, -error, or open_busy when the file is still held at the deadline (the caller's
-// access denied). Sets no pending code.
-int open_with_wait(int dir, const char* name, const char* path, int mode, Deadline by, int links_before = 0);
-// Whether the last open_with_wait found the file held by another program at its first try, so
-// that it waited (or gave up at the deadline): what --check says of a lease or an unshared hold.
-bool last_open_waited();
-// Forgets that wait: an open that is not tried (a file --check would create) waited for nothing.
-void forget_open_wait();
+// try. path is the file's host path, for the notice of a long wait; trail the links the walk to
+// dir followed, which takes those the open meets (open_in). *waited (when given) says whether the
+// first try found the file held by another program, so that it waited (or gave up at the
+// deadline): what --check says of a lease or an unshared hold. Returns what the last try gave: a
+// handle, -error, or open_busy when the file is still held at the deadline (the caller's access
+// denied). Sets no pending code.
+int open_with_wait(int dir, const char* name, const char* path, int mode, Deadline by, LinkTrail* trail = nullptr,
+                   bool* waited = nullptr);
 
 // The line a wait shows once it has gone on past wait_notice_after_ms, into out (UTF-8):
 // "waiting for NAME, HELD (up to N s)", NAME the last component of path as it lies on disk, HELD

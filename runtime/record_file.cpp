@@ -16,6 +16,7 @@ void assign(RecordFile& f, const char* name) {
   f.record_size = 0;
   f.position = 0;
   f.unsynced = false;
+  clear_account(f.account);
 }
 
 void assign_in(RecordFile& f, const char* host_directory, int held, int links, const char* name) {
@@ -31,8 +32,8 @@ static void open_as(RecordFile& f, int32_t record_size, int mode) {
   if (f.handle >= 0) close(f);
   if (io_pending() != 0) return;
   bool creating = mode == open_create;
-  int handle = open_named(f.name, mode, creating, deadline_after(lock_wait_ms), f.directory, f.directory_held,
-                          f.directory_links);
+  int handle = open_named(f.name, mode, creating, deadline_after(lock_wait_ms), f.account, f.directory,
+                          f.directory_held, f.directory_links);
   if (handle < 0 || (creating && !cut_whole(handle))) return;
   f.handle = handle;
   f.record_size = record_size;

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/open_account.h"
+
 namespace runtime {
 
 struct RecordFile {
@@ -14,6 +16,7 @@ struct RecordFile {
   int32_t record_size;
   int32_t position;      // record index of the next read or write
   bool unsynced;         // written (or cut) since it was opened or last synced
+  OpenAccount account;   // what its last open met: its own, which no other open changes
 };
 
 // Gives f a name of up to 255 characters; f is closed.

@@ -21,6 +21,7 @@ void assign(TextFile& f, const char* name) {
   f.file_offset = 0;
   f.buffer_pos = 0;
   f.buffer_end = 0;
+  clear_account(f.account);
 }
 
 // Opens the file as asked, closing it first when open. A writer first decides where to write
@@ -30,7 +31,7 @@ void assign(TextFile& f, const char* name) {
 static bool open_text(TextFile& f, int mode, bool writing, Deadline lock_by) {
   if (f.handle >= 0) close(f);
   if (io_pending() != 0) return false;
-  int handle = open_named(f.name, mode, writing, lock_by);
+  int handle = open_named(f.name, mode, writing, lock_by, f.account);
   if (handle < 0) return false;
   f.handle = handle;
   f.at_eof_mark = false;

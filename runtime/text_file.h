@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/lock_wait.h"
+#include "runtime/open_account.h"
 #include "runtime/pstring.h"
 
 namespace runtime {
@@ -26,6 +27,7 @@ struct TextFile {
   uint16_t buffer_pos;
   uint16_t buffer_end;
   uint8_t buffer[512];
+  OpenAccount account;    // what its last open met: its own, which no other open changes
 };
 
 void assign(TextFile& f, const char* name);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "errors/diagnosis/describe.h"
 #include "errors/error_classes.h"
 #include "runtime/host_words.h"
 #include "runtime/ascii_case.h"
@@ -65,62 +66,42 @@ void report_add_path(console::ReportLine& line, const char* host_path) {
   console::report_add_host(line, runtime::host_display_path(whole, shown, sizeof shown) ? shown : whole);
 }
 
-int16_t report_links(const char* label, const char* host_path) {
-  char one[runtime::link_target_max * 2], other[runtime::link_target_max * 2];
-  char* path = one;
-  char* next = other;
-  std::snprintf(path, sizeof one, "%s", host_path);
-  // The paths met so far, as hashes: a link that leads back to one is a loop, as the walk of a
-  // run finds it once it has followed runtime::link_limit links.
-  uint64_t seen[runtime::link_limit + 1];
-  for (int links = 0;; ++links) {
-    uint64_t h = 14695981039346656037ull;
-    for (const char* c = path; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
-    bool again = links == runtime::link_limit;
-    for (int i = 0; i < links && !again; ++i) again = seen[i] == h;
-    seen[links] = h;
-    console::ReportLine line;
-    if (again) {
-      console::report_start(line, label);
-      console::report_add(line, "a loop of links: a run stops there:");
-      report_add_code(line, runtime::io_path_not_found);
-      console::report_finish(line);
-      return runtime::io_path_not_found;
-    }
-    runtime::LinkInfo info{};
-    int r = runtime::file_ops.read_link(path, &info);
-    if (r == 0 || (r < 0 && runtime::host_error_is_absent(-r))) return 0;
+int16_t report_links_met(const char* label, const runtime::OpenAccount& account) {
+  const runtime::LinkTrail& t = account.found.links;
+  int shown = 0;
+  console::ReportLine line;
+  for (int i = 0; i < t.kept; ++i) {
+    const runtime::LinkMet& m = t.met[i];
+    if (!m.at_file) continue;
+    // A link met again is the loop the open ran into: said once, below.
+    bool again = false;
+    for (int k = 0; k < i && !again; ++k)
+      again = t.met[k].at_file && std::strcmp(t.met[k].owner, m.owner) == 0 && std::strcmp(t.met[k].target, m.target) == 0;
+    if (again) break;
     console::report_start(line, label);
-    if (r < 0) {
-      int16_t code = runtime::host_error_code(-r, runtime::HostOp::open);
-      console::report_add(line, "a link on the way cannot be looked at:");
-      report_add_code(line, code);
-      console::report_finish(line);
-      return code;
-    }
-    console::report_add(line, links == 0 ? "a symbolic link owned by " : "which is a symbolic link owned by ");
-    console::report_add_host(line, info.owner);
+    console::report_add(line, shown == 0 ? "a symbolic link owned by " : "which is a symbolic link owned by ");
+    console::report_add_host(line, m.owner);
     console::report_add(line, " to ");
-    console::report_add_host(line, info.target);
-    if (!runtime::link_trusted(info)) {
+    console::report_add_host(line, m.target);
+    ++shown;
+    if (!m.followed) {
       console::report_finish(line);
       console::report_start(line, label);
-      console::report_add(line, "another user's link: refused, and nothing is read through it:");
+      console::report_add(line, refused_link_words);
+      console::report_add(line, ", and nothing is read through it:");
       report_add_code(line, runtime::io_access_denied);
       console::report_finish(line);
       return runtime::io_access_denied;
     }
     console::report_add(line, ": a run follows it");
     console::report_finish(line);
-    // The next link is the target, beside this one unless it is absolute.
-    const char* slash = std::strrchr(path, '/');
-    bool absolute = info.target[0] == '/' || (info.target[0] != '\0' && info.target[1] == ':');
-    int keep = absolute || slash == nullptr ? 0 : static_cast<int>(slash - path + 1);
-    std::snprintf(next, sizeof other, "%.*s%s", keep, path, info.target);
-    char* was = path;
-    path = next;
-    next = was;
   }
+  if (!account.open_loop) return 0;
+  console::report_start(line, label);
+  console::report_add(line, "a loop of links: a run stops there:");
+  report_add_code(line, runtime::io_path_not_found);
+  console::report_finish(line);
+  return runtime::io_path_not_found;
 }
 
 int16_t report_names(const char* label, const char* host_path, int refused_names) {
@@ -190,29 +171,39 @@ const char* permission_fix(const runtime::AccessFacts& f, bool write) {
 
 }  // namespace
 
-void report_denied(const char* label, const char* host_path, bool waited) {
+runtime::RefusalCause refusal_cause(bool looked, const runtime::AccessFacts& f, bool waited) {
+  if (!looked) return runtime::refusal_not_looked;
+  if (f.not_a_file) return runtime::refusal_not_a_file;
+  if (f.read_only_fs) return runtime::refusal_read_only_fs;
+  if (f.no_write_bit) return f.owner[0] != '\0' ? runtime::refusal_no_write_bit : runtime::refusal_read_only_attribute;
+  if (!f.superuser && !f.user_may_write) return runtime::refusal_no_permission;
+  if (waited) return runtime::refusal_held;
+  return runtime::refusal_beyond_mode;
+}
+
+void report_denied(const char* label, runtime::OpenAccount& account) {
   runtime::AccessFacts f{};
-  bool looked = report_facts(label, "", host_path, f);
+  bool looked = report_facts(label, "", account.found.path, f);
+  account.refusal = refusal_cause(looked, f, account.waited);
   console::ReportLine line;
   console::report_start(line, label);
   console::report_add(line, "why: ");
-  if (!looked) {
-    console::report_add(line, "it cannot be looked at, so the host does not say");
-  } else if (f.not_a_file) {
-    console::report_add(line, "no ordinary file: a directory or the like is in its place");
-  } else if (f.read_only_fs) {
-    console::report_add(line, "a read-only file system: mount it read-write");
-  } else if (f.no_write_bit) {
-    console::report_add(line, f.owner[0] != '\0' ? "no write bit at all: DOS read-only, for root too (chmod u+w)"
-                                                  : "the read-only attribute: DOS read-only (attrib -r)");
-  } else if (!f.superuser && !f.user_may_write) {
-    console::report_add(line, "no write permission for this user (");
-    console::report_add(line, permission_fix(f, true));
-    console::report_add(line, ")");
-  } else if (waited) {
-    console::report_add(line, "another program holds it; a run waits, then gives up");
-  } else {
-    console::report_add(line, "a refusal beyond its mode (an ACL, a security module)");
+  // The cause in the failure line's words, then what to do of it.
+  console::report_add(line, refusal_words(account.refusal));
+  switch (account.refusal) {
+    case runtime::refusal_not_looked: console::report_add(line, ", so the host does not say"); break;
+    case runtime::refusal_not_a_file: console::report_add(line, ": a directory or the like is in its place"); break;
+    case runtime::refusal_read_only_fs: console::report_add(line, ": mount it read-write"); break;
+    case runtime::refusal_no_write_bit: console::report_add(line, ": DOS read-only, for root too (chmod u+w)"); break;
+    case runtime::refusal_read_only_attribute: console::report_add(line, ": DOS read-only (attrib -r)"); break;
+    case runtime::refusal_no_permission:
+      console::report_add(line, " (");
+      console::report_add(line, permission_fix(f, true));
+      console::report_add(line, ")");
+      break;
+    case runtime::refusal_held: console::report_add(line, "; a run waits, then gives up"); break;
+    case runtime::refusal_beyond_mode: console::report_add(line, " (an ACL, a security module)"); break;
+    case runtime::refusal_untold: break;
   }
   console::report_finish(line);
 }

@@ -329,7 +329,7 @@ TEST_F(CheckErrorLogText, AFailureTheCheckCannotRepeatSaysWhatItSees) {
       line = next;
     }
     if (std::string(c.spoil) == "LASTON.DAT") {
-      EXPECT_NE(line_after(r.output, line).find("laston.dat: not found in "), std::string::npos) << r.output;
+      EXPECT_NE(line_after(r.output, line).find("laston.dat: no laston.dat (any case) in "), std::string::npos) << r.output;
     }
     e2e::expect_fixed_words_fit(r.output, bbs.temp.path);
   }

@@ -118,7 +118,7 @@ TEST_F(CheckReasons, AccessDeniedSaysWhy) {
          ASSERT_EQ(symlink((l + ".REAL").c_str(), l.c_str()), 0);
          ASSERT_EQ(lchown(l.c_str(), 1234, 1234), 0);
        },
-       "", "", "laston.dat: another user's link: refused, and nothing is read through it:"},
+       "", "", "laston.dat: another user's link, refused, and nothing is read through it:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,7 +234,8 @@ TEST_F(CheckReasons, ALoopOfLinksIsNamedAsOne) {
   ASSERT_EQ(symlink("DATA", bbs.data.c_str()), 0);
   c = check("torvane", bbs.main, bbs);
   EXPECT_EQ(c.exit_code, 3) << c.output;
-  EXPECT_TRUE(holds(c.output, "\ndata directory: does not resolve: `DATA` is a loop of links in " + bbs.main + " (any case)\n"))
+  EXPECT_TRUE(holds(c.output, "\ndata directory: `C:\\RG\\DATA\\history.dat`: a loop of links at DATA in " + bbs.main +
+                                  ": code 3 (DOS ERROR, Path not found)\n"))
       << c.output;
 }
 
@@ -359,12 +360,15 @@ TEST_F(CheckReasons, EachKindOfDataPathSaysWhereItStops) {
     int exit_code;
     const char* line;  // the first line that starts with its first 12 bytes
   } cases[] = {
-      {"NODATA\\", 3, "data directory: does not resolve: `NODATA`: no directory of that name (any case) in MAIN"},
-      {"TREE/RG/NONE/", 3, "data directory: does not resolve: `NONE`: no directory of that name (any case) in MAIN"},
-      {"C:\\RG\\NODATA\\", 3, "data directory: does not resolve: `NODATA` is missing in MAIN (any case)"},
-      {"\\NOWHERE\\DATA\\", 3, "data directory: does not resolve: `\\NOWHERE\\DATA\\`: nowhere at or above MAIN holds NOWHERE/DATA"},
+      {"NODATA\\", 3, "data directory: `NODATA\\history.dat`: no NODATA (any case) in MAIN: code 3 (DOS ERROR, Path not found)"},
+      {"TREE/RG/NONE/", 3, "data directory: `TREE/RG/NONE/history.dat`: no NONE (any case) in MAIN: code 3 (DOS ERROR, Path not found)"},
+      {"C:\\RG\\NODATA\\", 3,
+       "data directory: `C:\\RG\\NODATA\\history.dat`: no NODATA (any case) in MAIN: code 3 (DOS ERROR, Path not found)"},
+      {"\\NOWHERE\\DATA\\", 3,
+       "data directory: `\\NOWHERE\\DATA\\history.dat`: nowhere at or above MAIN holds its directories: code 3 (DOS "
+       "ERROR, Path not found)"},
       {"C:\\RG\\DATA", 2, "note: the data path does not end in \\, so a run opens `DATAhistory.dat` and `DATAlaston.dat`"},
-      {"C:\\RG\\DATA", 2, "history.dat: not found as `DATAhistory.dat` in MAIN (any case): code 2 (DOS ERROR, File not found)"},
+      {"C:\\RG\\DATA", 2, "history.dat: no DATAhistory.dat (any case) in MAIN: code 2 (DOS ERROR, File not found)"},
   };
   const std::string tree = std::string(bbs.temp.path);
   for (const Case& c : cases) {
@@ -377,6 +381,8 @@ TEST_F(CheckReasons, EachKindOfDataPathSaysWhereItStops) {
     std::string line = c.line;
     for (size_t at = line.find("MAIN"); at != std::string::npos; at = line.find("MAIN", at + 1))
       line.replace(at, 4, bbs.main);
+    for (size_t at = line.find("TREE"); at != std::string::npos; at = line.find("TREE", at + 1))
+      line.replace(at, 4, tree);
     EXPECT_TRUE(holds(r.output, "\n" + line + "\n")) << line << "\n" << r.output;
   }
   // Found above the current directory: a node's directory below the main one.

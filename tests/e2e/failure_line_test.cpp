@@ -37,11 +37,11 @@ std::string data_file(const e2e::Bbs& b, const char* name) { return b.data + "/"
 std::vector<BrokenTree> broken_trees() {
   return {
       {"history_missing", "torvane", [](e2e::Bbs& b) { unlink(data_file(b, "HISTORY.DAT").c_str()); }, 2,
-       "torvane: history.dat (not found in DATA): code 2 (DOS ERROR, File not found); try torvane --check"},
+       "torvane: history.dat (no history.dat (any case) in DATA): code 2 (DOS ERROR, File not found); try torvane --check"},
       // RG is there, DATA is not: the line names the first missing part and where it was sought.
       {"data_dir_missing", "torvane", [](e2e::Bbs& b) { ASSERT_EQ(rename(b.data.c_str(), (b.main + "/DATA.OLD").c_str()), 0); },
        3,
-       "torvane: history.dat (C:\\RG\\DATA\\history.dat: no DATA (any case) in MAIN): code 3 (DOS ERROR, Path not "
+       "torvane: history.dat (`C:\\RG\\DATA\\history.dat`: no DATA (any case) in MAIN): code 3 (DOS ERROR, Path not "
        "found); try torvane --check"},
       {"data_path_unresolved", "torvane",
        [](e2e::Bbs& b) {
@@ -52,10 +52,11 @@ std::vector<BrokenTree> broken_trees() {
          b.data = b.main + "/DATA";
        },
        3,
-       "torvane: history.dat (C:\\RG\\DATA\\history.dat: no directory holding its path at or above MAIN): "
+       "torvane: history.dat (`C:\\RG\\DATA\\history.dat`: nowhere at or above MAIN holds its directories): "
        "code 3 (DOS ERROR, Path not found); try torvane --check"},
       {"laston_read_only", "torvane", [](e2e::Bbs& b) { ASSERT_EQ(chmod(data_file(b, "LASTON.DAT").c_str(), 0444), 0); },
-       5, "torvane: laston.dat (DATA/LASTON.DAT): code 5 (DOS ERROR, File access denied); try torvane --check"},
+       5, "torvane: laston.dat (DATA/LASTON.DAT: no write bit at all): code 5 (DOS ERROR, File access denied); try "
+       "torvane --check"},
       {"renegade_short", "torvane",
        [](e2e::Bbs& b) { ASSERT_EQ(truncate(main_file(b, "RENEGADE.DAT").c_str(), 9470), 0); }, 100,
        "torvane: renegade.dat (MAIN/RENEGADE.DAT): code 100 (I/O ERROR, Disk error, read past typed eof); try "
@@ -74,8 +75,8 @@ std::vector<BrokenTree> broken_trees() {
          ASSERT_EQ(chmod(main_file(b, "ERROR.LOG").c_str(), 0444), 0);
        },
        105,
-       "torvane: history.dat (not found in DATA): code 2 (DOS ERROR, File not found); ERROR.LOG (MAIN/ERROR.LOG) "
-       "cannot take the report: code 5 (DOS ERROR, File access denied), so the run ended with code 105 (I/O "
+       "torvane: history.dat (no history.dat (any case) in DATA): code 2 (DOS ERROR, File not found); ERROR.LOG (MAIN/ERROR.LOG: no "
+       "write bit at all) cannot take the report: code 5 (DOS ERROR, File access denied), so the run ended with code 105 (I/O "
        "ERROR, File not open for output); try torvane --check"},
       {"error_log_on_a_full_disk", "torvane",
        [](e2e::Bbs& b) {
@@ -83,7 +84,7 @@ std::vector<BrokenTree> broken_trees() {
          ASSERT_EQ(symlink("/dev/full", main_file(b, "ERROR.LOG").c_str()), 0);
        },
        101,
-       "torvane: history.dat (not found in DATA): code 2 (DOS ERROR, File not found); the report to ERROR.LOG "
+       "torvane: history.dat (no history.dat (any case) in DATA): code 2 (DOS ERROR, File not found); the report to ERROR.LOG "
        "(MAIN/ERROR.LOG) failed: code 101 (I/O ERROR, Disk write error); try torvane --check"},
       // A link to itself, as the file and as the data directory: a loop of links, not a missing
       // directory.
@@ -99,11 +100,12 @@ std::vector<BrokenTree> broken_trees() {
          ASSERT_EQ(symlink("DATA", b.data.c_str()), 0);
        },
        3,
-       "torvane: history.dat (C:\\RG\\DATA\\history.dat: a loop of links at DATA in MAIN): code 3 (DOS ERROR, Path "
+       "torvane: history.dat (`C:\\RG\\DATA\\history.dat`: a loop of links at DATA in MAIN): code 3 (DOS ERROR, Path "
        "not found); try torvane --check"},
       {"kelpward_laston_read_only", "kelpward",
        [](e2e::Bbs& b) { ASSERT_EQ(chmod(data_file(b, "LASTON.DAT").c_str(), 0444), 0); }, 5,
-       "kelpward: laston.dat (DATA/LASTON.DAT): code 5 (DOS ERROR, File access denied); try kelpward --check"},
+       "kelpward: laston.dat (DATA/LASTON.DAT: no write bit at all): code 5 (DOS ERROR, File access denied); try "
+       "kelpward --check"},
   };
 }
 
@@ -216,7 +218,7 @@ TEST(FailureLineEncoding, HostBytesAreEscapedOnAPcAnsiTerminal) {
     e2e::run_in_terminal(plan, *r);
     EXPECT_EQ(r->exit_code, 2);
     std::string shown = std::string(b.temp.path) + (cp437 ? "/M\\303\\274ller" : "/M\xC3\xBCller");
-    std::string expected = "torvane: history.dat (not found in " + shown +
+    std::string expected = "torvane: history.dat (no history.dat (any case) in " + shown +
                            "/RG/DATA): code 2 (DOS ERROR, File not found); try torvane --check";
     int row = e2e::row_of(*r, "torvane: history.dat");
     ASSERT_NE(row, 0) << e2e::screen_dump(*r);
@@ -255,7 +257,7 @@ TEST(LineFold, FoldsToTheTerminalsWidthAndStaysOneLineIntoAPipe) {
   size_t at = piped.output.find("torvane: history.dat");
   ASSERT_NE(at, std::string::npos) << piped.output;
   std::string line = piped.output.substr(at);
-  const std::string expected = "torvane: history.dat (not found in " + b.data +
+  const std::string expected = "torvane: history.dat (no history.dat (any case) in " + b.data +
                                "): code 2 (DOS ERROR, File not found); try torvane --check\n";
   EXPECT_EQ(line, expected);
   const std::string text = expected.substr(0, expected.size() - 1);

@@ -99,6 +99,11 @@ TEST_F(Lease, NeverGivenBackEndsWithFiveAfterTheBound) {
   EXPECT_LT(r.elapsed_ms, 12000);
   EXPECT_EQ(read_file(bbs.data + "/LASTON.DAT"), bbs.laston);
   EXPECT_EQ(read_file(bbs.data + "/HISTORY.DAT"), bbs.history);
+  // The failure line names the hold, in --check's words for it.
+  EXPECT_NE(r.output.find("torvane: laston.dat (" + bbs.data +
+                          "/LASTON.DAT: lease held by another program): code 5 (DOS ERROR, File access denied)"),
+            std::string::npos)
+      << r.output;
   std::string problem;
   EXPECT_EQ(e2e::whole_reports(read_file(bbs.main + "/ERROR.LOG"), 5, "DOS ERROR      File access denied", &problem),
             1);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -145,7 +146,7 @@ TEST_F(LinkTest, CheckNamesTheLinkAndPredictsTheRefusal) {
   ASSERT_TRUE(r.exited) << r.output;
   EXPECT_EQ(r.exit_code, 5) << r.output;
   EXPECT_NE(r.output.find("torvane.cfg: a symbolic link owned by uid 65534 (nobody) to " + secret_path +
-                          "\ntorvane.cfg: another user's link: refused, and nothing is read through it:"),
+                          "\ntorvane.cfg: another user's link, refused, and nothing is read through it:"),
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("verdict: a run would fail at torvane.cfg with code 5"), std::string::npos) << r.output;
@@ -231,7 +232,7 @@ TEST_F(LinkTest, AnotherUsersLinkInTheDirectoryPartIsRefused) {
   ASSERT_TRUE(r.exited) << r.output;
   EXPECT_EQ(r.exit_code, 5) << r.output;
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(other)), "");
-  EXPECT_NE(r.output.find("torvane: history.dat (C:\\RG\\DATA\\history.dat: another user's link at DATA in " +
+  EXPECT_NE(r.output.find("torvane: history.dat (`C:\\RG\\DATA\\history.dat`: another user's link at DATA in " +
                           bbs.main + "): code 5 (DOS ERROR, File access denied)"),
             std::string::npos)
       << r.output;
@@ -243,8 +244,8 @@ TEST_F(LinkTest, AnotherUsersLinkInTheDirectoryPartIsRefused) {
   ASSERT_TRUE(r.exited) << r.output;
   EXPECT_EQ(r.exit_code, 5) << r.output;
   EXPECT_NE(r.output.find("verdict: a run would fail at history.dat with code 5"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("data directory: `DATA` in " + bbs.main +
-                          " is another user's link: refused, and nothing is read through it: code 5"),
+  EXPECT_NE(r.output.find("data directory: `C:\\RG\\DATA\\history.dat`: another user's link at DATA in " + bbs.main +
+                          ": code 5"),
             std::string::npos)
       << r.output;
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(other)), "");
@@ -386,6 +387,54 @@ TEST_F(HardLinks, ASecondNameIsUsedOrRefusedAsTheHostsRuleSays) {
   ASSERT_TRUE(r.exited) << r.output;
   EXPECT_EQ(r.exit_code, protected_links ? 2 : 105) << r.output;
   EXPECT_EQ(read_file(log_other) == "an earlier report\r\n", !protected_links);
+}
+
+}  // namespace
+
+namespace {
+
+// The run's failure line and --check name one refusal in the same words: another user's link as
+// LASTON.DAT, and another user's link that root's own link as LASTON.DAT leads through (a
+// directory on the way of its target, which the check once took to be followed).
+TEST_F(LinkTest, TheFailureLineAndTheCheckNameTheRefusedLinkAlike) {
+  std::string shared = std::string(bbs.temp.path) + "/shared";
+  std::string hidden = std::string(bbs.temp.path) + "/hidden";
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(hidden.c_str(), 0700), 0);
+  write_file(hidden + "/laston.dat", bbs.laston);
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"another user's link as LASTON.DAT",
+       [&] { link_as(secret_path, bbs.data + "/LASTON.DAT", other_user, other_group); }},
+      {"root's link through another user's",
+       [&] {
+         link_as(hidden, shared + "/sub", other_user, other_group);
+         link_as(shared + "/sub/laston.dat", bbs.data + "/LASTON.DAT", 0, 0);
+       }},
+  };
+  const std::string words = "another user's link, refused";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(c.plant());
+    e2e::ProcessResult r = run("torvane");
+    ASSERT_TRUE(r.exited) << r.output;
+    EXPECT_EQ(r.exit_code, 5) << r.output;
+    EXPECT_NE(r.output.find("torvane: laston.dat (" + bbs.data + "/LASTON.DAT: " + words +
+                            "): code 5 (DOS ERROR, File access denied); try torvane --check"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(read_file(hidden + "/laston.dat"), bbs.laston);
+    r = run("torvane", {"--check"});
+    EXPECT_EQ(r.exit_code, 5) << r.output;
+    EXPECT_NE(r.output.find("\nlaston.dat: " + words + ", and nothing is read through it: code 5"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("laston.dat: which is a symbolic link owned by uid 65534 (nobody) to " + hidden +
+                            ": a run follows it"),
+              std::string::npos)
+        << r.output;
+  }
 }
 
 }  // namespace

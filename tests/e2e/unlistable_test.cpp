@@ -81,9 +81,13 @@ TEST_F(Unlistable, SearchUpwardsStopsAtADirectoryThatCannotBeListed) {
 
   r = run_as_nobody("torvane", own, {"--check"});
   EXPECT_EQ(r.exit_code, 5) << r.output;
-  EXPECT_NE(r.output.find("data directory: unknown: an unlisted directory on the way may hold another case:"),
+  // The same words as the run's failure line: the directory that cannot be listed, not the
+  // directory further up where the search's best match stopped.
+  EXPECT_NE(r.output.find("data directory: `C:\\RG\\DATA\\history.dat`: " + own.substr(0, own.rfind('/')) +
+                          " cannot be listed to find RG in any case: code 5"),
             std::string::npos)
       << r.output;
+  EXPECT_NE(r.output.find("\ndata directory: a match further up is not taken\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("verdict: a run would fail at history.dat with code 5"), std::string::npos) << r.output;
   EXPECT_EQ(e2e::tree_difference(other_before, e2e::tree_of(bbs.main)), "");
 
@@ -119,7 +123,8 @@ TEST_F(Unlistable, KelpwardMakesNoSecondFileBesideOneItCannotSee) {
 
     r = run_as_nobody("kelpward", bbs.data, {"--check"});
     EXPECT_EQ(r.exit_code, 5) << r.output;
-    EXPECT_NE(r.output.find("laston.dat: unknown: this directory cannot be listed and may hold another case:"), std::string::npos)
+    EXPECT_NE(r.output.find("laston.dat: " + bbs.data + " cannot be listed to find laston.dat in any case: code 5"),
+              std::string::npos)
         << r.output;
     EXPECT_EQ(e2e::names_in(bbs.data), names);
   }

@@ -44,7 +44,7 @@ struct JudgingOps : ::testing::Test {
   std::string path(const char* name) const { return std::string(dir.path) + "/" + name; }
   int held_dir() const {
     runtime::EntryInfo info;
-    int links = 0;
+    runtime::LinkTrail links{};
     return runtime::hold_host_path(runtime::at_current, dir.path, &links, &info);
   }
   // The scratch directory held, the recording table with these rules, the judging table over it.

@@ -34,6 +34,7 @@ TEST_F(CheckDataDirectory, EachRuleInItsOwnWords) {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   const std::string rg = cwd;
   const std::string t = rg.substr(0, rg.size() - 3);  // the directory that holds RG
+  const std::string code_3 = ": code 3 (DOS ERROR, Path not found)";
   struct Case {
     std::string data_path;
     int exit_code;
@@ -51,17 +52,18 @@ TEST_F(CheckDataDirectory, EachRuleInItsOwnWords) {
       {"C:\\DATA\\", 0,
        "data directory: " + rg + "/DATA (the nearest holding DATA at or above here: " + rg +
            ")"},
-      {"NODATA\\", 3, "data directory: does not resolve: `NODATA`: no directory of that name (any case) in " + rg},
+      {"NODATA\\", 3, "data directory: `NODATA\\history.dat`: no NODATA (any case) in " + rg + code_3},
       {"DATA\\HISTORY.DAT\\", 3,
-       "data directory: does not resolve: `HISTORY.DAT`: no directory of that name (any case) in " + rg + "/DATA"},
-      {rg + "/NONE/", 3, "data directory: does not resolve: `NONE`: no directory of that name (any case) in " + rg},
+       "data directory: `DATA\\HISTORY.DAT\\history.dat`: HISTORY.DAT in " + rg + "/DATA is no directory" + code_3},
+      {rg + "/NONE/", 3, "data directory: `" + rg + "/NONE/history.dat`: no NONE (any case) in " + rg + code_3},
       {"C:\\NOWHERE\\", 3,
-       "data directory: does not resolve: `C:\\NOWHERE\\`: nowhere at or above " + rg + " holds NOWHERE"},
+       "data directory: `C:\\NOWHERE\\history.dat`: nowhere at or above " + rg + " holds its directories" + code_3},
       // The search's best partial match names the first missing part, and where it was sought.
-      {"C:\\RG\\NODATA\\", 3, "data directory: does not resolve: `NODATA` is missing in " + rg + " (any case)"},
-      {"C:\\RG\\TORVANE.CFG\\", 3, "data directory: does not resolve: `TORVANE.CFG` is no directory in " + rg + " (any case)"},
+      {"C:\\RG\\NODATA\\", 3, "data directory: `C:\\RG\\NODATA\\history.dat`: no NODATA (any case) in " + rg + code_3},
+      {"C:\\RG\\TORVANE.CFG\\", 3,
+       "data directory: `C:\\RG\\TORVANE.CFG\\history.dat`: TORVANE.CFG in " + rg + " is no directory" + code_3},
       {"\\\\SERVER\\SHARE\\", 3,
-       "data directory: does not resolve: `\\\\SERVER\\SHARE\\`: a share, and this host has no share of that name"},
+       "data directory: `\\\\SERVER\\SHARE\\history.dat`: no share of that name" + code_3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.data_path);
@@ -103,9 +105,8 @@ TEST_F(CheckDataDirectory, ADataPathWithoutItsSeparatorNamesTheFileARunOpens) {
   EXPECT_EQ(logon::run_check(), 2);
   EXPECT_EQ(report.starting("note: the data path"),
             "note: the data path does not end in \\, so a run opens `DATAhistory.dat` and `DATAlaston.dat`\n");
-  EXPECT_EQ(report.starting("history.dat: not found"),
-            "history.dat: not found as `DATAhistory.dat` in " + std::string(cwd) +
-                " (any case): code 2 (DOS ERROR, File not found)\n");
+  EXPECT_EQ(report.starting("history.dat: no "),
+            "history.dat: no DATAhistory.dat (any case) in " + std::string(cwd) + ": code 2 (DOS ERROR, File not found)\n");
   EXPECT_EQ(report.starting("verdict: ").rfind("verdict: a run would fail at history.dat with code 2", 0), 0u);
   // With the separator there is no note.
   write_file(main_dir + "/RENEGADE.DAT", system_record("C:\\RG\\DATA\\", 7));

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "runtime/file_ops.h"
 #include "runtime/held_walk.h"
@@ -45,12 +46,15 @@ struct DosNames : ::testing::Test {
     remove_temp_dir(dir);
   }
   void cd(const std::string& sub) { ASSERT_EQ(chdir((t + sub).c_str()), 0); }
+  // What the last resolve of this fixture met: the account it passed.
+  static runtime::OpenAccount account;
   std::pair<int, std::string> resolve(const std::string& name, bool creating = false) {
     char out[runtime::host_path_max] = "untouched";
-    int16_t code = runtime::resolve_dos_name(name.c_str(), creating, out, sizeof out);
+    int16_t code = runtime::resolve_dos_name(name.c_str(), creating, out, sizeof out, nullptr, &account);
     return {code, code == 0 ? std::string(out) : std::string()};
   }
 };
+runtime::OpenAccount DosNames::account;
 
 // Whether a resolved path reaches the entry want names: the same file where it exists, else the
 // same directory and the very name to create. Which file was found is what counts, not how its
@@ -298,7 +302,7 @@ bool same_directory(const std::string& a, const std::string& b) {
 // began in, the one that holds the file, and each lookup that stopped a walk, with the component
 // (as offsets into the name) and the directory it was looked for in.
 TEST_F(DosNames, TheResolutionSaysByWhichRuleFromWhereAndWhatStoppedIt) {
-  const runtime::NameResolution& r = runtime::last_resolution();
+  const runtime::NameResolution& r = account.found;
   cd("/BBS/NODE1");
   resolve("\\BBS\\DATA\\laston.dat");
   EXPECT_EQ(r.code, 0);
@@ -360,12 +364,12 @@ TEST_F(DosNames, TheResolutionSaysByWhichRuleFromWhereAndWhatStoppedIt) {
   char dir[runtime::host_path_max];
   cd("/BBS/NODE1");
   int held = runtime::at_current;
-  EXPECT_EQ(runtime::resolve_dos_directory("C:\\BBS\\DATA\\x.dat", dir, sizeof dir, &file_at, &held), 0);
+  EXPECT_EQ(runtime::resolve_dos_directory("C:\\BBS\\DATA\\x.dat", dir, sizeof dir, &file_at, &held, &account), 0);
   EXPECT_EQ(file_at, 12u);
   EXPECT_EQ(r.rule, runtime::rule_drive);
   EXPECT_TRUE(same_directory(r.directory, t + "/BBS/DATA")) << r.directory;
   char out[runtime::host_path_max];
-  EXPECT_EQ(runtime::resolve_in_directory(dir, held, "none.dat", false, out, sizeof out), 2);
+  EXPECT_EQ(runtime::resolve_in_directory(dir, held, "none.dat", false, out, sizeof out, &account), 2);
   runtime::let_go(held);
   EXPECT_EQ(r.code, 2);
   EXPECT_TRUE(same_directory(r.directory, t + "/BBS/DATA")) << r.directory;
@@ -374,9 +378,45 @@ TEST_F(DosNames, TheResolutionSaysByWhichRuleFromWhereAndWhatStoppedIt) {
   EXPECT_EQ(r.errors[0].length, 8);
 }
 
+// Each component the walk looked at, found or not, in the order it looked, as offsets into the
+// name asked; a search upwards keeps its last try's.
+TEST_F(DosNames, TheResolutionKeepsEachComponentItLookedAt) {
+  const runtime::NameResolution& r = account.found;
+  struct Look {
+    const char* part;
+    bool found;
+  };
+  struct Case {
+    const char* dir;
+    const char* name;
+    bool creating;
+    std::vector<Look> looks;
+  } cases[] = {
+      {"/BBS", "data\\laston.dat", false, {{"data", true}, {"laston.dat", true}}},
+      {"/BBS", "DATA\\NONE\\laston.dat", false, {{"DATA", true}, {"NONE", false}}},
+      {"/BBS", "DATA\\new.dat", true, {{"DATA", true}, {"new.dat", false}}},
+      {"/BBS", "RENEGADE.DAT\\x.dat", false, {{"RENEGADE.DAT", false}}},
+      // Found at /BBS after BBS/NODE1 held no BBS: the try that found it is kept.
+      {"/BBS/NODE1", "\\BBS\\DATA\\laston.dat", false, {{"BBS", true}, {"DATA", true}, {"laston.dat", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cd(c.dir);
+    resolve(c.name, c.creating);
+    ASSERT_EQ(r.step_count, static_cast<int>(c.looks.size()));
+    for (size_t i = 0; i < c.looks.size(); ++i) {
+      EXPECT_EQ(std::string(r.asked + r.steps[i].at, r.steps[i].length), c.looks[i].part) << i;
+      EXPECT_EQ(r.steps[i].found, c.looks[i].found) << i;
+    }
+  }
+  cd("/BBS");
+  resolve("RENEGADE.DAT\\x.dat");
+  EXPECT_EQ(r.steps[0].fault, runtime::fault_not_directory);
+}
+
 TEST_F(DosNames, HostPathsAndSharesByTheirOwnRules) {
   if (!testing_support::posix_host) GTEST_SKIP() << "on Windows a host path has a drive, and shares are the host's";
-  const runtime::NameResolution& r = runtime::last_resolution();
+  const runtime::NameResolution& r = account.found;
   resolve(t + "/bbs/data/laston.dat");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.rule, runtime::rule_host_path);
@@ -464,7 +504,7 @@ TEST_F(DosNames, ALookThatFailsIsNoAbsence) {
 TEST_F(DosNames, TheResolutionNamesARefusedListingAndAFailedLook) {
   if (!testing_support::posix_host)
     GTEST_SKIP() << "where case does not count every name is found without a listing";
-  const runtime::NameResolution& r = runtime::last_resolution();
+  const runtime::NameResolution& r = account.found;
   runtime::file_ops.list_dir = list_failing;
   runtime::file_ops.hold = hold_failing;
   runtime::file_ops.kind = kind_failing;

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The account each open here keeps: the test reads none of it.
+runtime::OpenAccount account;
+
 using runtime::host_file_ops;
 
 struct FileLock : ::testing::Test {
@@ -86,7 +89,7 @@ struct BusyOpen : FileLock {
 TEST_F(BusyOpen, AHoldForAMomentIsWaitedOut) {
   busy_until_ms = runtime::monotonic_ms() + 150;
   auto start = std::chrono::steady_clock::now();
-  int h = runtime::open_named(name.c_str(), runtime::open_read_write, true, runtime::deadline_after(2000));
+  int h = runtime::open_named(name.c_str(), runtime::open_read_write, true, runtime::deadline_after(2000), account);
   auto waited = std::chrono::steady_clock::now() - start;
   ASSERT_GE(h, 0) << "code " << runtime::io_pending();
   EXPECT_EQ(runtime::io_pending(), 0);
@@ -101,7 +104,7 @@ TEST_F(BusyOpen, AHoldPastTheBoundIsAccessDenied) {
   for (int mode : {runtime::open_read, runtime::open_read_write, runtime::open_create}) {
     runtime::clear_io_error();
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(runtime::open_named(name.c_str(), mode, false, runtime::deadline_after(200)), -1) << mode;
+    EXPECT_EQ(runtime::open_named(name.c_str(), mode, false, runtime::deadline_after(200), account), -1) << mode;
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(runtime::io_pending(), runtime::io_access_denied) << mode;
     EXPECT_GE(waited, std::chrono::milliseconds(180)) << mode;
@@ -117,7 +120,7 @@ TEST_F(BusyOpen, TheOpenAndTheLockShareOneBound) {
   ASSERT_EQ(host_file_ops.try_lock(other), 0);
   busy_until_ms = runtime::monotonic_ms() + 150;
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(runtime::open_named(name.c_str(), runtime::open_read_write, true, runtime::deadline_after(300)), -1);
+  EXPECT_EQ(runtime::open_named(name.c_str(), runtime::open_read_write, true, runtime::deadline_after(300), account), -1);
   auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(runtime::io_pending(), runtime::io_access_denied);
   EXPECT_GE(waited, std::chrono::milliseconds(280));

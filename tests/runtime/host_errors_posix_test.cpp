@@ -194,7 +194,7 @@ TEST_F(HostErrors, SyncsAtTheTableAndAbove) {
   host_file_ops.close(null);
   // The directory synced is the one held; what is held may be no directory.
   auto sync_held = [](const std::string& p) {
-    int links = 0;
+    runtime::LinkTrail links{};
     runtime::EntryInfo info;
     int h = runtime::hold_host_path(runtime::at_current, p.c_str(), &links, &info);
     if (h < 0) return h;

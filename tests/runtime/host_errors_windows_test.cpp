@@ -184,12 +184,13 @@ TEST_F(HostErrorsWindows, AServerThatIsNotThereIsPathNotFoundInTheLookUp) {
     SCOPED_TRACE("error " + std::to_string(c.error));
     network_error = c.error;
     looks_succeed = false;
+    static runtime::OpenAccount account;
     for (bool creating : {false, true}) {
       char out[runtime::host_path_max];
-      EXPECT_EQ(runtime::resolve_dos_name(name, creating, out, sizeof out), c.look_up) << creating;
       EXPECT_EQ(record_open_code(name, creating), c.look_up) << creating;
+      EXPECT_EQ(runtime::resolve_dos_name(name, creating, out, sizeof out, nullptr, &account), c.look_up) << creating;
     }
-    const runtime::NameResolution& r = runtime::last_resolution();
+    const runtime::NameResolution& r = account.found;
     ASSERT_EQ(r.error_count, 1);
     EXPECT_EQ(r.errors[0].fault, c.look_up == 3 ? runtime::fault_missing : runtime::fault_look);
     EXPECT_EQ(r.errors[0].code, c.look_up);

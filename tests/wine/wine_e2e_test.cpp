@@ -723,9 +723,14 @@ TEST_F(Kelpward, StandardMessageEndsInOneCrLf) {
   e2e::ProcessResult r = e2e::run_process(plain_run("kelpward.exe", here));
   EXPECT_EQ(r.failure, "");
   EXPECT_TRUE(r.exited && r.exit_code == 5) << "exit code " << r.exit_code << ", not 5";
-  // The failure line follows on standard error, in the same pipe, in Windows words.
-  static const std::regex message("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\nkelpward: laston\\.dat \\(Z:\\\\[^\r\n]*"
-                                  "\\\\DATA\\\\LASTON\\.DAT\\): code 5 \\(DOS ERROR, File access denied\\); try "
+  // The failure line follows on standard error, in the same pipe, in Windows words: the cause is
+  // the read-only attribute, as --check's why: line says.
+  // Asking the file's facts for the cause makes wine itself say on standard error that it cannot
+  // read the volume's label: wine's own lines, which Windows does not write, are let through.
+  static const std::regex message("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n(?:wine: [^\r\n]*\n)*"
+                                  "kelpward: laston\\.dat \\(Z:\\\\[^\r\n]*"
+                                  "\\\\DATA\\\\LASTON\\.DAT: the read-only attribute\\): code 5 \\(DOS ERROR, File "
+                                  "access denied\\); try "
                                   "kelpward --check\r\n");
   EXPECT_TRUE(std::regex_match(r.output, message)) << "standard output and error: " << shown(r.output);
 }
@@ -748,7 +753,7 @@ TEST_F(Torvane, CheckPredictsTheRunAndTouchesNothing) {
   e2e::ProcessResult missing = e2e::run_process(plain_run("torvane.exe", b.main, {"--check"}));
   EXPECT_TRUE(missing.exited && missing.exit_code == 2) << "exit code " << missing.exit_code << "\n"
                                                         << shown(missing.output);
-  EXPECT_NE(missing.output.find("history.dat: not found in "), std::string::npos) << shown(missing.output);
+  EXPECT_NE(missing.output.find("history.dat: no history.dat (any case) in "), std::string::npos) << shown(missing.output);
   EXPECT_EQ(e2e::tree_difference(before, e2e::tree_of(scratch_.path)), "") << "ERROR.LOG made by --check?";
   auto r = run_console(console_run("torvane.exe", b.main, {keys_at("Do you wish to logon localy?", "y")}));
   expect_exit(*r, missing.exit_code);
@@ -771,11 +776,11 @@ TEST_F(Torvane, CheckSpeaksInWindowsWords) {
             std::string::npos)
       << shown(r.output);
   EXPECT_EQ(r.output.find("sed "), std::string::npos) << shown(r.output);
-  const std::string missing = "\r\nhistory.dat: not found in ";
+  const std::string missing = "\r\nhistory.dat: no history.dat (any case) in ";
   size_t at = r.output.find(missing);
   ASSERT_NE(at, std::string::npos) << shown(r.output);
   at += missing.size();
-  std::string data = r.output.substr(at, r.output.find(" (any case)", at) - at);
+  std::string data = r.output.substr(at, r.output.find(": code 2", at) - at);
   EXPECT_NE(r.output.find("\r\nfix: history.dat needs a first record (the BBS fills it in); in PowerShell:\r\n"
                           "fix: [IO.File]::WriteAllBytes('" + data + "\\HISTORY.DAT', (New-Object byte[] 45))\r\n"),
             std::string::npos)
@@ -976,7 +981,7 @@ TEST_F(Torvane, FailureLineNamesTheFileInWindowsWords) {
   std::remove((b.data + "/HISTORY.DAT").c_str());
   auto r = run_console(console_run("torvane.exe", b.main, {keys_at("Do you wish to logon localy?", "y")}));
   expect_exit(*r, 2);
-  std::string expected = "torvane: history.dat (not found in " + windows_path(b.data) +
+  std::string expected = "torvane: history.dat (no history.dat (any case) in " + windows_path(b.data) +
                          "): code 2 (DOS ERROR, File not found); try torvane --check";
   int row = e2e::row_of(*r, "torvane: history.dat");
   ASSERT_NE(row, 0) << e2e::screen_dump(*r);

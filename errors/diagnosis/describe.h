@@ -1,0 +1,36 @@
+// The one wording of an open's account (runtime/open_account.h): where the file lay, or where its
+// walk stopped and why. The failure line puts it in its parentheses, and --check's line for that
+// file carries it, so both name one cause in the same words.
+#pragma once
+
+#include "errors/diagnosis/check_report.h"
+#include "runtime/open_account.h"
+
+namespace errors {
+
+// Adds to line, as the account tells it:
+// - a file found: its host path, and after ": " what refused its open, if anything: "another
+//   user's link, refused", "a loop of links", "N names (hard links)", the cause its facts told
+//   (refusal_words), or another program's hold ("lease held by another program");
+// - a file missing from the directory found: "no NAME (any case) in DIR", NAME the name the open
+//   asks for, which a data path without its final separator runs into its last directory's;
+// - else the name asked in backquotes, ": ", and where its walk stopped: "no X (any case) in
+//   DIR", "X in DIR is no directory", "DIR cannot be listed to find X in any case", "a loop of
+//   links at X in DIR", "another user's link at X in DIR", "X in DIR cannot be looked at",
+//   "nowhere at or above DIR holds its directories", "no share of that name", or "too long a
+//   path". A stop at the whole name asked (a file alone in its directory) goes without the name.
+void describe(console::ReportLine& line, const runtime::OpenAccount& account);
+
+// The words for another user's link in the file's place, which --check's line of it begins with.
+extern const char refused_link_words[];
+
+// The words of a refusal's cause, which the failure line gives after the file's path and --check
+// begins its "why:" line with: "a read-only file system", "no write bit at all", ...
+const char* refusal_words(runtime::RefusalCause cause);
+
+// Tells the account why the host refused the open of the file it found, from that file's facts
+// (its mode, owner, file system), when the open failed with 5 or 150 and nothing the walk met
+// explains it already. Asks the host only then.
+void explain_refusal(runtime::OpenAccount& account);
+
+}  // namespace errors
