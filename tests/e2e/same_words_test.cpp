@@ -38,6 +38,7 @@ struct Stop {
   std::function<void(e2e::Bbs&, const std::string& other)> spoil;
   int exit_code;
   const char* file;  // the BBS's name for the file the run stops at, as the failure line names it
+  bool second_names_refused = false;  // only where the host lets users link files they may not write
 };
 
 void PrintTo(const Stop& s, std::ostream* os) { *os << s.name; }
@@ -100,6 +101,14 @@ std::vector<Stop> stops() {
          ASSERT_EQ(rename(b.data.c_str(), (b.main + "/DATA.OLD").c_str()), 0);
          link_owned_by_nobody(other + "/DATA", b.data);
        }, 5, "history.dat"},
+      // A data path so long that the names joined to it would pass 255 characters.
+      {"name_too_long", "torvane", As::self, [](e2e::Bbs& b, const std::string&) {
+         write_file(b.main + "/RENEGADE.DAT", testing_support::system_record("C:\\RG\\" + std::string(240, 'D') + "\\", 7));
+       }, 3, "history.dat"},
+      // A second name of laston.dat, which another user could have made where the host allows it.
+      {"second_name", "torvane", As::self, [](e2e::Bbs& b, const std::string& other) {
+         ASSERT_EQ(link(in_data(b, "LASTON.DAT").c_str(), (other + "/LASTON.DAT").c_str()), 0) << std::strerror(errno);
+       }, 5, "laston.dat", true},
       {"kelpward_file_read_only", "kelpward", As::unprivileged, [](e2e::Bbs& b, const std::string&) {
          ASSERT_EQ(chmod(in_data(b, "LASTON.DAT").c_str(), 0444), 0);
        }, 5, "laston.dat"},
@@ -151,6 +160,8 @@ struct SameWords : ::testing::TestWithParam<Stop> {
     std::string missing = e2e::missing_dependency();
     if (!missing.empty()) FAIL() << missing;
     if (GetParam().as == As::root && geteuid() != 0) GTEST_SKIP() << "needs root, to give a link to another user";
+    if (GetParam().second_names_refused && read_file("/proc/sys/fs/protected_hardlinks") != "0\n")
+      GTEST_SKIP() << "fs.protected_hardlinks is not 0 here: a second name is used as the file, not refused";
     e2e::make_bbs(bbs);
     other = std::string(bbs.temp.path) + "/other";
     ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
