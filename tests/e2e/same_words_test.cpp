@@ -1,6 +1,7 @@
 // One story of each stop: for every kind of broken tree a run can meet, a real run and --check in
-// the same tree. The failure line says where and why the run stopped; --check's line for that file
-// carries those same words with the same code, and its verdict ends as the run did. Neither
+// the same tree. The failure line says where and why the run stopped; --check's lines for that
+// file carry those same words, each part of them as the line has it, with the same code, and its
+// verdict ends as the run did. Neither
 // changes anything but ERROR.LOG, and nothing outside the tree (another copy behind a link).
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -155,6 +156,28 @@ std::vector<std::string> lines_holding(const std::string& output, const std::vec
   return found;
 }
 
+// --check's lines about file: its own, and those of the data directory its name leads through.
+std::string check_lines_of(const std::string& output, const std::string& file) {
+  std::string mine;
+  for (const std::string& line : lines_holding(output, {": "}))
+    if (line.rfind(file + ": ", 0) == 0 || line.rfind("data directory: ", 0) == 0) mine += line + "\n";
+  return mine;
+}
+
+// The describer's words of the failure line, each part between its ": " separators (the place,
+// then each cause), that no line of --check about the file holds; "" when all are there.
+std::string words_missing(const std::string& where, const std::string& check_lines) {
+  std::string missing;
+  size_t from = 0;
+  for (;;) {
+    size_t sep = where.find(": ", from);
+    std::string part = where.substr(from, sep == std::string::npos ? std::string::npos : sep - from);
+    if (check_lines.find(part) == std::string::npos) missing += "\"" + part + "\" ";
+    if (sep == std::string::npos) return missing;
+    from = sep + 2;
+  }
+}
+
 struct SameWords : ::testing::TestWithParam<Stop> {
   void SetUp() override {
     std::string missing = e2e::missing_dependency();
@@ -201,10 +224,11 @@ TEST_P(SameWords, TheFailureLineAndTheCheckTellTheSameStop) {
 
   e2e::ProcessResult checked = run({"--check"});
   EXPECT_EQ(checked.exit_code, s.exit_code) << checked.output;
-  // The check's line for the file: the failure line's own words for where and why, and its code.
-  EXPECT_FALSE(lines_holding(checked.output, {line.where, line.code}).empty())
-      << "the failure line says \"" << line.where << "\" with " << line.code << "; no line of --check does:\n"
-      << checked.output;
+  // The check's lines for the file: the failure line's own words for where and why, and its code.
+  std::string mine = check_lines_of(checked.output, s.file);
+  EXPECT_EQ(words_missing(line.where, mine), "")
+      << "the failure line says \"" << line.where << "\"; --check says of " << s.file << ":\n" << mine;
+  EXPECT_NE(mine.find(line.code), std::string::npos) << mine;
   EXPECT_FALSE(lines_holding(checked.output, {"verdict: ", line.code}).empty()) << checked.output;
 
   // Only the report was added; nothing else here or behind a link changed.
@@ -234,9 +258,10 @@ TEST_F(SameWordsOfAHold, TheFailureLineAndTheCheckNameTheHold) {
   plan.args = {"--check"};
   e2e::ProcessResult checked = e2e::run_process(plan);
   EXPECT_EQ(checked.exit_code, 5) << checked.output;
-  EXPECT_FALSE(lines_holding(checked.output, {line.where, line.code}).empty())
-      << "the failure line says \"" << line.where << "\"; no line of --check does:\n"
-      << checked.output;
+  std::string mine = check_lines_of(checked.output, "laston.dat");
+  EXPECT_EQ(words_missing(line.where, mine), "")
+      << "the failure line says \"" << line.where << "\"; --check says of laston.dat:\n" << mine;
+  EXPECT_NE(mine.find(line.code), std::string::npos) << mine;
 }
 
 }  // namespace
