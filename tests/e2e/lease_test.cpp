@@ -17,57 +17,11 @@
 #include <string>
 
 #include "tests/e2e/e2e_bbs.h"
+#include "tests/e2e/lease_holder.h"
 #include "tests/e2e/process_runs.h"
 #include "tests/support/bbs_fixture.h"
 
 namespace {
-
-// A child that holds a read lease on a file until it is told to break it, then gives it back
-// after give_back_ms, or never (give_back_ms < 0).
-class LeaseHolder {
- public:
-  LeaseHolder(const std::string& path, int give_back_ms) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    sigset_t io;
-    sigemptyset(&io);
-    sigaddset(&io, SIGIO);
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      sigprocmask(SIG_BLOCK, &io, nullptr);
-      int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      int e = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 0 : errno;
-      if (write(ready[1], &e, sizeof e) != sizeof e) _exit(2);
-      if (e != 0) _exit(1);
-      siginfo_t info;
-      while (sigwaitinfo(&io, &info) < 0) {
-      }
-      if (give_back_ms < 0) {
-        for (;;) pause();
-      }
-      struct timespec wait = {.tv_sec = give_back_ms / 1000, .tv_nsec = (give_back_ms % 1000) * 1000000L};
-      nanosleep(&wait, nullptr);
-      fcntl(fd, F_SETLEASE, F_UNLCK);
-      _exit(0);
-    }
-    close(ready[1]);
-    int e = -1;
-    if (pid_ > 0 && read(ready[0], &e, sizeof e) == sizeof e) error_ = e;
-    close(ready[0]);
-  }
-  ~LeaseHolder() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  // 0 once the lease is held, else the errno of taking it.
-  int error() const { return error_; }
-
- private:
-  pid_t pid_ = -1;
-  int error_ = -1;
-};
 
 struct Lease : e2e::BbsTest<::testing::Test> {
   e2e::ProcessResult run(const std::vector<std::string>& args = {}) {
@@ -78,7 +32,7 @@ struct Lease : e2e::BbsTest<::testing::Test> {
 };
 
 TEST_F(Lease, GivenBackWithinTheBoundTheRunWaitsAndSucceeds) {
-  LeaseHolder holder(bbs.data + "/LASTON.DAT", 400);
+  e2e::LeaseHolder holder(bbs.data + "/LASTON.DAT", 400);
   ASSERT_EQ(holder.error(), 0) << "F_SETLEASE: " << std::strerror(holder.error());
   e2e::ProcessResult r = run();
   ASSERT_EQ(r.failure, "") << r.output;
@@ -90,7 +44,7 @@ TEST_F(Lease, GivenBackWithinTheBoundTheRunWaitsAndSucceeds) {
 }
 
 TEST_F(Lease, NeverGivenBackEndsWithFiveAfterTheBound) {
-  LeaseHolder holder(bbs.data + "/LASTON.DAT", -1);
+  e2e::LeaseHolder holder(bbs.data + "/LASTON.DAT", -1);
   ASSERT_EQ(holder.error(), 0) << "F_SETLEASE: " << std::strerror(holder.error());
   e2e::ProcessResult r = run();
   ASSERT_EQ(r.failure, "") << r.output;
@@ -112,7 +66,7 @@ TEST_F(Lease, NeverGivenBackEndsWithFiveAfterTheBound) {
 
 // --check's own trial open starts the break; it says so, then waits as a run would.
 TEST_F(Lease, CheckSaysALeaseIsHeldAndARunWaits) {
-  LeaseHolder holder(bbs.data + "/LASTON.DAT", 400);
+  e2e::LeaseHolder holder(bbs.data + "/LASTON.DAT", 400);
   ASSERT_EQ(holder.error(), 0) << "F_SETLEASE: " << std::strerror(holder.error());
   e2e::ProcessResult r = run({"--check"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
@@ -129,7 +83,7 @@ TEST_F(Lease, CheckSaysNothingOfALeaseOnErrorLogThatHoldsOnlyLaston) {
     SCOPED_TRACE(log_there ? "ERROR.LOG there" : "no ERROR.LOG");
     if (log_there) write_file(bbs.main + "/ERROR.LOG", "an earlier report\r\n");
     else std::remove((bbs.main + "/ERROR.LOG").c_str());
-    LeaseHolder holder(bbs.data + "/LASTON.DAT", 400);
+    e2e::LeaseHolder holder(bbs.data + "/LASTON.DAT", 400);
     ASSERT_EQ(holder.error(), 0) << "F_SETLEASE: " << std::strerror(holder.error());
     e2e::ProcessResult r = run({"--check"});
     EXPECT_EQ(r.exit_code, 0) << r.output;
@@ -141,7 +95,7 @@ TEST_F(Lease, CheckSaysNothingOfALeaseOnErrorLogThatHoldsOnlyLaston) {
 // On a terminal the wait says what it waits for once it has gone on half a second, and the line
 // goes when the lease is given back, a second after its break began.
 TEST_F(Lease, TheWaitSaysWhatItWaitsForUntilTheLeaseIsGivenBack) {
-  LeaseHolder holder(bbs.data + "/LASTON.DAT", 1000);
+  e2e::LeaseHolder holder(bbs.data + "/LASTON.DAT", 1000);
   ASSERT_EQ(holder.error(), 0) << "F_SETLEASE: " << std::strerror(holder.error());
   const std::string line = "waiting for LASTON.DAT, held by another program (up to 5 s)";
   std::string during, after;
