@@ -419,9 +419,10 @@ void report_data_directory() {
 
 // When the step could not make a data file's name: the data path is too long for it.
 bool report_name(const char* label) {
-  if (state.run.name.length != 0) return true;
+  if (!state.account->unnamed) return true;
   start(label);
-  add("the data path and its name pass 255 characters or hold a NUL:");
+  errors::describe(state.line, *state.account);
+  add(":");
   errors::report_add_code(state.line, state.failed.code);
   finish();
   problem(state.failed.code, label);

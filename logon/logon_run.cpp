@@ -104,7 +104,10 @@ static void banner() {
 // Names a file in the BBS's data directory and opens it, leaving its code pending. Returns false
 // when the name cannot be made: the caller notes that as a path not found, at a site of its own.
 static bool open_data_file(RunState& s, runtime::RecordFile& f, const char* file, int32_t record_size) {
-  if (!data_file_name(s.system, file, s.name)) return false;
+  if (!data_file_name(s.system, file, s.name)) {
+    runtime::note_unnamed(f.account);
+    return false;
+  }
   std::memcpy(s.host_name, s.name.chars, s.name.length);
   s.host_name[s.name.length] = 0;
   size_t file_at = 0;
@@ -135,6 +138,7 @@ bool find_data_directory(RunState& s, runtime::StepFailure& failed) {
   int held = runtime::at_current;
   int16_t code = look_up_data_directory(s.system, "history.dat", s.name, s.host_name, s.data_directory,
                                         sizeof s.data_directory, &held, &s.data_account);
+  if (code == data_file_unnamed) runtime::note_unnamed(s.data_account);
   if (code == data_file_unnamed) RG_STEP_FAIL(failed, runtime::io_path_not_found, "the naming of", "history.dat");
   if (code != 0) RG_STEP_FAIL(failed, code, "the search for", "the data directory");
   // Noted among the open files, so that a run ending early lets it go as it closes them.

@@ -527,12 +527,18 @@ int16_t hand_over(Path& dir, int16_t code, int* held) {
 }  // namespace
 
 void clear_account(OpenAccount& account) {
+  account.unnamed = false;
   begin(account.found, "");
   account.open_code = 0;
   account.waited = false;
   account.open_loop = false;
   account.open_names = 0;
   account.refusal = refusal_untold;
+}
+
+void note_unnamed(OpenAccount& account) {
+  clear_account(account);
+  account.unnamed = true;
 }
 
 const LinkMet* refused_link(const OpenAccount& account) {
@@ -547,6 +553,7 @@ int16_t resolve_dos_name(const char* dos_name, bool creating, char* out, size_t 
   // A caller that keeps no account still has the walk's: its links count against the one cap.
   NameResolution scratch;
   NameResolution& r = account != nullptr ? account->found : scratch;
+  if (account != nullptr) account->unnamed = false;
   begin(r, dos_name);
   char name[host_path_max];
   Path dir{{0}, 0, at_current};
@@ -566,6 +573,7 @@ int16_t resolve_dos_directory(const char* dos_name, char* out, size_t out_size, 
   size_t file_length = 0;
   NameResolution scratch;
   NameResolution& r = account != nullptr ? account->found : scratch;
+  if (account != nullptr) account->unnamed = false;
   if (out == nullptr) {
     locate(r, dos_name, name, dir, &file, &file_length, true);
     *file_at = static_cast<size_t>(file - name);
@@ -586,6 +594,7 @@ int16_t resolve_in_directory(const char* host_directory, int held_directory, con
                              char* out, size_t out_size, OpenAccount* account) {
   NameResolution scratch;
   NameResolution& r = account != nullptr ? account->found : scratch;
+  if (account != nullptr) account->unnamed = false;
   begin(r, file);
   Path dir{{0}, 0, held_directory};
   size_t n = std::strlen(host_directory);

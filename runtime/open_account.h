@@ -119,6 +119,8 @@ enum RefusalCause : uint8_t {
 
 // One open's account: its name's resolution, and what the open of the file it found met.
 struct OpenAccount {
+  bool unnamed;  // no name was made to look up: the data path joined to the file's name would pass
+                 // 255 characters or hold a NUL byte, so nothing was walked
   NameResolution found;
   int16_t open_code;  // what the open of the file found ended with: 0 opened (or not tried yet)
   bool waited;     // another program held the file at the open's first try, so it waited (or
@@ -131,6 +133,8 @@ static_assert(std::is_trivially_destructible_v<OpenAccount>);
 
 // Starts an account afresh: nothing met yet.
 void clear_account(OpenAccount& account);
+// Starts it afresh as the account of a name that could not be made (unnamed).
+void note_unnamed(OpenAccount& account);
 // The link the open refused in the file's place (another user's), or null.
 const LinkMet* refused_link(const OpenAccount& account);
 

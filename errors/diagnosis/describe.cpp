@@ -134,6 +134,10 @@ void explain_refusal(runtime::OpenAccount& a) {
 
 void describe(console::ReportLine& line, const runtime::OpenAccount& a) {
   const runtime::NameResolution& r = a.found;
+  if (a.unnamed) {
+    add(line, "the data path and its name pass 255 characters or hold a NUL");
+    return;
+  }
   if (r.code == 0) {
     report_add_path(line, r.path);
     add_open_refusal(line, a);

@@ -9,6 +9,7 @@
 namespace errors {
 
 // Adds to line, as the account tells it:
+// - a name that could not be made: "the data path and its name pass 255 characters or hold a NUL";
 // - a file found: its host path, and after ": " what refused its open, if anything: "another
 //   user's link, refused", "a loop of links", "N names (hard links)", the cause its facts told
 //   (refusal_words), or another program's hold ("lease held by another program");

@@ -97,8 +97,12 @@ TEST(Describe, EachAccountInItsOwnWords) {
   OpenAccount* partial = stopped(account_of("C:\\RG\\DATA\\history.dat", 3, runtime::rule_drive), "DATA",
                                  runtime::fault_missing, "/bbs/RG");
   partial->found.searched = true;
+  // A name the data path could not make: nothing was walked, whatever an earlier look left.
+  OpenAccount* unnamed = found_at("/bbs/RG/RENEGADE.DAT");
+  runtime::note_unnamed(*unnamed);
   std::vector<Case> cases = {
       {"found", found_at("/bbs/DATA/HISTORY.DAT"), "/bbs/DATA/HISTORY.DAT"},
+      {"no name made", unnamed, "the data path and its name pass 255 characters or hold a NUL"},
       {"a lease waited out is no cause", waited_then_opened, "/bbs/DATA/LASTON.DAT"},
       {"another user's link in the file's place", with_link(found_at("/bbs/DATA/LASTON.DAT", 5), false),
        "/bbs/DATA/LASTON.DAT: another user's link, refused"},
