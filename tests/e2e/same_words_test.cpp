@@ -39,6 +39,7 @@ struct Stop {
   std::function<void(e2e::Bbs&, const std::string& other)> spoil;
   int exit_code;
   const char* file;  // the BBS's name for the file the run stops at, as the failure line names it
+  const char* cause;  // words the failure line must give for why it stopped there
   bool second_names_refused = false;  // only where the host lets users link files they may not write
 };
 
@@ -64,55 +65,55 @@ std::vector<Stop> stops() {
   return {
       {"file_missing", "torvane", As::self, [](e2e::Bbs& b, const std::string&) {
          ASSERT_EQ(unlink(in_data(b, "HISTORY.DAT").c_str()), 0);
-       }, 2, "history.dat"},
+       }, 2, "history.dat", "no history.dat (any case) in"},
       {"directory_missing", "torvane", As::self, [](e2e::Bbs& b, const std::string&) {
          ASSERT_EQ(rename(b.data.c_str(), (b.main + "/DATA.OLD").c_str()), 0);
-       }, 3, "history.dat"},
+       }, 3, "history.dat", "no DATA (any case) in"},
       {"not_a_directory", "torvane", As::self, [](e2e::Bbs& b, const std::string&) {
          ASSERT_EQ(rename(b.data.c_str(), (b.main + "/DATA.OLD").c_str()), 0);
          write_file(b.data, "a file where the data directory belongs\r\n");
-       }, 3, "history.dat"},
+       }, 3, "history.dat", "is no directory"},
       // Searchable but not listable, and the files in upper case: whether history.dat is there in
       // another case cannot be known.
       {"directory_unlisted", "torvane", As::unprivileged, [](e2e::Bbs& b, const std::string&) {
          ASSERT_EQ(chmod(b.data.c_str(), 0311), 0);
-       }, 5, "history.dat"},
+       }, 5, "history.dat", "cannot be listed"},
       {"file_link_loop", "torvane", As::self, [](e2e::Bbs& b, const std::string&) {
          ASSERT_EQ(unlink(in_data(b, "LASTON.DAT").c_str()), 0);
          ASSERT_EQ(symlink("LASTON.DAT", in_data(b, "LASTON.DAT").c_str()), 0);
-       }, 3, "laston.dat"},
+       }, 3, "laston.dat", "a loop of links"},
       {"directory_link_loop", "torvane", As::self, [](e2e::Bbs& b, const std::string&) {
          ASSERT_EQ(rename(b.data.c_str(), (b.main + "/DATA.OLD").c_str()), 0);
          ASSERT_EQ(symlink("DATA", b.data.c_str()), 0);
-       }, 3, "history.dat"},
+       }, 3, "history.dat", "a loop of links at DATA"},
       // A data path without its final backslash: C:\RG\DATA joined with history.dat.
       {"path_without_separator", "torvane", As::self, [](e2e::Bbs& b, const std::string&) {
          write_file(b.main + "/RENEGADE.DAT", testing_support::system_record("C:\\RG\\DATA", 7));
-       }, 2, "history.dat"},
+       }, 2, "history.dat", "no DATAhistory.dat (any case)"},
       {"file_read_only", "torvane", As::unprivileged, [](e2e::Bbs& b, const std::string&) {
          ASSERT_EQ(chmod(in_data(b, "LASTON.DAT").c_str(), 0444), 0);
-       }, 5, "laston.dat"},
+       }, 5, "laston.dat", "no write bit at all"},
       {"another_users_file_link", "torvane", As::root, [](e2e::Bbs& b, const std::string& other) {
          root_only_copy(b, other);
          link_owned_by_nobody(other + "/DATA/LASTON.DAT", in_data(b, "LASTON.DAT"));
-       }, 5, "laston.dat"},
+       }, 5, "laston.dat", "another user's link, refused"},
       // Another user renamed DATA and planted a link to a copy only root can reach.
       {"another_users_directory_link", "torvane", As::root, [](e2e::Bbs& b, const std::string& other) {
          root_only_copy(b, other);
          ASSERT_EQ(rename(b.data.c_str(), (b.main + "/DATA.OLD").c_str()), 0);
          link_owned_by_nobody(other + "/DATA", b.data);
-       }, 5, "history.dat"},
+       }, 5, "history.dat", "another user's link at DATA"},
       // A data path so long that the names joined to it would pass 255 characters.
       {"name_too_long", "torvane", As::self, [](e2e::Bbs& b, const std::string&) {
          write_file(b.main + "/RENEGADE.DAT", testing_support::system_record("C:\\RG\\" + std::string(240, 'D') + "\\", 7));
-       }, 3, "history.dat"},
+       }, 3, "history.dat", "pass 255 characters"},
       // A second name of laston.dat, which another user could have made where the host allows it.
       {"second_name", "torvane", As::self, [](e2e::Bbs& b, const std::string& other) {
          ASSERT_EQ(link(in_data(b, "LASTON.DAT").c_str(), (other + "/LASTON.DAT").c_str()), 0) << std::strerror(errno);
-       }, 5, "laston.dat", true},
+       }, 5, "laston.dat", "2 names (hard links)", true},
       {"kelpward_file_read_only", "kelpward", As::unprivileged, [](e2e::Bbs& b, const std::string&) {
          ASSERT_EQ(chmod(in_data(b, "LASTON.DAT").c_str(), 0444), 0);
-       }, 5, "laston.dat"},
+       }, 5, "laston.dat", "no write bit at all"},
   };
 }
 
@@ -220,6 +221,7 @@ TEST_P(SameWords, TheFailureLineAndTheCheckTellTheSameStop) {
   FailureLine line;
   ASSERT_TRUE(parse_failure_line(ran.output, s.program, line)) << "no failure line in:\n" << ran.output;
   EXPECT_EQ(line.file, s.file) << ran.output;
+  EXPECT_NE(line.where.find(s.cause), std::string::npos) << "no \"" << s.cause << "\" in: " << line.where;
   EXPECT_EQ(line.code.rfind("code " + std::to_string(s.exit_code) + " (", 0), 0u) << ran.output;
 
   e2e::ProcessResult checked = run({"--check"});
