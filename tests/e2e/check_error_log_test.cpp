@@ -70,14 +70,8 @@ e2e::ProcessResult check_in(const std::string& dir) {
 // The check's lines that begin with prefix.
 std::vector<std::string> lines_with(const std::string& output, const std::string& prefix) {
   std::vector<std::string> found;
-  size_t at = 0;
-  while (at < output.size()) {
-    size_t end = output.find('\n', at);
-    if (end == std::string::npos) end = output.size();
-    std::string line = output.substr(at, end - at);
+  for (const std::string& line : e2e::lines_of(output))
     if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line);
-    at = end + 1;
-  }
   return found;
 }
 

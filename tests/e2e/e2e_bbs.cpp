@@ -53,6 +53,18 @@ std::string kelpward_record(const std::string& time, int day_of_week) {
   return caller_record("|01(|09Renegade BBS|01)", "|01(|09Kelpward v0.05\xE1|01)", time, day_of_week, 1);
 }
 
+std::vector<std::string> lines_of(const std::string& output) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < output.size()) {
+    size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size();
+    lines.push_back(output.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
 std::vector<std::string> names_in(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code ec;

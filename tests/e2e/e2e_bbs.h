@@ -55,6 +55,9 @@ std::string caller_record(const std::string& name, const std::string& location, 
 // Kelpward's record for that time and day.
 std::string kelpward_record(const std::string& time, int day_of_week);
 
+// The lines of a program's output, without their line ends; a last line without one counts too.
+std::vector<std::string> lines_of(const std::string& output);
+
 // The names in a directory, sorted.
 std::vector<std::string> names_in(const std::string& dir);
 // Every entry under dir by its relative path: kind, mode, size, modification time and bytes (a

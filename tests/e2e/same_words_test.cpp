@@ -144,15 +144,10 @@ bool parse_failure_line(const std::string& output, const std::string& tool, Fail
 // The lines of output that hold every one of parts.
 std::vector<std::string> lines_holding(const std::string& output, const std::vector<std::string>& parts) {
   std::vector<std::string> found;
-  size_t at = 0;
-  while (at < output.size()) {
-    size_t end = output.find('\n', at);
-    if (end == std::string::npos) end = output.size();
-    std::string line = output.substr(at, end - at);
+  for (const std::string& line : e2e::lines_of(output)) {
     bool all = true;
     for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
     if (all) found.push_back(line);
-    at = end + 1;
   }
   return found;
 }
