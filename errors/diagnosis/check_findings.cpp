@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "errors/diagnosis/describe.h"
+#include "errors/diagnosis/cause_words.h"
 #include "errors/error_classes.h"
 #include "runtime/host_words.h"
 #include "runtime/ascii_case.h"

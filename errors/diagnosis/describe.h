@@ -22,13 +22,6 @@ namespace errors {
 //   path". A stop at the whole name asked (a file alone in its directory) goes without the name.
 void describe(console::ReportLine& line, const runtime::OpenAccount& account);
 
-// The words for another user's link in the file's place, which --check's line of it begins with.
-extern const char refused_link_words[];
-
-// The words of a refusal's cause, which the failure line gives after the file's path and --check
-// begins its "why:" line with: "a read-only file system", "no write bit at all", ...
-const char* refusal_words(runtime::RefusalCause cause);
-
 // Tells the account why the host refused the open of the file it found, from that file's facts
 // (its mode, owner, file system), when the open failed with 5 or 150 and nothing the walk met
 // explains it already. Asks the host only then.
