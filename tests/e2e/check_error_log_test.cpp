@@ -334,12 +334,7 @@ long bytes_read_from_log(const std::string& trace) {
   static const std::regex call(R"(^(?:\d+\s+)?(\w+)\((.*)\)\s+=\s+(-?\d+).*$)");
   std::map<long, bool> log_fds;
   long total = 0;
-  size_t at = 0;
-  while (at < trace.size()) {
-    size_t end = trace.find('\n', at);
-    if (end == std::string::npos) end = trace.size();
-    std::string line = trace.substr(at, end - at);
-    at = end + 1;
+  for (const std::string& line : e2e::lines_of(trace)) {
     std::smatch m;
     if (!std::regex_match(line, m, call)) continue;
     std::string name = m[1], args = m[2];

@@ -39,12 +39,7 @@ std::vector<Call> parse_trace(const std::string& text) {
   static const std::regex fd_re(R"(^(\d+))");
   std::vector<Call> calls;
   std::map<long, std::string> open_fds;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
+  for (const std::string& line : e2e::lines_of(text)) {
     std::smatch m;
     if (!std::regex_match(line, m, line_re)) continue;
     Call c{m[1], m[2], std::stol(m[3]), ""};
